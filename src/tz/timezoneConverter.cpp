@@ -1,21 +1,335 @@
 #include "timezoneConverter.h"
 
-// Placeholder until the tz tables land: every zone reads as UTC.
-timezoneConverter::timezoneConverter() = default;
+#include <QFile>
 
-QDateTime timezoneConverter::toUtc(const QDateTime &t, const QString &) const
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+enum { dayFixed, dayLast, dayOnOrAfter };
+enum { saveNone, saveFixed, saveRules };
+
+constexpr qint64 secondsPerDay = 86400;
+constexpr qint64 julianDayOfEpoch = 2440588; // 1970-01-01
+
+// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's algorithm);
+// plain arithmetic keeps the per-conversion path free of QDate work.
+qint64 daysFromCivil(int year, int month, int day)
 {
-    return QDateTime(t.date(), t.time(), Qt::UTC);
+    year -= month <= 2;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = int(year - era * 400);
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
 }
 
-int timezoneConverter::parseOffset(const QString &) { return 0; }
+// 1 (Mon) to 7 (Sun), as QDate::dayOfWeek.
+int weekdayOf(qint64 days)
+{
+    return int(((days % 7) + 10) % 7) + 1;
+}
+
+int daysInMonth(int year, int month)
+{
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 2 && year % 4 == 0 && (year % 100 != 0 || year % 400 == 0))
+        return 29;
+    return month >= 1 && month <= 12 ? lengths[month - 1] : 31;
+}
+
+// h[:mm[:ss]] after any suffix letter has been dropped; non-numbers count as 0.
+int clockSeconds(QStringView text)
+{
+    static const int units[] = {3600, 60, 1};
+    int seconds = 0;
+    int part = 0;
+    for (QStringView piece : text.split(QLatin1Char(':'))) {
+        if (part == 3)
+            break;
+        seconds += piece.toInt() * units[part++];
+    }
+    return seconds;
+}
+
+// Splits an AT or UNTIL time into seconds and whether it is universal time.
+int clockSecondsWithSuffix(QStringView text, bool *universal)
+{
+    *universal = text.endsWith(QLatin1Char('u'));
+    if (*universal || text.endsWith(QLatin1Char('s')))
+        text.chop(1);
+    return clockSeconds(text);
+}
+
+QList<QByteArray> resourceLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().split('\n');
+}
+
+// A line trimmed and split at every single space, empty fields kept.
+QStringList fieldsOf(const QByteArray &line)
+{
+    return QString::fromLatin1(line.trimmed()).split(QLatin1Char(' '));
+}
+
+} // namespace
+
+timezoneConverter::timezoneConverter()
+{
+    loadLinks();
+    loadZones();
+    loadRules();
+    buildIndex();
+}
+
+void timezoneConverter::loadLinks()
+{
+    for (const QByteArray &line : resourceLines(QStringLiteral(":/tz/links"))) {
+        const QStringList fields = fieldsOf(line);
+        if (fields.size() < 2)
+            continue;
+        links.insert(fields.at(1), fields.at(0));
+    }
+}
+
+void timezoneConverter::loadZones()
+{
+    for (const QByteArray &line : resourceLines(QStringLiteral(":/tz/zones"))) {
+        const QStringList fields = fieldsOf(line);
+        if (fields.size() < 4)
+            continue;
+        zoneLine record;
+        record.name = fields.at(0);
+        record.offset = parseOffset(fields.at(1));
+        record.rule = fields.at(2);
+        int year = 9999;
+        int month = 1;
+        int day = 1;
+        int seconds = 0;
+        bool universal = false;
+        if (fields.size() > 4)
+            year = fields.at(4).toInt();
+        if (fields.size() > 5)
+            month = monthNumber(fields.at(5));
+        if (fields.size() > 6) {
+            day = fields.at(6).toInt();
+            if (day == 0)
+                day = resolveDay(year, month, fields.at(6));
+        }
+        if (fields.size() > 7)
+            seconds = clockSecondsWithSuffix(fields.at(7), &universal);
+        if (universal)
+            seconds += record.offset;
+        record.until = QDateTime(QDate(year, month, day), QTime(0, 0), Qt::UTC).addSecs(seconds);
+        zones.append(record);
+    }
+}
+
+void timezoneConverter::loadRules()
+{
+    for (const QByteArray &line : resourceLines(QStringLiteral(":/tz/rules"))) {
+        const QStringList fields = fieldsOf(line);
+        if (fields.size() < 9)
+            continue;
+        ruleLine record;
+        record.name = fields.at(0);
+        record.from = fields.at(1) == QLatin1String("min") ? 1 : fields.at(1).toInt();
+        if (fields.at(2) == QLatin1String("only"))
+            record.to = record.from;
+        else if (fields.at(2) == QLatin1String("max"))
+            record.to = 9999;
+        else
+            record.to = fields.at(2).toInt();
+        record.month = monthNumber(fields.at(4));
+        record.day = fields.at(5);
+        // Single-year rules are resolved once here instead of on every conversion.
+        if ((record.day.contains(QLatin1String("last")) || record.day.contains(QLatin1String(">=")))
+            && record.from == record.to)
+            record.day = QString::number(resolveDay(record.from, record.month, record.day));
+        record.time = fields.at(6);
+        record.save = parseOffset(fields.at(7));
+        rules.append(record);
+    }
+}
+
+void timezoneConverter::buildIndex()
+{
+    QHash<QString, int> setNumbers;
+    for (const ruleLine &rule : qAsConst(rules)) {
+        int set = setNumbers.value(rule.name, -1);
+        if (set < 0) {
+            set = int(ruleSets.size());
+            setNumbers.insert(rule.name, set);
+            ruleSets.append({});
+        }
+        compiledRule compiled {};
+        compiled.from = rule.from;
+        compiled.to = rule.to;
+        compiled.month = rule.month;
+        compiled.dayNumber = rule.day.toInt();
+        compiled.dayKind = dayFixed;
+        if (compiled.dayNumber == 0) {
+            const bool last = rule.day.startsWith(QLatin1String("last"));
+            compiled.dayKind = last ? dayLast : dayOnOrAfter;
+            compiled.weekday = weekdayNumber(last ? rule.day.right(3) : rule.day.left(3));
+            compiled.dayNumber = last ? 0 : rule.day.mid(rule.day.indexOf(QLatin1Char('=')) + 1).toInt();
+        }
+        compiled.atSeconds = clockSecondsWithSuffix(rule.time, &compiled.atUniversal);
+        compiled.save = rule.save;
+        ruleSets[set].append(compiled);
+    }
+    // Latest-ending rules first: the search for the most recent transition can stop
+    // as soon as the remaining rules all ended well before the best one found.
+    for (QVector<compiledRule> &set : ruleSets)
+        std::stable_sort(set.begin(), set.end(),
+                         [](const compiledRule &a, const compiledRule &b) { return a.to > b.to; });
+
+    lines.reserve(zones.size());
+    for (int i = 0; i < zones.size(); ++i) {
+        const zoneLine &zone = zones.at(i);
+        compiledLine compiled {};
+        const qint64 days = zone.until.date().toJulianDay() - julianDayOfEpoch;
+        compiled.until = days * secondsPerDay + zone.until.time().msecsSinceStartOfDay() / 1000;
+        compiled.offset = zone.offset;
+        compiled.ruleSet = -1;
+        const QChar first = zone.rule.isEmpty() ? QChar() : zone.rule.at(0);
+        if (zone.rule == QLatin1String("-")) {
+            compiled.saveKind = saveNone;
+        } else if (first.isDigit() || first == QLatin1Char('-')) {
+            compiled.saveKind = saveFixed;
+            compiled.fixedSave = parseOffset(zone.rule);
+        } else {
+            compiled.saveKind = saveRules;
+            compiled.ruleSet = setNumbers.value(zone.rule, -1);
+        }
+        lines.append(compiled);
+        lineRange &range = zoneIndex[zone.name];
+        if (range.count == 0)
+            range.first = i;
+        ++range.count;
+    }
+}
+
+QDateTime timezoneConverter::toUtc(const QDateTime &t, const QString &zone) const
+{
+    const QDate date = t.date();
+    const QTime time = t.time();
+    const auto link = links.constFind(zone);
+    const auto found = zoneIndex.constFind(link == links.constEnd() ? zone : link.value());
+    if (!date.isValid() || !time.isValid() || found == zoneIndex.constEnd())
+        return QDateTime(date, time, Qt::UTC);
+
+    const int msecs = time.msecsSinceStartOfDay();
+    const qint64 reading = (date.toJulianDay() - julianDayOfEpoch) * secondsPerDay + msecs / 1000;
+    // The zone line in force: the first whose UNTIL, as stored, is later than the reading.
+    const compiledLine *begin = lines.constData() + found->first;
+    const compiledLine *end = begin + found->count;
+    const compiledLine *line = std::upper_bound(
+        begin, end, reading, [](qint64 value, const compiledLine &candidate) { return value < candidate.until; });
+    const int shift = line == end ? 0 : line->offset + savingAt(*line, reading, date.year());
+    return QDateTime::fromMSecsSinceEpoch((reading - shift) * 1000 + msecs % 1000, Qt::UTC);
+}
+
+// The saving of the most recent transition of the line's rule set at or before the
+// reading, however many years back; 0 if the set never changed the clock before.
+// Transition moments are compared with the reading as they stand, so a reading in a
+// spring gap is daylight time and one in an autumn overlap follows the end rule's
+// suffix (clock time: daylight; "s" or "u": standard).
+int timezoneConverter::savingAt(const compiledLine &line, qint64 reading, int year) const
+{
+    if (line.saveKind == saveFixed)
+        return line.fixedSave;
+    if (line.saveKind == saveNone || line.ruleSet < 0)
+        return 0;
+    qint64 best = std::numeric_limits<qint64>::min();
+    int bestYear = std::numeric_limits<int>::min();
+    int save = 0;
+    for (const compiledRule &rule : ruleSets.at(line.ruleSet)) {
+        // A transition never strays more than two days from its own year.
+        if (rule.to <= bestYear - 3)
+            break;
+        for (int y = std::min(year + 1, rule.to); y >= rule.from; --y) {
+            const int length = daysInMonth(y, rule.month);
+            int day = rule.dayNumber;
+            if (rule.dayKind == dayLast) {
+                day = length - (weekdayOf(daysFromCivil(y, rule.month, length)) - rule.weekday + 7) % 7;
+            } else if (rule.dayKind == dayOnOrAfter) {
+                day += (rule.weekday - weekdayOf(daysFromCivil(y, rule.month, day)) + 7) % 7;
+                if (day > length)
+                    day = 1; // as resolveDay; the tables never need it
+            }
+            const qint64 moment = daysFromCivil(y, rule.month, day) * secondsPerDay + rule.atSeconds
+                + (rule.atUniversal ? line.offset : 0);
+            if (moment <= reading) {
+                if (moment > best) {
+                    best = moment;
+                    bestYear = y;
+                    save = rule.save;
+                }
+                break;
+            }
+        }
+    }
+    return save;
+}
+
+int timezoneConverter::parseOffset(const QString &text)
+{
+    QStringView rest(text);
+    const bool negative = rest.startsWith(QLatin1Char('-'));
+    if (negative)
+        rest = rest.mid(1);
+    const int seconds = clockSeconds(rest);
+    return negative ? -seconds : seconds;
+}
+
 int timezoneConverter::monthNumber(const QString &text)
 {
-    static const QStringList months = {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
-                                       QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"),
-                                       QStringLiteral("Jul"), QStringLiteral("Aug"), QStringLiteral("Sep"),
-                                       QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
-    return int(months.indexOf(text)) + 1;
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int i = 0; i < 12; ++i) {
+        if (text == QLatin1String(months[i]))
+            return i + 1;
+    }
+    return 0;
 }
-int timezoneConverter::weekdayNumber(const QString &) { return 0; }
-int timezoneConverter::resolveDay(int, int, const QString &) { return 1; }
+
+int timezoneConverter::weekdayNumber(const QString &text)
+{
+    static const char *const weekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    for (int i = 0; i < 7; ++i) {
+        if (text == QLatin1String(weekdays[i]))
+            return i + 1;
+    }
+    return 0;
+}
+
+int timezoneConverter::resolveDay(int year, int month, const QString &spec)
+{
+    const int length = daysInMonth(year, month);
+    if (spec.startsWith(QLatin1String("last"))) {
+        const int weekday = weekdayNumber(spec.right(3));
+        for (int day = length; day >= 1; --day) {
+            if (weekdayOf(daysFromCivil(year, month, day)) == weekday)
+                return day;
+        }
+        return 1;
+    }
+    const int weekday = weekdayNumber(spec.left(3));
+    for (int day = spec.mid(spec.indexOf(QLatin1Char('=')) + 1).toInt(); day >= 1 && day <= length; ++day) {
+        if (weekdayOf(daysFromCivil(year, month, day)) == weekday)
+            return day;
+    }
+    return 1;
+}
+
+QDateTime timezoneConverter::transitionTime(const QDate &date, const QString &at, int offset)
+{
+    bool universal = false;
+    const int seconds = clockSecondsWithSuffix(at, &universal);
+    return QDateTime(date, QTime(0, 0), Qt::UTC).addSecs(seconds + (universal ? offset : 0));
+}

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QVector>
 
 // Converts a wall-clock reading in a named tz zone to UTC, using the tz tables
 // compiled into the program (":/tz/zones", ":/tz/rules", ":/tz/links").
@@ -9,6 +11,27 @@
 class timezoneConverter
 {
 public:
+    // One line of ":/tz/zones", in file order.
+    struct zoneLine
+    {
+        QString name;
+        int offset = 0; // standard offset, seconds east of UTC
+        QString rule; // "-", a rule-set name or a fixed saving such as "1:00"
+        QDateTime until; // no zone attached; "u" times moved to the standard clock
+    };
+
+    // One line of ":/tz/rules", in file order.
+    struct ruleLine
+    {
+        QString name;
+        int from = 0;
+        int to = 0;
+        int month = 0;
+        QString day; // a day number, or the ON text when it depends on the year
+        QString time; // AT as written, suffix included
+        int save = 0;
+    };
+
     timezoneConverter();
 
     // The UTC instant of the wall-clock reading `t` in `zone` (a zone name or
@@ -20,4 +43,53 @@ public:
     static int monthNumber(const QString &text);
     static int weekdayNumber(const QString &text);
     static int resolveDay(int year, int month, const QString &spec);
+    // The moment of a rule's AT on `date`, on the zone's standard-time clock for
+    // "u" times and as written otherwise; returned with no zone attached (UTC mark).
+    static QDateTime transitionTime(const QDate &date, const QString &at, int offset);
+
+    const QHash<QString, QString> &linkTable() const { return links; }
+    const QVector<zoneLine> &zoneTable() const { return zones; }
+    const QVector<ruleLine> &ruleTable() const { return rules; }
+
+private:
+    // Rule and zone fields pre-parsed into numbers, so a conversion does no text work.
+    struct compiledRule
+    {
+        int from;
+        int to;
+        int month;
+        int dayKind; // dayFixed, dayLast or dayOnOrAfter
+        int weekday; // 1 (Mon) to 7 (Sun)
+        int dayNumber;
+        int atSeconds;
+        bool atUniversal;
+        int save;
+    };
+    struct compiledLine
+    {
+        qint64 until; // seconds on the reading's clock since 1970-01-01 00:00
+        int offset;
+        int saveKind; // saveNone, saveFixed or saveRules
+        int fixedSave;
+        int ruleSet; // index into ruleSets
+    };
+    struct lineRange
+    {
+        int first;
+        int count;
+    };
+
+    void loadLinks();
+    void loadZones();
+    void loadRules();
+    void buildIndex();
+    int savingAt(const compiledLine &line, qint64 reading, int year) const;
+
+    QHash<QString, QString> links;
+    QVector<zoneLine> zones;
+    QVector<ruleLine> rules;
+
+    QHash<QString, lineRange> zoneIndex;
+    QVector<compiledLine> lines;
+    QVector<QVector<compiledRule>> ruleSets;
 };

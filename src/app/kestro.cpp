@@ -1,0 +1,605 @@
+#include "kestro.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QThreadPool>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "guide/tvrage.h"
+#include "schedule/datePicker.h"
+#include "schedule/filterBoxes.h"
+#include "schedule/summaryPanel.h"
+#include "schedule/treeViewEpisodes.h"
+
+namespace {
+
+const QString quietArgument = QStringLiteral("-quiet");
+const QString allEntries = QStringLiteral("All");
+
+// An empty widget that pads the ends of a tool bar.
+QWidget *spacer(QWidget *parent)
+{
+    return new QWidget(parent);
+}
+
+void setToolBarLayout(QToolBar *bar, int margins, int spacing)
+{
+    bar->layout()->setContentsMargins(margins, margins, margins, margins);
+    bar->layout()->setSpacing(spacing);
+}
+
+} // namespace
+
+kestro::kestro(const QStringList &arguments)
+    : arguments(arguments)
+{
+    setWindowTitle(QStringLiteral("Kestro"));
+    createTray();
+    setWindowIcon(QIcon(QStringLiteral(":/icons/icon.png")));
+    createMenus();
+
+    data = new tvrage(this);
+    readPreferences();
+    connect(updateNowAction, &QAction::triggered, data, [this] { data->recacheAll(false, true); });
+
+    createFilterBoxes();
+    updateCombos(true);
+    summaryPanel = new myTextBrowser(this);
+
+    createToolBars();
+    createCentralArea();
+    connectControls();
+
+    actionWeek->setChecked(true);
+    restoreWindowState();
+    timerMinute();
+    firstRunCheck();
+
+    if (!data->storeProblem().isEmpty())
+        reportStoreProblem(data->storeProblem());
+}
+
+kestro::~kestro()
+{
+    // Parse tasks reach back into the data layer; let them finish while it exists.
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+bool kestro::quietRequested(const QStringList &arguments)
+{
+    return arguments.mid(0, 3).contains(quietArgument);
+}
+
+bool kestro::showAtStart() const
+{
+    return !startMinimize && !quietRequested(arguments);
+}
+
+void kestro::createTray()
+{
+    trayMenu = new QMenu(this);
+    connect(trayMenu, &QMenu::aboutToShow, this, &kestro::populateTrayMenu);
+    trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/icon.png")), this);
+    connect(trayIcon, &QSystemTrayIcon::activated, this, &kestro::trayClickedSlot);
+    trayIcon->setContextMenu(trayMenu);
+    trayIcon->setVisible(true);
+}
+
+void kestro::createMenus()
+{
+    auto *bar = new QMenuBar(nullptr);
+
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, &kestro::exit);
+
+    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    timeZonesMenu = edit->addMenu(QStringLiteral("&Time Zones"));
+    connect(timeZonesMenu, &QMenu::aboutToShow, this, &kestro::menuTzPopulate);
+    edit->addSeparator();
+    connect(edit->addAction(QStringLiteral("&Preferences")), &QAction::triggered, this, &kestro::slotPreferences);
+
+    QMenu *subscriptions = bar->addMenu(QStringLiteral("&Subscriptions"));
+    connect(subscriptions->addAction(QStringLiteral("&Add")), &QAction::triggered, this, &kestro::addSub);
+    removeMenu = subscriptions->addMenu(QStringLiteral("&Remove"));
+    connect(removeMenu, &QMenu::aboutToShow, this, &kestro::menuRemoveSubPopulate);
+    subscriptions->addSeparator();
+    connect(subscriptions->addAction(QStringLiteral("&Import")), &QAction::triggered, this, &kestro::restoreSub);
+    connect(subscriptions->addAction(QStringLiteral("&Export")), &QAction::triggered, this, &kestro::backupSub);
+    subscriptions->addSeparator();
+    updateNowAction = subscriptions->addAction(QStringLiteral("&Update Now"));
+
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+    connect(help->addAction(QStringLiteral("&About")), &QAction::triggered, this, &kestro::showAbout);
+
+    setMenuBar(bar);
+}
+
+void kestro::createFilterBoxes()
+{
+    dateFrom = new datePicker(this);
+    dateTo = new datePicker(this);
+    networkFilter = new comboBoxNetwork(this);
+    showFilter = new comboBoxShow(this);
+}
+
+void kestro::createToolBars()
+{
+    naviOptions = new QToolBar(QStringLiteral("Navigation Mode"), this);
+    naviOptions->setObjectName(QStringLiteral("naviOptions"));
+    naviOptions->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    setToolBarLayout(naviOptions, 5, 5);
+    addToolBarBreak(Qt::BottomToolBarArea);
+    addToolBar(Qt::BottomToolBarArea, naviOptions);
+
+    modeGroup = new QActionGroup(this);
+    modeGroup->setExclusive(true);
+    const struct
+    {
+        QAction **action;
+        const char *text;
+        const char *tip;
+    } modes[] = {
+        {&actionDay, "Day", "<b>Day</b><p>Browse episodes by day."},
+        {&actionWeek, "Week", "<b>Week</b><p>Browse episodes by week."},
+        {&actionMonth, "Month", "<b>Month</b><p>Browse episodes by month."},
+        {&actionSeason, "Season", "<b>Season</b><p>Browse episodes by TV season."},
+        {&actionAll, "All", "<b>All</b><p>Browse all episodes."},
+        {&actionAiredUnaired, "Aired/Unaired:",
+         "<b>Aired/Unaired</b><p>Browse the specified number of aired and unaired episodes for each TV show."},
+    };
+    naviOptions->addWidget(spacer(naviOptions));
+    for (const auto &m : modes) {
+        *m.action = new QAction(QLatin1String(m.text), modeGroup);
+        (*m.action)->setCheckable(true);
+        (*m.action)->setToolTip(QLatin1String(m.tip));
+        naviOptions->addAction(*m.action);
+    }
+    airedCount = new QSpinBox(naviOptions);
+    airedCount->setRange(0, 999);
+    airedCount->setValue(0);
+    unairedCount = new QSpinBox(naviOptions);
+    unairedCount->setRange(0, 999);
+    unairedCount->setValue(1);
+    naviOptions->addWidget(airedCount);
+    naviOptions->addWidget(unairedCount);
+    naviOptions->addWidget(spacer(naviOptions));
+
+    naviHide = new QToolBar(QStringLiteral("Hide Aired/Unaierd"), this);
+    naviHide->setObjectName(QStringLiteral("naviHide"));
+    setToolBarLayout(naviHide, 5, 3);
+    addToolBar(Qt::BottomToolBarArea, naviHide);
+    hideAired = new QCheckBox(QStringLiteral("Hide aired"), naviHide);
+    hideUnaired = new QCheckBox(QStringLiteral("Hide unaired"), naviHide);
+    naviHide->addWidget(spacer(naviHide));
+    naviHide->addWidget(hideAired);
+    naviHide->addWidget(hideUnaired);
+    naviHide->addWidget(spacer(naviHide));
+
+    naviTime = new QToolBar(QStringLiteral("Current Date/Time"), this);
+    naviTime->setObjectName(QStringLiteral("naviTime"));
+    setToolBarLayout(naviTime, 5, 3);
+    addToolBar(Qt::BottomToolBarArea, naviTime);
+    auto *stretch = new QWidget(naviTime);
+    auto *stretchLayout = new QGridLayout(stretch);
+    stretchLayout->setContentsMargins(0, 0, 0, 0);
+    stretchLayout->setColumnStretch(0, 1);
+    stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    dateTimeLabel = new QLabel(naviTime);
+    naviTime->addWidget(stretch);
+    naviTime->addWidget(dateTimeLabel);
+    naviTime->addWidget(spacer(naviTime));
+    bottomTimeUpdate();
+
+    clockTimer = new QTimer(this);
+    connect(clockTimer, &QTimer::timeout, this, &kestro::bottomTimeUpdate);
+    clockTimer->start(1000);
+    minuteTimer = new QTimer(this);
+    connect(minuteTimer, &QTimer::timeout, this, &kestro::timerMinute);
+    minuteTimer->start(60000);
+
+    toolbarNavi = new QToolBar(QStringLiteral("Navigation"), this);
+    toolbarNavi->setObjectName(QStringLiteral("toolbarNavi"));
+    addToolBar(Qt::LeftToolBarArea, toolbarNavi);
+    const struct
+    {
+        QAction **action;
+        const char *text;
+        const char *icon;
+        const char *name;
+    } moves[] = {
+        {&actionPrevious, "Previous", ":/icons/33.ico", "previous"},
+        {&actionNext, "Next", ":/icons/34.ico", "next"},
+        {&actionReset, "Reset", ":/icons/43.ico", "reset"},
+    };
+    for (const auto &m : moves) {
+        *m.action = toolbarNavi->addAction(QIcon(QLatin1String(m.icon)), QLatin1String(m.text));
+        (*m.action)->setProperty("name", QLatin1String(m.name));
+    }
+}
+
+void kestro::createCentralArea()
+{
+    episodes = new treeViewEpisodes(this);
+    splitter = new splitterEpisodes(this);
+    splitter->addWidget(episodes);
+    splitter->addWidget(summaryPanel);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setCollapsible(0, false);
+
+    toolbarFilter = new QToolBar(QStringLiteral("Filter"), this);
+    toolbarFilter->setObjectName(QStringLiteral("toolbarFilter"));
+    toolbarFilter->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    auto *filterWidget = new QWidget(toolbarFilter);
+    auto *filterLayout = new QGridLayout(filterWidget);
+    filterLayout->setContentsMargins(5, 5, 5, 5);
+    filterLayout->addWidget(new QLabel(QStringLiteral("Network:"), filterWidget), 0, 0);
+    filterLayout->addWidget(networkFilter, 0, 1);
+    filterLayout->addWidget(new QLabel(QStringLiteral("Show:"), filterWidget), 0, 2);
+    filterLayout->addWidget(showFilter, 0, 3);
+    filterLayout->addWidget(new QLabel(QStringLiteral("Date Range:"), filterWidget), 0, 4);
+    filterLayout->addWidget(dateFrom, 0, 5);
+    filterLayout->addWidget(dateTo, 0, 6);
+    filterLayout->setColumnStretch(1, 4);
+    filterLayout->setColumnStretch(3, 4);
+    toolbarFilter->addWidget(filterWidget);
+    addToolBar(Qt::TopToolBarArea, toolbarFilter);
+
+    auto *central = new QWidget(this);
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->addWidget(splitter);
+    setCentralWidget(central);
+}
+
+void kestro::connectControls()
+{
+    for (QAction *move : {actionPrevious, actionNext, actionReset})
+        connect(move, &QAction::triggered, this, &kestro::updateCounter);
+    for (QAction *m : modeGroup->actions())
+        connect(m, &QAction::toggled, this, &kestro::updateRangeReset);
+    connect(networkFilter, &QComboBox::activated, this, qOverload<>(&kestro::updateCombos));
+    connect(networkFilter, &QComboBox::activated, episodes, &treeViewEpisodes::refresh);
+    connect(showFilter, &QComboBox::activated, episodes, &treeViewEpisodes::refresh);
+    connect(dateFrom, &QDateEdit::dateChanged, episodes, &treeViewEpisodes::refresh);
+    connect(dateTo, &QDateEdit::dateChanged, episodes, &treeViewEpisodes::refresh);
+    connect(hideAired, &QCheckBox::toggled, this, &kestro::hideAiredSlot);
+    connect(hideUnaired, &QCheckBox::toggled, this, &kestro::hideAiredSlot);
+    connect(airedCount, &QSpinBox::valueChanged, episodes, &treeViewEpisodes::refresh);
+    connect(unairedCount, &QSpinBox::valueChanged, episodes, &treeViewEpisodes::refresh);
+}
+
+void kestro::firstRunCheck()
+{
+    QMutexLocker lock(&data->dbLock);
+    QSqlQuery q(data->database());
+    q.exec(QStringLiteral("select count(name) from subscription;"));
+    const int count = q.next() ? q.value(0).toInt() : 0;
+    if (count == 0 && !quietRequested(arguments) && !startMinimize)
+        addSub();
+}
+
+void kestro::reportStoreProblem(const QString &problem)
+{
+    qWarning("%s", qPrintable(problem));
+    // Tell the user, but never stop the start: the program runs on with an
+    // empty store that keeps nothing.
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestro"),
+                                problem + QStringLiteral("\n\nKestro will run, but nothing you do will be saved."),
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+void kestro::readPreferences()
+{
+    {
+        QMutexLocker lock(&data->dbLock);
+        const localStore &s = data->store;
+        autoUpdate = s.readBool(QStringLiteral("auto_update"));
+        updateFrequency = s.readInt(QStringLiteral("update_frequency"));
+        notifyEnable = s.readBool(QStringLiteral("notify_enable"));
+        notifyDelay = s.readInt(QStringLiteral("notify_delay"));
+        notifyBefore = s.readBool(QStringLiteral("notify_before"));
+        startLogin = s.readBool(QStringLiteral("start_login"));
+        startMinimize = s.readBool(QStringLiteral("start_minimize"));
+        firstDayIsMonday = s.readBool(QStringLiteral("first_day_is_monday"));
+        timeFormat = s.readText(QStringLiteral("time_format"));
+    }
+    firstDayOfWeek = firstDayIsMonday ? 1 : 7;
+}
+
+void kestro::restoreWindowState()
+{
+    episodes->refresh();
+}
+
+int kestro::currentMode() const
+{
+    const QList<QAction *> modes = modeGroup->actions();
+    for (int i = 0; i < modes.size(); ++i) {
+        if (modes[i]->isChecked())
+            return i;
+    }
+    return -1;
+}
+
+QAction *kestro::modeAction(int number) const
+{
+    return modeGroup->actions().value(number, nullptr);
+}
+
+QDate kestro::weekStart(const QDate &d) const
+{
+    return d.addDays(-((d.dayOfWeek() - firstDayOfWeek + 7) % 7));
+}
+
+QDate kestro::monthStart(const QDate &d)
+{
+    return QDate(d.year(), d.month(), 1);
+}
+
+QDate kestro::monthEnd(const QDate &d)
+{
+    return QDate(d.year(), d.month(), d.daysInMonth());
+}
+
+void kestro::bottomTimeUpdate()
+{
+    dateTimeLabel->setText(QLocale().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, MMM dd yyyy hh:mm")));
+}
+
+void kestro::updateCombos()
+{
+    updateCombos(true);
+}
+
+void kestro::updateCombos(bool changeIndex)
+{
+    QStringList oldNetworks;
+    QStringList oldShows;
+    for (int i = 1; i < networkFilter->count(); ++i)
+        oldNetworks << networkFilter->itemText(i);
+    for (int i = 1; i < showFilter->count(); ++i)
+        oldShows << showFilter->itemText(i);
+
+    QStringList newNetworks;
+    QStringList newShows;
+    {
+        QMutexLocker lock(&data->dbLock);
+        data->store.sweepOrphans();
+        QSqlQuery q(data->database());
+        q.exec(QStringLiteral("select distinct name from network order by name;"));
+        while (q.next())
+            newNetworks << q.value(0).toString();
+        const QString network = networkFilter->currentText();
+        QString statement = QStringLiteral(
+            "select distinct subscription.name from network, show, subscription           where "
+            "network.rowid=show.network_id and show.subscription_id = subscription.rowid");
+        if (network != allEntries) {
+            q.prepare(statement + QStringLiteral(" and network.name = ?;"));
+            q.addBindValue(network);
+            q.exec();
+        } else {
+            q.exec(statement);
+        }
+        while (q.next())
+            newShows << q.value(0).toString();
+    }
+
+    const auto update = [](QComboBox *box, const QStringList &oldEntries, const QStringList &newEntries) {
+        for (const QString &entry : oldEntries) {
+            if (newEntries.contains(entry))
+                continue;
+            for (int i = 1; i < box->count(); ++i) {
+                if (box->itemText(i) == entry) {
+                    box->removeItem(i);
+                    break;
+                }
+            }
+        }
+        QStringList added;
+        for (const QString &entry : newEntries) {
+            if (!oldEntries.contains(entry))
+                added << entry;
+        }
+        box->insertItems(1, added);
+    };
+    update(networkFilter, oldNetworks, newNetworks);
+    update(showFilter, oldShows, newShows);
+    showFilter->model()->sort(0);
+    networkFilter->model()->sort(0);
+    if (changeIndex)
+        showFilter->setCurrentIndex(0);
+}
+
+void kestro::updateRangeReset(bool checked)
+{
+    if (!checked)
+        return;
+    const int mode = currentMode();
+    const bool moves = mode == dayMode || mode == weekMode || mode == monthMode || mode == seasonMode;
+    for (QAction *move : {actionPrevious, actionNext, actionReset})
+        move->setEnabled(moves);
+    const bool pickers = mode == dayMode || mode == weekMode || mode == monthMode;
+    dateFrom->setEnabled(pickers);
+    dateTo->setEnabled(pickers);
+    seasonOffset = 0;
+
+    const QDate today = QDate::currentDate();
+    QDate from;
+    QDate to;
+    switch (mode) {
+    case dayMode:
+        from = to = today;
+        break;
+    case weekMode:
+        from = weekStart(today);
+        to = from.addDays(6);
+        break;
+    case monthMode:
+        from = monthStart(today);
+        to = monthEnd(today);
+        break;
+    default:
+        break;
+    }
+    if (from.isValid()) {
+        // One refresh for the new range, not one per picker.
+        const QSignalBlocker blockFrom(dateFrom);
+        const QSignalBlocker blockTo(dateTo);
+        dateFrom->setDate(from);
+        dateTo->setDate(to);
+    }
+    episodes->refresh();
+}
+
+void kestro::updateCounter()
+{
+    const QString name = sender() ? sender()->property("name").toString() : QString();
+    const int mode = currentMode();
+    if (mode == seasonMode) {
+        if (name == QLatin1String("previous"))
+            seasonOffset -= 1;
+        else if (name == QLatin1String("next"))
+            seasonOffset += 1;
+        else if (name == QLatin1String("reset"))
+            seasonOffset = 0;
+        episodes->refresh();
+        return;
+    }
+
+    QDate f = dateFrom->date();
+    QDate t = dateTo->date();
+    const QDate today = QDate::currentDate();
+    const int step = name == QLatin1String("previous") ? -1 : 1;
+    const bool reset = name == QLatin1String("reset");
+    switch (mode) {
+    case dayMode:
+        if (reset) {
+            f = today;
+        } else if (f == t) {
+            f = f.addDays(step);
+        }
+        t = f;
+        break;
+    case weekMode:
+        if (reset)
+            f = weekStart(today);
+        else if (f.dayOfWeek() == firstDayOfWeek && t.addDays(-6) == f)
+            f = f.addDays(7 * step);
+        else
+            f = weekStart(f);
+        t = f.addDays(6);
+        break;
+    case monthMode:
+        if (reset)
+            f = monthStart(today);
+        else if (f.day() == 1 && t.day() == f.daysInMonth())
+            f = monthStart(f.addMonths(step));
+        else
+            f = monthStart(f);
+        t = monthEnd(f);
+        break;
+    default:
+        return;
+    }
+    dateFrom->setDate(f);
+    dateTo->setDate(t);
+}
+
+void kestro::hideAiredSlot(bool toggled)
+{
+    if (toggled) {
+        QCheckBox *other = sender() == hideAired ? hideUnaired : hideAired;
+        {
+            const QSignalBlocker block(other);
+            other->setChecked(false);
+        }
+        episodes->refresh();
+        return;
+    }
+    if (hideAired->isChecked() || hideUnaired->isChecked())
+        return;
+    episodes->refresh();
+}
+
+void kestro::exit()
+{
+    exitRequested = true;
+    close();
+}
+
+void kestro::closeEvent(QCloseEvent *event)
+{
+    if (exitRequested) {
+        event->accept();
+        trayIcon->hide();
+    } else {
+        event->ignore();
+    }
+    hide();
+    if (exitRequested) {
+        // Quitting on the last closed window is off (a dialog closing while the
+        // window sits in the tray must not end the program), so end it here.
+        QCoreApplication::exit(0);
+    }
+}
+
+void kestro::trayClickedSlot(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    setVisible(!isVisible());
+}
+
+void kestro::populateTrayMenu()
+{
+    trayMenu->clear();
+    connect(trayMenu->addAction(isVisible() ? QStringLiteral("Hide Kestro") : QStringLiteral("Show Kestro")),
+            &QAction::triggered, this, [this] { setVisible(!isVisible()); });
+    connect(trayMenu->addAction(QStringLiteral("Exit")), &QAction::triggered, this, &kestro::exit);
+}
+
+void kestro::timerMinute() {}
+void kestro::addSub() {}
+void kestro::menuRemoveSubPopulate() {}
+void kestro::removeSubConfirm() {}
+void kestro::menuTzPopulate() {}
+void kestro::menuTzNetworkPopulate() {}
+void kestro::menuTzClicked() {}
+void kestro::slotPreferences() {}
+void kestro::backupSub() {}
+void kestro::restoreSub() {}
+void kestro::showAbout() {}
+
+void kestro::networkRevert()
+{
+    if (networkFilter->currentIndex() == 0)
+        return;
+    networkFilter->setCurrentIndex(0);
+    episodes->refresh();
+}
+
+void kestro::showRevert()
+{
+    if (showFilter->currentIndex() == 0)
+        return;
+    showFilter->setCurrentIndex(0);
+    episodes->refresh();
+}

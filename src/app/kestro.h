@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QSystemTrayIcon>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QSpinBox;
+class QTimer;
+class QToolBar;
+class comboBoxNetwork;
+class comboBoxShow;
+class datePicker;
+class myTextBrowser;
+class splitterEpisodes;
+class treeViewEpisodes;
+class tvrage;
+
+// The main window: root owner of the data layer, the tray icon, the schedule
+// and every dialog. Closing it hides it into the tray; only exit() ends the
+// program.
+class kestro : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The navigation modes, numbered as stored in the selected_mode setting.
+    enum mode { dayMode = 0, weekMode, monthMode, seasonMode, allMode, airedUnairedMode };
+
+    explicit kestro(const QStringList &arguments);
+    ~kestro() override;
+
+    // Whether `arguments` (the first three after the program name) ask for a
+    // start hidden in the tray.
+    static bool quietRequested(const QStringList &arguments);
+    // The window is shown at start unless -quiet was given or the user chose
+    // to start minimised.
+    bool showAtStart() const;
+
+    void readPreferences();
+    void restoreWindowState();
+
+    // The active navigation mode, or -1 when no mode action is on.
+    int currentMode() const;
+    QAction *modeAction(int number) const;
+
+    QDate weekStart(const QDate &d) const;
+    static QDate monthStart(const QDate &d);
+    static QDate monthEnd(const QDate &d);
+
+    // Application core
+    tvrage *data = nullptr;
+    bool exitRequested = false;
+    QStringList arguments;
+
+    // Tray and menus
+    QSystemTrayIcon *trayIcon = nullptr;
+    QMenu *trayMenu = nullptr;
+    QMenu *removeMenu = nullptr;
+    QMenu *timeZonesMenu = nullptr;
+    QAction *updateNowAction = nullptr;
+
+    // Navigation
+    QActionGroup *modeGroup = nullptr;
+    QAction *actionDay = nullptr;
+    QAction *actionWeek = nullptr;
+    QAction *actionMonth = nullptr;
+    QAction *actionSeason = nullptr;
+    QAction *actionAll = nullptr;
+    QAction *actionAiredUnaired = nullptr;
+    QAction *actionPrevious = nullptr;
+    QAction *actionNext = nullptr;
+    QAction *actionReset = nullptr;
+    QSpinBox *airedCount = nullptr;
+    QSpinBox *unairedCount = nullptr;
+    QCheckBox *hideAired = nullptr;
+    QCheckBox *hideUnaired = nullptr;
+    datePicker *dateFrom = nullptr;
+    datePicker *dateTo = nullptr;
+    double seasonOffset = 0;
+
+    // Filters, schedule and summary
+    comboBoxNetwork *networkFilter = nullptr;
+    comboBoxShow *showFilter = nullptr;
+    treeViewEpisodes *episodes = nullptr;
+    splitterEpisodes *splitter = nullptr;
+    myTextBrowser *summaryPanel = nullptr;
+
+    // Tool bars and the clock
+    QToolBar *naviOptions = nullptr;
+    QToolBar *naviHide = nullptr;
+    QToolBar *naviTime = nullptr;
+    QToolBar *toolbarNavi = nullptr;
+    QToolBar *toolbarFilter = nullptr;
+    QLabel *dateTimeLabel = nullptr;
+    QTimer *clockTimer = nullptr;
+    QTimer *minuteTimer = nullptr;
+
+    // Preferences, loaded by readPreferences()
+    bool autoUpdate = true;
+    int updateFrequency = 5;
+    bool notifyEnable = true;
+    int notifyDelay = 10;
+    bool notifyBefore = true;
+    bool startLogin = true;
+    bool startMinimize = false;
+    bool firstDayIsMonday = true;
+    QString timeFormat = QStringLiteral("hh:mm");
+    int firstDayOfWeek = 1;
+
+public slots:
+    void bottomTimeUpdate();
+    void addSub();
+    void menuRemoveSubPopulate();
+    void removeSubConfirm();
+    void updateCombos(bool changeIndex);
+    void updateCombos();
+    void menuTzPopulate();
+    void menuTzNetworkPopulate();
+    void menuTzClicked();
+    void updateCounter();
+    void updateRangeReset(bool checked);
+    void hideAiredSlot(bool toggled);
+    void exit();
+    void trayClickedSlot(QSystemTrayIcon::ActivationReason reason);
+    void populateTrayMenu();
+    void timerMinute();
+    void slotPreferences();
+    void backupSub();
+    void restoreSub();
+    void networkRevert();
+    void showRevert();
+    void showAbout();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createTray();
+    void createMenus();
+    void createFilterBoxes();
+    void createToolBars();
+    void createCentralArea();
+    void connectControls();
+    void firstRunCheck();
+    void reportStoreProblem(const QString &problem);
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QDateEdit>
+
+// A range picker: a date edit with a calendar pop-up whose text starts with the
+// day name.
+class datePicker : public QDateEdit
+{
+    Q_OBJECT
+
+public:
+    explicit datePicker(QWidget *parent = nullptr);
+};
