@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+// Fills an opened store with `shows` subscriptions, each resolved to a show on
+// one of 30 networks, each with `episodesPerShow` episodes: one a week, ending
+// about a year from today, ten episodes a season, mostly full dates and a few
+// partial ones as real guides have.
+inline void fillGeneratedStore(QSqlDatabase db, int shows, int episodesPerShow)
+{
+    const int networks = 30;
+    const QDate last = QDate::currentDate().addDays(365);
+    db.transaction();
+    QSqlQuery q(db);
+    for (int n = 0; n < networks; ++n) {
+        q.prepare(QStringLiteral("insert into network (name, country, timezone) values (?, 'us', 'America/New_York')"));
+        q.addBindValue(QStringLiteral("Network %1").arg(n, 2, 10, QLatin1Char('0')));
+        q.exec();
+    }
+    QVariantList showIds, numbers, names, summaries, dates, froms, tos, masks, converted;
+    for (int s = 1; s <= shows; ++s) {
+        q.prepare(QStringLiteral("insert into subscription (name, lastCached) values (?, '2026-01-01T00:00:00')"));
+        q.addBindValue(QStringLiteral("Show %1").arg(s, 3, 10, QLatin1Char('0')));
+        q.exec();
+        q.prepare(QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime) values (?, ?, '20:00', 60)"));
+        q.addBindValue(s);
+        q.addBindValue(1 + s % networks);
+        q.exec();
+        const QDate first = last.addDays(-7 * (episodesPerShow - 1) + s % 7);
+        for (int e = 0; e < episodesPerShow; ++e) {
+            const int mask = e % 50 == 49 ? (e / 50) % 3 : 3;
+            showIds << s;
+            numbers << QStringLiteral("%1x%2").arg(e / 10 + 1, 2, 10, QLatin1Char('0')).arg(e % 10 + 1, 2, 10, QLatin1Char('0'));
+            names << QStringLiteral("Episode %1 of show %2").arg(e + 1).arg(s);
+            summaries << QStringLiteral("What happens in episode %1.").arg(e + 1);
+            dates << first.addDays(7 * e).toString(QStringLiteral("yyyy-MM-dd"));
+            froms << QStringLiteral("%1:00:00").arg(18 + s % 5, 2, 10, QLatin1Char('0'));
+            tos << QStringLiteral("%1:00:00").arg(19 + s % 5, 2, 10, QLatin1Char('0'));
+            masks << mask;
+            converted << (mask == 3 ? QStringLiteral("true") : QStringLiteral("false"));
+        }
+    }
+    q.prepare(QStringLiteral("INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
+                             "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const QVariantList &column : {showIds, numbers, names, summaries, dates, froms, tos, masks, converted})
+        q.addBindValue(column);
+    q.execBatch();
+    db.commit();
+}
