@@ -48,6 +48,9 @@ kestro::kestro(const QStringList &arguments)
     : arguments(arguments)
 {
     setWindowTitle(QStringLiteral("Kestro"));
+    // The program lives in the tray: a dialog closing while this window is
+    // hidden must not end it. Only exit() does.
+    QApplication::setQuitOnLastWindowClosed(false);
     createTray();
     setWindowIcon(QIcon(QStringLiteral(":/icons/icon.png")));
     createMenus();
@@ -77,6 +80,14 @@ kestro::~kestro()
 {
     // Parse tasks reach back into the data layer; let them finish while it exists.
     QThreadPool::globalInstance()->waitForDone();
+}
+
+QStringList kestro::argumentList(int argc, const char *const *argv)
+{
+    QStringList list;
+    for (int i = 1; i < argc && i <= 3; ++i)
+        list << QString::fromUtf8(argv[i]);
+    return list;
 }
 
 bool kestro::quietRequested(const QStringList &arguments)

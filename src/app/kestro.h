@@ -34,6 +34,8 @@ public:
     explicit kestro(const QStringList &arguments);
     ~kestro() override;
 
+    // The first three arguments after the program name, read as UTF-8.
+    static QStringList argumentList(int argc, const char *const *argv);
     // Whether `arguments` (the first three after the program name) ask for a
     // start hidden in the tray.
     static bool quietRequested(const QStringList &arguments);

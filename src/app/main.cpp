@@ -4,15 +4,8 @@
 
 int main(int argc, char *argv[])
 {
-    // Only the first three arguments after the program name are looked at.
-    QStringList arguments;
-    for (int i = 1; i < argc && i <= 3; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-
+    const QStringList arguments = kestro::argumentList(argc, argv);
     QApplication app(argc, argv);
-    // The program lives in the tray: closing a dialog while the window is
-    // hidden must not end it. Only exit() does.
-    QApplication::setQuitOnLastWindowClosed(false);
 
     int result = 0;
     {

@@ -1,0 +1,168 @@
+// Start-up and shutdown of the main window: arguments, showing, hiding, ending.
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QMessageBox>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/kestro.h"
+#include "guide/tvrage.h"
+#include "schedule/datePicker.h"
+#include "testSupport.h"
+
+class tst_startup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void argumentList();
+    void quietArgument_data();
+    void quietArgument();
+    void showAtStart_data();
+    void showAtStart();
+    void startsInWeekModeOnCurrentWeek();
+    void closeHidesAndKeepsRunning();
+    void dialogClosingWhileHiddenKeepsRunning();
+    void exitEndsWithZero();
+    void storeProblemIsShownWithoutBlocking();
+};
+
+void tst_startup::argumentList()
+{
+    const char *argv[] = {"kestro", "-quiet", "\xc3\xa9t\xc3\xa9", "third", "-fourth"};
+    QCOMPARE(kestro::argumentList(5, argv),
+             QStringList({QStringLiteral("-quiet"), QString::fromUtf8("\xc3\xa9t\xc3\xa9"), QStringLiteral("third")}));
+    QCOMPARE(kestro::argumentList(1, argv), QStringList());
+}
+
+void tst_startup::quietArgument_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("quiet");
+    QTest::newRow("none") << QStringList() << false;
+    QTest::newRow("first") << QStringList{QStringLiteral("-quiet")} << true;
+    QTest::newRow("third") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("-quiet")} << true;
+    QTest::newRow("fourth") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                           QStringLiteral("-quiet")}
+                            << false;
+    QTest::newRow("upper case") << QStringList{QStringLiteral("-QUIET")} << false;
+    QTest::newRow("mixed case") << QStringList{QStringLiteral("-Quiet")} << false;
+    QTest::newRow("two dashes") << QStringList{QStringLiteral("--quiet")} << false;
+    QTest::newRow("no dash") << QStringList{QStringLiteral("quiet")} << false;
+    QTest::newRow("part of an argument") << QStringList{QStringLiteral("-quieter")} << false;
+}
+
+void tst_startup::quietArgument()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, quiet);
+    QCOMPARE(kestro::quietRequested(arguments), quiet);
+}
+
+void tst_startup::showAtStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("startMinimize");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("plain") << QStringList() << "false" << true;
+    QTest::newRow("-quiet") << QStringList{QStringLiteral("-quiet")} << "false" << false;
+    QTest::newRow("start_minimize") << QStringList() << "true" << false;
+    QTest::newRow("--quiet") << QStringList{QStringLiteral("--quiet")} << "false" << true;
+}
+
+void tst_startup::showAtStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, startMinimize);
+    QFETCH(bool, shown);
+    temporaryHome home;
+    {
+        localStore store;
+        store.open();
+        store.writeSetting(QStringLiteral("start_minimize"), startMinimize);
+    }
+    kestro window(arguments);
+    QCOMPARE(window.showAtStart(), shown);
+    // The tray icon is there from the start, shown window or not.
+    QVERIFY(window.trayIcon->isVisible());
+    QVERIFY(!window.isVisible());
+}
+
+void tst_startup::startsInWeekModeOnCurrentWeek()
+{
+    temporaryHome home;
+    kestro window({QStringLiteral("-quiet")});
+    QCOMPARE(window.currentMode(), int(kestro::weekMode));
+    const QDate today = QDate::currentDate();
+    const QDate from = window.weekStart(today);
+    QCOMPARE(from.dayOfWeek(), 1); // first_day_is_monday defaults to true
+    QVERIFY(from <= today && today < from.addDays(7));
+    QCOMPARE(window.dateTo->date(), from.addDays(6));
+    QCOMPARE(window.dateFrom->date(), from);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Kestro"));
+}
+
+void tst_startup::closeHidesAndKeepsRunning()
+{
+    temporaryHome home;
+    kestro window({QStringLiteral("-quiet")});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.close());
+    QVERIFY(!window.isVisible());
+    QVERIFY(window.trayIcon->isVisible());
+    QVERIFY(!window.exitRequested);
+}
+
+void tst_startup::dialogClosingWhileHiddenKeepsRunning()
+{
+    temporaryHome home;
+    kestro window({QStringLiteral("-quiet")});
+    auto *dialog = new QDialog(&window);
+    dialog->show();
+    int result = -1;
+    QTimer::singleShot(0, dialog, &QDialog::close);
+    // Only reached when the dialog's close did not end the loop.
+    QTimer::singleShot(200, [] { QCoreApplication::exit(7); });
+    result = QCoreApplication::exec();
+    QCOMPARE(result, 7);
+}
+
+void tst_startup::exitEndsWithZero()
+{
+    temporaryHome home;
+    kestro window({QStringLiteral("-quiet")});
+    window.show();
+    QTimer::singleShot(0, &window, &kestro::exit);
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(9); }); // a safety net, not the expected path
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(window.exitRequested);
+    QVERIFY(!window.isVisible());
+    QVERIFY(!window.trayIcon->isVisible());
+}
+
+void tst_startup::storeProblemIsShownWithoutBlocking()
+{
+    temporaryHome home;
+    QFile blocker(home.path() + QStringLiteral("/.kestro"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    kestro window({QStringLiteral("-quiet")});
+    QMessageBox *box = nullptr;
+    for (QMessageBox *candidate : window.findChildren<QMessageBox *>()) {
+        if (candidate->isVisible())
+            box = candidate;
+    }
+    QVERIFY(box);
+    QVERIFY(!box->isModal());
+    QVERIFY2(box->text().contains(localStore::folderPath()), qPrintable(box->text()));
+    // Start-up went on: the schedule is there, just empty.
+    QCOMPARE(window.currentMode(), int(kestro::weekMode));
+}
+
+QTEST_MAIN(tst_startup)
+#include "tst_startup.moc"
