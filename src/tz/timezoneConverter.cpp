@@ -7,8 +7,18 @@
 
 namespace {
 
-enum { dayFixed, dayLast, dayOnOrAfter };
-enum { saveNone, saveFixed, saveRules };
+enum
+{
+    dayFixed,
+    dayLast,
+    dayOnOrAfter
+};
+enum
+{
+    saveNone,
+    saveFixed,
+    saveRules
+};
 
 constexpr qint64 secondsPerDay = 86400;
 constexpr qint64 julianDayOfEpoch = 2440588; // 1970-01-01
@@ -33,7 +43,7 @@ int weekdayOf(qint64 days)
 
 int daysInMonth(int year, int month)
 {
-    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static const int lengths[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     if (month == 2 && year % 4 == 0 && (year % 100 != 0 || year % 400 == 0))
         return 29;
     return month >= 1 && month <= 12 ? lengths[month - 1] : 31;
@@ -42,7 +52,7 @@ int daysInMonth(int year, int month)
 // h[:mm[:ss]] after any suffix letter has been dropped; non-numbers count as 0.
 int clockSeconds(QStringView text)
 {
-    static const int units[] = {3600, 60, 1};
+    static const int units[] = { 3600, 60, 1 };
     int seconds = 0;
     int part = 0;
     for (QStringView piece : text.split(QLatin1Char(':'))) {
@@ -164,7 +174,7 @@ void timezoneConverter::buildIndex()
         if (set < 0) {
             set = int(ruleSets.size());
             setNumbers.insert(rule.name, set);
-            ruleSets.append({});
+            ruleSets.append(QVector<compiledRule>());
         }
         compiledRule compiled {};
         compiled.from = rule.from;
@@ -185,8 +195,8 @@ void timezoneConverter::buildIndex()
     // Latest-ending rules first: the search for the most recent transition can stop
     // as soon as the remaining rules all ended well before the best one found.
     for (QVector<compiledRule> &set : ruleSets)
-        std::stable_sort(set.begin(), set.end(),
-                         [](const compiledRule &a, const compiledRule &b) { return a.to > b.to; });
+        std::stable_sort(
+            set.begin(), set.end(), [](const compiledRule &a, const compiledRule &b) { return a.to > b.to; });
 
     lines.reserve(zones.size());
     for (int i = 0; i < zones.size(); ++i) {
@@ -246,7 +256,7 @@ int timezoneConverter::savingAt(const compiledLine &line, qint64 reading, int ye
     if (line.saveKind == saveNone || line.ruleSet < 0)
         return 0;
     qint64 best = std::numeric_limits<qint64>::min();
-    int bestYear = std::numeric_limits<int>::min();
+    int bestYear = -1000000;
     int save = 0;
     for (const compiledRule &rule : ruleSets.at(line.ruleSet)) {
         // A transition never strays more than two days from its own year.
@@ -289,8 +299,8 @@ int timezoneConverter::parseOffset(const QString &text)
 
 int timezoneConverter::monthNumber(const QString &text)
 {
-    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char *const months[]
+        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     for (int i = 0; i < 12; ++i) {
         if (text == QLatin1String(months[i]))
             return i + 1;
@@ -300,7 +310,7 @@ int timezoneConverter::monthNumber(const QString &text)
 
 int timezoneConverter::weekdayNumber(const QString &text)
 {
-    static const char *const weekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char *const weekdays[] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
     for (int i = 0; i < 7; ++i) {
         if (text == QLatin1String(weekdays[i]))
             return i + 1;

@@ -1,0 +1,83 @@
+#include "tz/timezoneConverter.h"
+
+#include <QFile>
+#include <QTimeZone>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+// toUtc against Qt's own zone conversion on the same (zone, reading) inputs, and
+// the cost of loading the embedded tables at start-up.
+namespace {
+
+struct airTime
+{
+    QString zone;
+    QDate date;
+    QTime time;
+    QDateTime reading; // the same date and time, as handed to toUtc
+};
+
+// Every country-table zone that Qt also knows, with evening air times spread
+// over 1990-2037.
+const std::vector<airTime> &airTimes()
+{
+    static const std::vector<airTime> inputs = [] {
+        std::vector<airTime> result;
+        QFile file(QStringLiteral(":/tz/timezones"));
+        if (!file.open(QIODevice::ReadOnly))
+            return result;
+        QStringList zones;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            if (fields.size() >= 3 && QTimeZone::isTimeZoneIdAvailable(fields.at(2)))
+                zones.append(QString::fromLatin1(fields.at(2)));
+        }
+        for (int i = 0; i < 4096 && !zones.isEmpty(); ++i) {
+            const QDate date = QDate(1990 + (i * 7) % 48, 1, 1).addDays((i * 37) % 365);
+            const QTime time(18 + i % 5, (i % 4) * 15);
+            result.push_back({ zones.at(i % zones.size()), date, time, QDateTime(date, time, Qt::UTC) });
+        }
+        return result;
+    }();
+    return inputs;
+}
+
+void toUtc(benchmark::State &state)
+{
+    const timezoneConverter converter;
+    const std::vector<airTime> &inputs = airTimes();
+    size_t i = 0;
+    for (auto _ : state) {
+        const airTime &input = inputs[i++ % inputs.size()];
+        benchmark::DoNotOptimize(converter.toUtc(input.reading, input.zone));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(toUtc);
+
+void qTimeZoneToUtc(benchmark::State &state)
+{
+    const std::vector<airTime> &inputs = airTimes();
+    size_t i = 0;
+    for (auto _ : state) {
+        const airTime &input = inputs[i++ % inputs.size()];
+        benchmark::DoNotOptimize(QDateTime(input.date, input.time, QTimeZone(input.zone.toLatin1())).toUTC());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(qTimeZoneToUtc);
+
+void loadTables(benchmark::State &state)
+{
+    for (auto _ : state) {
+        timezoneConverter converter;
+        benchmark::DoNotOptimize(converter);
+    }
+}
+BENCHMARK(loadTables)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,157 @@
+#include "tz/timezoneConverter.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdlib>
+#include <ctime>
+
+// Checks toUtc against the C library reading the same tz source compiled by the
+// system's zic: for every zone of the country table, instants from 1970 to 2037
+// are turned into wall-clock readings by localtime_r, and toUtc must give each
+// instant back. Instants near a clock change are left out, since there the
+// reading is ambiguous or does not exist and the engine's choice is deliberate
+// (tst_tzConverter covers it).
+class tst_tzReference : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyCountryZoneMatchesZic();
+
+private:
+    QTemporaryDir compiled;
+    QByteArray oldTz;
+    QByteArray oldTzDir;
+    bool hadTz = false;
+    bool hadTzDir = false;
+};
+
+namespace {
+
+const QString sourceDir = QStringLiteral(KESTRO_TEST_DATA "/../../resources/tz/source");
+const char *const sourceFiles[] = { "africa", "antarctica", "asia", "australasia", "europe", "northamerica",
+    "southamerica", "etcetera", "backward" };
+
+// Far enough from a clock change that no reading near it repeats or goes missing.
+constexpr time_t margin = 6 * 3600;
+// A little over two days, so successive samples fall at different times of day.
+constexpr time_t step = 2 * 86400 + 7 * 3600 + 13 * 60;
+
+long utcOffset(time_t instant)
+{
+    struct tm fields
+    {
+    };
+    localtime_r(&instant, &fields);
+    return fields.tm_gmtoff;
+}
+
+QStringList countryTableZones()
+{
+    QFile file(QStringLiteral(":/tz/timezones"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList zones;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        if (fields.size() >= 3)
+            zones.append(QString::fromLatin1(fields.at(2)));
+    }
+    return zones;
+}
+
+void restore(const char *name, bool had, const QByteArray &value)
+{
+    if (had)
+        qputenv(name, value);
+    else
+        qunsetenv(name);
+}
+
+} // namespace
+
+void tst_tzReference::initTestCase()
+{
+    QVERIFY(compiled.isValid());
+    QString zic = QStandardPaths::findExecutable(QStringLiteral("zic"));
+    if (zic.isEmpty())
+        zic = QStandardPaths::findExecutable(
+            QStringLiteral("zic"), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") });
+    QVERIFY2(!zic.isEmpty(), "zic (Debian package libc-bin) is needed for the reference");
+    QStringList arguments { QStringLiteral("-d"), compiled.path() };
+    for (const char *file : sourceFiles)
+        arguments.append(sourceDir + QLatin1Char('/') + QLatin1String(file));
+    QProcess process;
+    process.start(zic, arguments);
+    QVERIFY(process.waitForFinished(120000));
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+        process.readAllStandardError().constData());
+
+    hadTz = qEnvironmentVariableIsSet("TZ");
+    hadTzDir = qEnvironmentVariableIsSet("TZDIR");
+    oldTz = qgetenv("TZ");
+    oldTzDir = qgetenv("TZDIR");
+    qputenv("TZDIR", QFile::encodeName(compiled.path()));
+}
+
+void tst_tzReference::cleanupTestCase()
+{
+    restore("TZ", hadTz, oldTz);
+    restore("TZDIR", hadTzDir, oldTzDir);
+    tzset();
+}
+
+void tst_tzReference::everyCountryZoneMatchesZic()
+{
+    const timezoneConverter converter;
+    const QStringList zones = countryTableZones();
+    QVERIFY(zones.size() > 400);
+
+    const time_t first = 0; // 1970-01-01 00:00 UTC
+    const time_t last = 2145916800 - 1; // 2037-12-31 23:59:59 UTC
+    qint64 checked = 0;
+    qint64 skipped = 0;
+    qint64 mismatches = 0;
+    QMap<QString, int> mismatchesByZone;
+    for (const QString &zone : zones) {
+        QVERIFY2(QFile::exists(compiled.path() + QLatin1Char('/') + zone), qPrintable(zone));
+        qputenv("TZ", zone.toLatin1());
+        tzset();
+        // A varying start spreads the samples of different zones over the day.
+        for (time_t instant = first + (qHash(zone) % 86400); instant <= last; instant += step) {
+            struct tm fields
+            {
+            };
+            localtime_r(&instant, &fields);
+            if (utcOffset(instant - margin) != fields.tm_gmtoff || utcOffset(instant + margin) != fields.tm_gmtoff) {
+                ++skipped;
+                continue;
+            }
+            const QDateTime reading(QDate(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday),
+                QTime(fields.tm_hour, fields.tm_min, fields.tm_sec), Qt::UTC);
+            const qint64 result = converter.toUtc(reading, zone).toSecsSinceEpoch();
+            ++checked;
+            if (result == qint64(instant))
+                continue;
+            if (++mismatches <= 20)
+                qWarning("%s %s: expected %s, got %s", qPrintable(zone), qPrintable(reading.toString(Qt::ISODate)),
+                    qPrintable(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC).toString(Qt::ISODate)),
+                    qPrintable(QDateTime::fromSecsSinceEpoch(result, Qt::UTC).toString(Qt::ISODate)));
+            ++mismatchesByZone[zone];
+        }
+    }
+    qInfo("%lld readings checked in %lld zones, %lld near clock changes skipped, %lld mismatches in %lld zones",
+        checked, qint64(zones.size()), skipped, mismatches, qint64(mismatchesByZone.size()));
+    for (auto it = mismatchesByZone.cbegin(); it != mismatchesByZone.cend(); ++it)
+        qInfo("  %s: %d", qPrintable(it.key()), it.value());
+    QVERIFY(checked > 4000000);
+    QCOMPARE(mismatches, qint64(0));
+}
+
+QTEST_GUILESS_MAIN(tst_tzReference)
+#include "tst_tzReference.moc"
