@@ -69,6 +69,22 @@ void qTimeZoneToUtc(benchmark::State &state)
 }
 BENCHMARK(qTimeZoneToUtc);
 
+// The same with every QTimeZone built beforehand: Qt's conversion work alone.
+void qTimeZoneToUtcPrebuilt(benchmark::State &state)
+{
+    const std::vector<airTime> &inputs = airTimes();
+    std::vector<QTimeZone> zones;
+    for (const airTime &input : inputs)
+        zones.emplace_back(input.zone.toLatin1());
+    size_t i = 0;
+    for (auto _ : state) {
+        const size_t k = i++ % inputs.size();
+        benchmark::DoNotOptimize(QDateTime(inputs[k].date, inputs[k].time, zones[k]).toUTC());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(qTimeZoneToUtcPrebuilt);
+
 void loadTables(benchmark::State &state)
 {
     for (auto _ : state) {

@@ -258,6 +258,8 @@ void tst_tzConverter::toUtc_data()
     row("Amman kept daylight through winter", "Asia/Amman", "2013-01-15T12:00", "2013-01-15T09:00");
     row("Havana kept daylight through 2005", "America/Havana", "2005-01-15T12:00", "2005-01-15T16:00");
     row("Macquarie fixed saving", "Antarctica/Macquarie", "2010-07-01T12:00", "2010-07-01T01:00");
+    // The line from 2011 on uses rules whose last change (October 2010) came before it began.
+    row("Macquarie line start inherits daylight", "Antarctica/Macquarie", "2011-01-15T12:00", "2011-01-15T01:00");
     row("Jerusalem Friday-before start", "Asia/Jerusalem", "2006-04-01T12:00", "2006-04-01T09:00");
     row("Gaza Saturday-before start", "Asia/Gaza", "2020-03-31T12:00", "2020-03-31T09:00");
     row("Hong Kong end rolled into November", "Asia/Hong_Kong", "1955-11-05T12:00", "1955-11-05T03:00");

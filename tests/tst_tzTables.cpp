@@ -23,6 +23,8 @@ private slots:
     void countryTableShape();
     void regeneratingGivesSameBytes_data();
     void regeneratingGivesSameBytes();
+    void reducerRewrites_data();
+    void reducerRewrites();
 
 private:
     QHash<QString, QByteArray> tables;
@@ -82,6 +84,23 @@ bool dayInMonth(const QString &spec, int monthNumberValue, int from, int to)
             return false;
     }
     return true;
+}
+
+// Runs tools/tzReduce.py on a tz source folder and returns the table it wrote.
+QByteArray reducedTable(const QString &sourceDir, const QString &table)
+{
+    QTemporaryDir out;
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (!out.isValid() || python.isEmpty())
+        return {};
+    QProcess reducer;
+    reducer.start(python, { projectDir + QStringLiteral("/tools/tzReduce.py"), sourceDir, out.path() });
+    if (!reducer.waitForFinished(60000) || reducer.exitCode() != 0) {
+        qWarning("%s", reducer.readAllStandardError().constData());
+        return {};
+    }
+    QFile file(out.filePath(table));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -241,19 +260,25 @@ void tst_tzTables::regeneratingGivesSameBytes_data()
 void tst_tzTables::regeneratingGivesSameBytes()
 {
     QFETCH(QString, table);
-    QTemporaryDir out;
-    QVERIFY(out.isValid());
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    QVERIFY2(!python.isEmpty(), "python3 runs the table reducer");
-    QProcess reducer;
-    reducer.start(python,
-        { projectDir + QStringLiteral("/tools/tzReduce.py"), projectDir + QStringLiteral("/resources/tz/source"),
-            out.path() });
-    QVERIFY(reducer.waitForFinished(60000));
-    QVERIFY2(reducer.exitCode() == 0, reducer.readAllStandardError().constData());
-    QFile regenerated(out.filePath(table));
-    QVERIFY(regenerated.open(QIODevice::ReadOnly));
-    QVERIFY2(regenerated.readAll() == tables.value(table), "run the kestro_tz_reduce target and commit");
+    const QByteArray regenerated = reducedTable(projectDir + QStringLiteral("/resources/tz/source"), table);
+    QVERIFY2(!regenerated.isEmpty(), "python3 runs the table reducer");
+    QVERIFY2(regenerated == tables.value(table), "run the kestro_tz_reduce target and commit");
+}
+
+// Forms the loader does not know, in a small source: "<=" days, a ">=" day that
+// leaves its month, UNTIL at 24:00, a link to a link, tabs and comments.
+void tst_tzTables::reducerRewrites_data()
+{
+    regeneratingGivesSameBytes_data();
+}
+
+void tst_tzTables::reducerRewrites()
+{
+    QFETCH(QString, table);
+    const QString fixture = QStringLiteral(KESTRO_TEST_DATA "/tzReduce/");
+    QFile expected(fixture + QStringLiteral("expected/") + table);
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    QCOMPARE(reducedTable(fixture + QStringLiteral("source"), table), expected.readAll());
 }
 
 QTEST_GUILESS_MAIN(tst_tzTables)

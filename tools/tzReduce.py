@@ -108,6 +108,8 @@ def reduce_rule(fields):
     if last is None:
         last = first
     month = month_number(in_text)
+    if save.startswith("-"):
+        fail("negative SAVE, expected rearguard data: " + " ".join(fields))
     if at[-1:] in ("w",):
         at = at[:-1]  # clock time is the default
     elif at[-1:] in ("g", "z"):
