@@ -21,7 +21,8 @@ class tst_tzReference : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void everyCountryZoneMatchesZic();
+    void everyZoneMatchesZic_data();
+    void everyZoneMatchesZic();
 
 private:
     QTemporaryDir compiled;
@@ -51,18 +52,19 @@ long utcOffset(time_t instant)
     return fields.tm_gmtoff;
 }
 
-QStringList countryTableZones()
+// One field of every line of an embedded table.
+QStringList tableField(const QString &table, int field)
 {
-    QFile file(QStringLiteral(":/tz/timezones"));
+    QFile file(table);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QStringList zones;
+    QStringList values;
     for (const QByteArray &line : file.readAll().split('\n')) {
         const QList<QByteArray> fields = line.trimmed().split(' ');
-        if (fields.size() >= 3)
-            zones.append(QString::fromLatin1(fields.at(2)));
+        if (fields.size() > field && !fields.at(field).isEmpty())
+            values.append(QString::fromLatin1(fields.at(field)));
     }
-    return zones;
+    return values;
 }
 
 void restore(const char *name, bool had, const QByteArray &value)
@@ -106,10 +108,19 @@ void tst_tzReference::cleanupTestCase()
     tzset();
 }
 
-void tst_tzReference::everyCountryZoneMatchesZic()
+void tst_tzReference::everyZoneMatchesZic_data()
 {
+    QTest::addColumn<QStringList>("zones");
+    QTest::newRow("country table") << tableField(QStringLiteral(":/tz/timezones"), 2);
+    QStringList all = tableField(QStringLiteral(":/tz/zones"), 0) + tableField(QStringLiteral(":/tz/links"), 1);
+    all.removeDuplicates();
+    QTest::newRow("every zone and alias") << all;
+}
+
+void tst_tzReference::everyZoneMatchesZic()
+{
+    QFETCH(QStringList, zones);
     const timezoneConverter converter;
-    const QStringList zones = countryTableZones();
     QVERIFY(zones.size() > 400);
 
     const time_t first = 0; // 1970-01-01 00:00 UTC
@@ -149,7 +160,7 @@ void tst_tzReference::everyCountryZoneMatchesZic()
         checked, qint64(zones.size()), skipped, mismatches, qint64(mismatchesByZone.size()));
     for (auto it = mismatchesByZone.cbegin(); it != mismatchesByZone.cend(); ++it)
         qInfo("  %s: %d", qPrintable(it.key()), it.value());
-    QVERIFY(checked > 4000000);
+    QVERIFY(checked > zones.size() * 9000);
     QCOMPARE(mismatches, qint64(0));
 }
 
