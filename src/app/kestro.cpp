@@ -22,7 +22,10 @@
 #include "guide/tvrage.h"
 #include "schedule/datePicker.h"
 #include "schedule/filterBoxes.h"
-#include "schedule/summaryPanel.h"
+#include "schedule/filterQLabel.h"
+#include "schedule/layoutFilter.h"
+#include "schedule/myTextBrowser.h"
+#include "schedule/splitterEpisodes.h"
 #include "schedule/treeViewEpisodes.h"
 
 namespace {
@@ -143,8 +146,8 @@ void kestro::createFilterBoxes()
 {
     dateFrom = new datePicker(this);
     dateTo = new datePicker(this);
-    networkFilter = new comboBoxNetwork(this);
-    showFilter = new comboBoxShow(this);
+    networkFilter = new comboBoxNetwork(this, this);
+    showFilter = new comboBoxShow(this, this);
 }
 
 void kestro::createToolBars()
@@ -245,28 +248,15 @@ void kestro::createToolBars()
 void kestro::createCentralArea()
 {
     episodes = new treeViewEpisodes(this);
-    splitter = new splitterEpisodes(this);
-    splitter->addWidget(episodes);
-    splitter->addWidget(summaryPanel);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
-    splitter->setCollapsible(0, false);
+    splitter = new splitterEpisodes(episodes, summaryPanel, this);
 
     toolbarFilter = new QToolBar(QStringLiteral("Filter"), this);
     toolbarFilter->setObjectName(QStringLiteral("toolbarFilter"));
     toolbarFilter->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
     auto *filterWidget = new QWidget(toolbarFilter);
-    auto *filterLayout = new QGridLayout(filterWidget);
-    filterLayout->setContentsMargins(5, 5, 5, 5);
-    filterLayout->addWidget(new QLabel(QStringLiteral("Network:"), filterWidget), 0, 0);
-    filterLayout->addWidget(networkFilter, 0, 1);
-    filterLayout->addWidget(new QLabel(QStringLiteral("Show:"), filterWidget), 0, 2);
-    filterLayout->addWidget(showFilter, 0, 3);
-    filterLayout->addWidget(new QLabel(QStringLiteral("Date Range:"), filterWidget), 0, 4);
-    filterLayout->addWidget(dateFrom, 0, 5);
-    filterLayout->addWidget(dateTo, 0, 6);
-    filterLayout->setColumnStretch(1, 4);
-    filterLayout->setColumnStretch(3, 4);
+    filterLayout = new layoutFilter(filterWidget, networkFilter, showFilter, dateFrom, dateTo);
+    connect(filterLayout->networkLink, &QLabel::linkActivated, this, &kestro::networkRevert);
+    connect(filterLayout->showLink, &QLabel::linkActivated, this, &kestro::showRevert);
     toolbarFilter->addWidget(filterWidget);
     addToolBar(Qt::TopToolBarArea, toolbarFilter);
 
@@ -370,6 +360,22 @@ QDate kestro::monthEnd(const QDate &d)
     return QDate(d.year(), d.month(), d.daysInMonth());
 }
 
+bool kestro::splitPair(const QString &text, QChar separator, int &first, int &second)
+{
+    const QStringList parts = text.split(separator);
+    if (parts.size() < 2)
+        return false;
+    bool firstOk = false;
+    bool secondOk = false;
+    const int a = parts[0].trimmed().toInt(&firstOk);
+    const int b = parts[1].trimmed().toInt(&secondOk);
+    if (!firstOk || !secondOk)
+        return false;
+    first = a;
+    second = b;
+    return true;
+}
+
 void kestro::bottomTimeUpdate()
 {
     dateTimeLabel->setText(QLocale().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, MMM dd yyyy hh:mm")));
@@ -382,12 +388,8 @@ void kestro::updateCombos()
 
 void kestro::updateCombos(bool changeIndex)
 {
-    QStringList oldNetworks;
-    QStringList oldShows;
-    for (int i = 1; i < networkFilter->count(); ++i)
-        oldNetworks << networkFilter->itemText(i);
-    for (int i = 1; i < showFilter->count(); ++i)
-        oldShows << showFilter->itemText(i);
+    const QStringList oldNetworks = networkFilter->entries();
+    const QStringList oldShows = showFilter->entries();
 
     QStringList newNetworks;
     QStringList newShows;
@@ -413,28 +415,26 @@ void kestro::updateCombos(bool changeIndex)
             newShows << q.value(0).toString();
     }
 
-    const auto update = [](QComboBox *box, const QStringList &oldEntries, const QStringList &newEntries) {
+    // Entries that stay keep their place, so a selection that is still valid
+    // survives the update.
+    const auto update = [](filterBox *box, const QStringList &oldEntries, const QStringList &newEntries) {
+        QStringList gone;
         for (const QString &entry : oldEntries) {
-            if (newEntries.contains(entry))
-                continue;
-            for (int i = 1; i < box->count(); ++i) {
-                if (box->itemText(i) == entry) {
-                    box->removeItem(i);
-                    break;
-                }
-            }
+            if (!newEntries.contains(entry))
+                gone << entry;
         }
+        box->removeEntries(gone);
         QStringList added;
         for (const QString &entry : newEntries) {
             if (!oldEntries.contains(entry))
                 added << entry;
         }
-        box->insertItems(1, added);
+        box->insertEntries(added);
     };
     update(networkFilter, oldNetworks, newNetworks);
     update(showFilter, oldShows, newShows);
-    showFilter->model()->sort(0);
-    networkFilter->model()->sort(0);
+    showFilter->sortEntries();
+    networkFilter->sortEntries();
     if (changeIndex)
         showFilter->setCurrentIndex(0);
 }

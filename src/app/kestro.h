@@ -15,6 +15,7 @@ class QToolBar;
 class comboBoxNetwork;
 class comboBoxShow;
 class datePicker;
+class layoutFilter;
 class myTextBrowser;
 class splitterEpisodes;
 class treeViewEpisodes;
@@ -53,6 +54,10 @@ public:
     QDate weekStart(const QDate &d) const;
     static QDate monthStart(const QDate &d);
     static QDate monthEnd(const QDate &d);
+    // Splits a two-part setting such as fixed_mode ("0,1") or window_size
+    // ("800x450") into its two whole numbers; false, leaving both untouched,
+    // when a part is missing or not a number.
+    static bool splitPair(const QString &text, QChar separator, int &first, int &second);
 
     // Application core
     tvrage *data = nullptr;
@@ -88,6 +93,7 @@ public:
     // Filters, schedule and summary
     comboBoxNetwork *networkFilter = nullptr;
     comboBoxShow *showFilter = nullptr;
+    layoutFilter *filterLayout = nullptr;
     treeViewEpisodes *episodes = nullptr;
     splitterEpisodes *splitter = nullptr;
     myTextBrowser *summaryPanel = nullptr;

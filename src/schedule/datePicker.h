@@ -10,4 +10,8 @@ class datePicker : public QDateEdit
 
 public:
     explicit datePicker(QWidget *parent = nullptr);
+
+    // As small as an editable combo box holding the shown text, so the pickers
+    // and the filter boxes line up.
+    QSize minimumSizeHint() const override;
 };

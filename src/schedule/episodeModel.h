@@ -26,9 +26,20 @@ class episodeModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum { dateRole = Qt::UserRole + 1 };
-    enum column { networkColumn = 0, showColumn, numberColumn, titleColumn, airdateColumn, airtimeColumn,
-                  summaryColumn };
+    enum
+    {
+        dateRole = Qt::UserRole + 1
+    };
+    enum column
+    {
+        networkColumn = 0,
+        showColumn,
+        numberColumn,
+        titleColumn,
+        airdateColumn,
+        airtimeColumn,
+        summaryColumn
+    };
 
     using QAbstractTableModel::QAbstractTableModel;
 

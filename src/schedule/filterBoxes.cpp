@@ -1,13 +1,70 @@
 #include "filterBoxes.h"
 
-comboBoxNetwork::comboBoxNetwork(QWidget *parent)
+#include <QStandardItemModel>
+
+#include "app/kestro.h"
+#include "schedule/cmbSortFilterProxyModel.h"
+#include "schedule/datePicker.h"
+
+filterBox::filterBox(kestro *mainWindow, QWidget *parent)
     : QComboBox(parent)
+    , mainWindow(mainWindow)
+    , list(qobject_cast<QStandardItemModel *>(model()))
+    , proxy(new cmbSortFilterProxyModel(mainWindow, this))
 {
-    addItem(QStringLiteral("All"));
+    // The box's own list lives on under the proxy; setModel would otherwise
+    // delete it.
+    list->setParent(proxy);
+    proxy->setSourceModel(list);
+    // Entries are placed by insertEntries and ordered by sortEntries only, so
+    // "All" never moves.
+    proxy->setDynamicSortFilter(false);
+    setModel(proxy);
+    list->appendRow(new QStandardItem(QStringLiteral("All")));
 }
 
-comboBoxShow::comboBoxShow(QWidget *parent)
-    : QComboBox(parent)
+QStringList filterBox::entries() const
 {
-    addItem(QStringLiteral("All"));
+    QStringList names;
+    for (int i = 1; i < count(); ++i)
+        names << itemText(i);
+    return names;
+}
+
+void filterBox::removeEntries(const QStringList &names)
+{
+    for (const QString &name : names) {
+        for (int i = 1; i < count(); ++i) {
+            if (itemText(i) == name) {
+                removeItem(i);
+                break;
+            }
+        }
+    }
+}
+
+void filterBox::insertEntries(const QStringList &names)
+{
+    if (names.isEmpty())
+        return;
+    // Written to the box's own list: inserting through the sorting proxy
+    // would fill rows the proxy may already have placed elsewhere.
+    const int at = count() > 1 ? proxy->mapToSource(proxy->index(1, 0)).row() : list->rowCount();
+    QList<QStandardItem *> items;
+    for (const QString &name : names)
+        items << new QStandardItem(name);
+    for (int i = 0; i < items.size(); ++i)
+        list->insertRow(at + i, items[i]);
+}
+
+void filterBox::sortEntries()
+{
+    proxy->sort(0, Qt::AscendingOrder);
+}
+
+QSize filterBox::minimumSizeHint() const
+{
+    if (mainWindow && mainWindow->dateFrom)
+        return mainWindow->dateFrom->minimumSizeHint();
+    return QComboBox::minimumSizeHint();
 }

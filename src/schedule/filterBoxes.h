@@ -2,19 +2,50 @@
 
 #include <QComboBox>
 
-// The network and show filters. "All", the first entry, means no filter.
-class comboBoxNetwork : public QComboBox
+class QStandardItemModel;
+class cmbSortFilterProxyModel;
+class kestro;
+
+// A filter box of the filter bar: "All" (no filter) first, then names sorted
+// case-insensitively through a cmbSortFilterProxyModel.
+class filterBox : public QComboBox
 {
     Q_OBJECT
 
 public:
-    explicit comboBoxNetwork(QWidget *parent = nullptr);
+    explicit filterBox(kestro *mainWindow, QWidget *parent = nullptr);
+
+    // The names after "All", in their shown order.
+    QStringList entries() const;
+    // Removes the first entry after "All" with each of `names`.
+    void removeEntries(const QStringList &names);
+    // Inserts `names` as one block right after "All".
+    void insertEntries(const QStringList &names);
+    void sortEntries();
+
+    // Lines up with the range pickers.
+    QSize minimumSizeHint() const override;
+
+    cmbSortFilterProxyModel *sorter() const { return proxy; }
+
+private:
+    kestro *mainWindow;
+    QStandardItemModel *list;
+    cmbSortFilterProxyModel *proxy;
 };
 
-class comboBoxShow : public QComboBox
+class comboBoxNetwork : public filterBox
 {
     Q_OBJECT
 
 public:
-    explicit comboBoxShow(QWidget *parent = nullptr);
+    using filterBox::filterBox;
+};
+
+class comboBoxShow : public filterBox
+{
+    Q_OBJECT
+
+public:
+    using filterBox::filterBox;
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSplitter>
 #include <QTextBrowser>
 
 // The summary of the selected episode, below the schedule. Links open in the
@@ -11,13 +10,8 @@ class myTextBrowser : public QTextBrowser
 
 public:
     explicit myTextBrowser(QWidget *parent = nullptr);
-};
 
-// Holds the schedule above the summary panel.
-class splitterEpisodes : public QSplitter
-{
-    Q_OBJECT
-
-public:
-    explicit splitterEpisodes(QWidget *parent = nullptr);
+    // Small by default: the schedule gets the room, the panel a few lines.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 };

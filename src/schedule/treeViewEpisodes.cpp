@@ -1,20 +1,24 @@
 #include "treeViewEpisodes.h"
 
 #include <QAction>
-#include <QHeaderView>
+#include <QCheckBox>
+#include <QMenu>
 #include <QMutexLocker>
 #include <QSignalBlocker>
-#include <QSqlQuery>
 #include <QSpinBox>
-#include <QCheckBox>
-#include <QTextBrowser>
+#include <QSqlQuery>
+#include <QUrl>
 
 #include "app/kestro.h"
 #include "guide/tvrage.h"
 #include "schedule/datePicker.h"
 #include "schedule/filterBoxes.h"
+#include "schedule/firstColDelegate.h"
+#include "schedule/lastColDelegate.h"
+#include "schedule/myHeaderView.h"
+#include "schedule/mySortFilterProxyModel.h"
+#include "schedule/myTextBrowser.h"
 #include "schedule/scheduleSql.h"
-#include "schedule/summaryPanel.h"
 
 namespace {
 
@@ -27,41 +31,66 @@ QDate dateOfFirstRow(QSqlQuery &q)
     return q.next() ? QDate::fromString(q.value(0).toString(), storedDate) : QDate();
 }
 
-} // namespace
+const QString defaultSortOrder = QStringLiteral("3:A,2:A,1:A,0:A,5:A,4:A");
+const QString defaultGuideSite = QStringLiteral("http://www.tvrage.com/");
+const QString disclaimer = QStringLiteral(
+    "<br /><br /><b>Disclaimer:</b> Kestro and/or its authors do not provide, own the rights to, accept responsibility "
+    "or liability for any content you choose to use or display within this software unless otherwise stated. Kestro's "
+    "functionality is limited to retrieving and presenting HTML web pages from the World Wide Web at your request. To "
+    "use this software, you must accept responsibility for ensuring you are permitted to access the web servers you "
+    "both instruct and use Kestro to interact with and accept liability for any consequences of failing to do so.</b>");
 
-bool mySortFilterProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
+// The column of a sort_order entry ("3:A"), or -1 when the entry names none.
+int sortColumn(const QString &entry)
 {
-    // Read the rows directly: the schedule can hold tens of thousands of rows
-    // and every sort key is re-applied on each refresh.
-    const auto *rows = qobject_cast<const episodeModel *>(sourceModel());
-    if (left.column() == episodeModel::airdateColumn) {
-        if (rows)
-            return rows->row(left.row()).date < rows->row(right.row()).date;
-        return left.data(episodeModel::dateRole).toDate() < right.data(episodeModel::dateRole).toDate();
-    }
-    if (rows)
-        return rows->text(left.row(), left.column()) < rows->text(right.row(), right.column());
-    return left.data().toString() < right.data().toString();
+    bool ok = false;
+    const int column = entry.section(QLatin1Char(':'), 0, 0).toInt(&ok);
+    return ok && column >= 0 && column < episodeModel::summaryColumn ? column : -1;
 }
+
+Qt::SortOrder sortDirection(const QString &entry)
+{
+    return entry.section(QLatin1Char(':'), 1, 1) == QLatin1String("A") ? Qt::AscendingOrder : Qt::DescendingOrder;
+}
+
+} // namespace
 
 treeViewEpisodes::treeViewEpisodes(kestro *mainWindow)
     : QTreeView(mainWindow)
     , mainWindow(mainWindow)
     , rowsModel(new episodeModel(this))
     , sortProxy(new mySortFilterProxyModel(this))
+    , headerView(new myHeaderView(this))
+    , firstPadding(new firstColDelegate(this))
+    , lastPadding(new lastColDelegate(this))
 {
     sortProxy->setSourceModel(rowsModel);
-    // Order comes only from applySortOrder; rows are never edited in place.
+    // Order comes only from the sort order list; rows are never edited in place.
     sortProxy->setDynamicSortFilter(false);
+    setHeader(headerView);
     setModel(sortProxy);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAlternatingRowColors(true);
     setRootIsDecorated(false);
     setAllColumnsShowFocus(true);
     setUniformRowHeights(true);
-    setSortingEnabled(true);
+    // The columns always share exactly the visible width.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A header click re-sorts by the whole list (sortUpdate); the view's own
+    // single-column sort on a click would only be undone by it.
+    setSortingEnabled(false);
+    assignDelegates();
+
+    connect(headerView, &QHeaderView::sortIndicatorChanged, this, &treeViewEpisodes::sortUpdate);
+    connect(headerView, &QWidget::customContextMenuRequested, this, &treeViewEpisodes::customContext);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &treeViewEpisodes::setSummary);
+    connect(this, &QAbstractItemView::doubleClicked, this, &treeViewEpisodes::indexClicked);
+}
+
+QSize treeViewEpisodes::minimumSizeHint() const
+{
+    // The splitter may shrink the schedule to its header line.
+    return QSize(0, header()->sizeHint().height());
 }
 
 QString treeViewEpisodes::airdateText(const QDate &date, int mask)
@@ -83,15 +112,128 @@ void treeViewEpisodes::applySortOrder()
     const QStringList entries = sortOrder.split(QLatin1Char(','));
     if (entries.size() == 1)
         return;
+    sortByEntries(entries);
+}
+
+void treeViewEpisodes::sortByEntries(const QStringList &entries)
+{
     for (const QString &entry : entries) {
-        const QStringList pieces = entry.split(QLatin1Char(':'));
-        bool ok = false;
-        const int column = pieces.value(0).toInt(&ok);
         // A hand-edited entry that names no column is passed over.
-        if (!ok || column < 0 || column >= episodeModel::summaryColumn)
+        const int column = sortColumn(entry);
+        if (column != -1)
+            sortByColumn(column, sortDirection(entry));
+    }
+}
+
+void treeViewEpisodes::sortUpdate(int column, Qt::SortOrder order)
+{
+    if (applyingSort)
+        return;
+    QStringList entries = sortOrder.split(QLatin1Char(','));
+    if (entries.size() == 1) {
+        // No list to keep: the click sorts by its column alone.
+        sortProxy->sort(column, order);
+        return;
+    }
+    for (int i = 0; i < entries.size(); ++i) {
+        if (sortColumn(entries[i]) != column)
             continue;
-        const Qt::SortOrder order = pieces.value(1) == QLatin1String("A") ? Qt::AscendingOrder : Qt::DescendingOrder;
-        sortByColumn(column, order);
+        const QString flipped
+            = sortDirection(entries[i]) == Qt::AscendingOrder ? QStringLiteral("D") : QStringLiteral("A");
+        entries.removeAt(i);
+        entries << QString::number(column) + QLatin1Char(':') + flipped;
+        break;
+    }
+    applyingSort = true;
+    sortByEntries(entries);
+    applyingSort = false;
+    sortOrder = entries.join(QLatin1Char(','));
+}
+
+void treeViewEpisodes::applyColumnOrder(const QString &text)
+{
+    if (rowsModel->rowCount() == 0)
+        return;
+    QString order = text;
+    if (order.isEmpty()) {
+        QMutexLocker lock(&mainWindow->data->dbLock);
+        order = mainWindow->data->store.readText(QStringLiteral("column_order"));
+    }
+    // Target position -> logical column. A hand-edited text may name a position
+    // twice, lie outside the header or not be a number: such entries are passed
+    // over and the columns they would have moved stay where the others put them.
+    const QStringList entries = order.split(QLatin1Char(','));
+    const int sections = headerView->count();
+    QMap<int, int> columnAt;
+    for (int logical = 0; logical < entries.size() && logical < sections; ++logical) {
+        bool ok = false;
+        const int position = entries[logical].trimmed().toInt(&ok);
+        if (ok && position >= 0 && position < sections && !columnAt.contains(position))
+            columnAt.insert(position, logical);
+    }
+    // Filling the positions from the left only ever shifts columns that are
+    // still to be placed.
+    for (auto it = columnAt.cbegin(); it != columnAt.cend(); ++it) {
+        const int from = headerView->visualIndex(it.value());
+        if (from != it.key())
+            headerView->moveSection(from, it.key());
+    }
+}
+
+void treeViewEpisodes::assignDelegates()
+{
+    for (int i = 0; i < headerView->count(); ++i)
+        setItemDelegateForColumn(i, nullptr);
+    const int first = headerView->firstVisibleColumn();
+    const int last = headerView->lastVisibleColumn();
+    if (first != -1)
+        setItemDelegateForColumn(first, firstPadding);
+    if (last != -1)
+        setItemDelegateForColumn(last, lastPadding);
+}
+
+QMenu *treeViewEpisodes::contextMenu()
+{
+    auto *menu = new QMenu(this);
+    const struct
+    {
+        const char *text;
+        const char *name;
+    } resets[] = {
+        { "Reset Sort Order", "resetSort" },
+        { "Reset Column Order", "resetOrder" },
+        { "Reset Column Sizes", "resetSize" },
+    };
+    for (const auto &reset : resets) {
+        QAction *action = menu->addAction(QLatin1String(reset.text));
+        action->setProperty("name", QLatin1String(reset.name));
+        connect(action, &QAction::triggered, this, &treeViewEpisodes::customContextActionSlot);
+    }
+    return menu;
+}
+
+void treeViewEpisodes::customContext(const QPoint &pos)
+{
+    QMenu *menu = contextMenu();
+    menu->exec(headerView->mapToGlobal(pos));
+    menu->deleteLater();
+}
+
+void treeViewEpisodes::customContextActionSlot()
+{
+    const QString name = sender() ? sender()->property("name").toString() : QString();
+    if (name == QLatin1String("resetSort")) {
+        sortOrder = defaultSortOrder;
+        applyingSort = true;
+        applySortOrder();
+        applyingSort = false;
+    } else if (name == QLatin1String("resetSize")) {
+        const double shares[] = { 0.16, 0.16, 0.07, 0.34, 0.15, 0.12 };
+        for (int i = 0; i < 6; ++i)
+            headerView->setColumnFraction(i, shares[i]);
+        headerView->updateGeometries();
+    } else if (name == QLatin1String("resetOrder")) {
+        applyColumnOrder(QStringLiteral("0,1,2,3,4,5,6"));
     }
 }
 
@@ -148,8 +290,8 @@ bool treeViewEpisodes::seasonRange(const QString &show)
         setPickers(QDate::currentDate(), QDate::currentDate());
         return true;
     }
-    const QString pattern = (season <= 9 ? QStringLiteral("0") : QString()) + QString::number(season)
-                          + QStringLiteral("x%");
+    const QString pattern
+        = (season <= 9 ? QStringLiteral("0") : QString()) + QString::number(season) + QStringLiteral("x%");
     QDate first;
     QDate last;
     {
@@ -321,12 +463,59 @@ void treeViewEpisodes::addEpisodeRows(QSqlQuery &q, QVector<episodeRow> &rows) c
     }
 }
 
+QUrl treeViewEpisodes::guideHome()
+{
+    const QByteArray configured = qgetenv("KESTRO_GUIDE_URL");
+    return QUrl(configured.isEmpty() ? defaultGuideSite : QString::fromUtf8(configured));
+}
+
+QString treeViewEpisodes::summaryHtml(const QString &summary)
+{
+    if (summary.isEmpty())
+        return QStringLiteral("No summary available.");
+    const QUrl home = guideHome();
+    QString html = summary + QStringLiteral("<br /><br />&copy; <a href=\"")
+        + home.toString(QUrl::FullyEncoded).toHtmlEscaped() + QStringLiteral("\">") + home.host().toHtmlEscaped()
+        + QStringLiteral("</a>") + QString(47, QLatin1Char(' ')) + disclaimer;
+    html.replace(QStringLiteral("\n"), QStringLiteral("<br />"));
+    return html;
+}
+
 void treeViewEpisodes::setSummary(const QModelIndex &current)
 {
     QString text;
     if (current.isValid() && current.row() < sortProxy->rowCount())
         text = sortProxy->index(current.row(), episodeModel::summaryColumn).data().toString();
-    if (text.isEmpty())
-        text = QStringLiteral("No summary available.");
-    mainWindow->summaryPanel->setHtml(text);
+    mainWindow->summaryPanel->setHtml(summaryHtml(text));
+}
+
+void treeViewEpisodes::indexClicked(const QModelIndex &index)
+{
+    kestro *w = mainWindow;
+    const QString text = index.data().toString();
+    QComboBox *box = nullptr;
+    switch (index.column()) {
+    case episodeModel::networkColumn:
+        box = w->networkFilter;
+        break;
+    case episodeModel::showColumn:
+        box = w->showFilter;
+        break;
+    case episodeModel::airdateColumn: {
+        const QDate day = QDate::fromString(text, QStringLiteral("ddd, MMM dd yyyy"));
+        if (!day.isValid())
+            return;
+        w->actionDay->setChecked(true);
+        w->dateFrom->setDate(day);
+        w->dateTo->setDate(day);
+        return;
+    }
+    default:
+        return;
+    }
+    const int entry = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (entry == -1 || entry == box->currentIndex())
+        return;
+    box->setCurrentIndex(entry);
+    refresh();
 }

@@ -1,28 +1,20 @@
 #pragma once
 
-#include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QVector>
 
 #include "schedule/episodeModel.h"
 
+class QMenu;
 class QSqlQuery;
+class firstColDelegate;
 class kestro;
+class lastColDelegate;
+class myHeaderView;
+class mySortFilterProxyModel;
 
-// Sorts the schedule: Airdate by its date value, every other column by its
-// text, case-sensitively. Sorting is stable, so successive sorts stack.
-class mySortFilterProxyModel : public QSortFilterProxyModel
-{
-    Q_OBJECT
-
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-protected:
-    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
-};
-
-// The schedule: the episodes of the current navigation mode, range and filters.
+// The schedule: the episodes of the current navigation mode, range and filters,
+// sorted by several columns at once.
 class treeViewEpisodes : public QTreeView
 {
     Q_OBJECT
@@ -32,11 +24,29 @@ public:
 
     // How an Airdate cell reads for a date known as far as `mask` says.
     static QString airdateText(const QDate &date, int mask);
+    // The summary panel's HTML for an episode's summary text.
+    static QString summaryHtml(const QString &summary);
+    // The guide site's home page, named in the attribution under a summary.
+    static QUrl guideHome();
 
+    // Sorts by every entry of `sortOrder`, first to last; the caller sets
+    // applyingSort around it.
     void applySortOrder();
+    // Moves the sections so that logical column i sits at visual position
+    // entry i of `text` (a column_order text); an empty text reads the setting.
+    void applyColumnOrder(const QString &text);
+    // Pads the visually first and last visible columns.
+    void assignDelegates();
+    // The header's context menu with the three resets.
+    QMenu *contextMenu();
+
+    QSize minimumSizeHint() const override;
 
     episodeModel *sourceModel() const { return rowsModel; }
     mySortFilterProxyModel *proxy() const { return sortProxy; }
+    myHeaderView *columns() const { return headerView; }
+    firstColDelegate *firstDelegate() const { return firstPadding; }
+    lastColDelegate *lastDelegate() const { return lastPadding; }
 
     int currentSeason = 0;
     bool applyingSort = false;
@@ -45,6 +55,10 @@ public:
 public slots:
     void refresh();
     void setSummary(const QModelIndex &current);
+    void sortUpdate(int column, Qt::SortOrder order);
+    void customContext(const QPoint &pos);
+    void customContextActionSlot();
+    void indexClicked(const QModelIndex &index);
 
 private:
     // Sets dateFrom/dateTo for Season mode; false when there is nothing to show.
@@ -52,8 +66,12 @@ private:
     void allRange();
     void addEpisodeRows(QSqlQuery &query, QVector<episodeRow> &rows) const;
     void setPickers(const QDate &from, const QDate &to);
+    void sortByEntries(const QStringList &entries);
 
     kestro *mainWindow;
     episodeModel *rowsModel;
     mySortFilterProxyModel *sortProxy;
+    myHeaderView *headerView;
+    firstColDelegate *firstPadding;
+    lastColDelegate *lastPadding;
 };

@@ -1,0 +1,19 @@
+#include "firstColDelegate.h"
+
+#include <QApplication>
+#include <QStyle>
+
+void firstColDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem padded(option);
+    initStyleOption(&padded, index);
+    padded.text.prepend(QLatin1String("  "));
+    drawItem(painter, padded);
+}
+
+void firstColDelegate::drawItem(QPainter *painter, const QStyleOptionViewItem &option)
+{
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
+}

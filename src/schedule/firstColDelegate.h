@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Paints a cell of the visually first column with two spaces before its text,
+// so the text keeps clear of the view's left edge.
+class firstColDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // Draws an item whose option already holds the text to show.
+    static void drawItem(QPainter *painter, const QStyleOptionViewItem &option);
+};

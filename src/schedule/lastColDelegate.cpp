@@ -1,0 +1,11 @@
+#include "lastColDelegate.h"
+
+#include "schedule/firstColDelegate.h"
+
+void lastColDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem padded(option);
+    initStyleOption(&padded, index);
+    padded.text.append(QLatin1String("  "));
+    firstColDelegate::drawItem(painter, padded);
+}

@@ -1,0 +1,22 @@
+#include "layoutFilter.h"
+
+#include "schedule/filterQLabel.h"
+
+layoutFilter::layoutFilter(QWidget *parent, QWidget *networkBox, QWidget *showBox, QWidget *dateFrom, QWidget *dateTo)
+    : QGridLayout(parent)
+    , networkLink(new filterQLabel(QStringLiteral("Network:"), parent))
+    , showLink(new filterQLabel(QStringLiteral("Show:"), parent))
+{
+    setContentsMargins(5, 5, 5, 5);
+    addWidget(networkLink, 0, 0);
+    addWidget(networkBox, 0, 1);
+    addWidget(showLink, 0, 2);
+    addWidget(showBox, 0, 3);
+    addWidget(new QLabel(QStringLiteral("Date Range:"), parent), 0, 4);
+    addWidget(dateFrom, 0, 5);
+    addWidget(dateTo, 0, 6);
+    setRowStretch(0, 0);
+    const int stretches[] = { 0, 4, 0, 4, 0, 0, 0 };
+    for (int column = 0; column < 7; ++column)
+        setColumnStretch(column, stretches[column]);
+}
