@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "testSupport.h"
+
 #include <cstdlib>
 #include <ctime>
 
@@ -25,6 +27,7 @@ private slots:
     void everyZoneMatchesZic();
 
 private:
+    temporaryHome home; // child processes (zic, python3) get a throw-away HOME
     QTemporaryDir compiled;
     QByteArray oldTz;
     QByteArray oldTzDir;

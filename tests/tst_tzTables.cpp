@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "testSupport.h"
+
 // The embedded tables: reachable from any executable that links kestro_tz, in
 // exactly the narrow shape the loader understands, consistent with each other,
 // and identical to what tools/tzReduce.py makes from the committed tz source.
@@ -27,6 +29,7 @@ private slots:
     void reducerRewrites();
 
 private:
+    temporaryHome home; // child processes (zic, python3) get a throw-away HOME
     QHash<QString, QByteArray> tables;
     QSet<QString> zoneNames;
     QSet<QString> aliases;
