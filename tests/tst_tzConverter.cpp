@@ -22,6 +22,7 @@ private slots:
     void loadedUntil_data();
     void loadedUntil();
     void aliasTable();
+    void zoneLinesInUntilOrder();
     void toUtc_data();
     void toUtc();
     void toUtcKeepsMilliseconds();
@@ -217,6 +218,17 @@ void tst_tzConverter::aliasTable()
         QStringLiteral("America/Argentina/Buenos_Aires"));
     QCOMPARE(converter.linkTable().value(QStringLiteral("US/Eastern")), QStringLiteral("America/New_York"));
     QVERIFY(!converter.linkTable().contains(QStringLiteral("America/New_York")));
+}
+
+// The conversion finds a zone's line by binary search on UNTIL.
+void tst_tzConverter::zoneLinesInUntilOrder()
+{
+    const QVector<timezoneConverter::zoneLine> &zones = converter.zoneTable();
+    QVERIFY(zones.size() > 1900);
+    for (int i = 1; i < zones.size(); ++i) {
+        if (zones.at(i).name == zones.at(i - 1).name)
+            QVERIFY2(zones.at(i - 1).until < zones.at(i).until, qPrintable(zones.at(i).name));
+    }
 }
 
 void tst_tzConverter::toUtc_data()
