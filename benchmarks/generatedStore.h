@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -23,8 +24,10 @@ inline void fillGeneratedStore(QSqlDatabase db, int shows, int episodesPerShow)
     }
     QVariantList showIds, numbers, names, summaries, dates, froms, tos, masks, converted;
     for (int s = 1; s <= shows; ++s) {
-        q.prepare(QStringLiteral("insert into subscription (name, lastCached) values (?, '2026-01-01T00:00:00')"));
+        q.prepare(QStringLiteral("insert into subscription (name, lastCached) values (?, ?)"));
         q.addBindValue(QStringLiteral("Show %1").arg(s, 3, 10, QLatin1Char('0')));
+        // Just updated, so no automatic update reaches for the guide site.
+        q.addBindValue(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")));
         q.exec();
         q.prepare(QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime) values (?, ?, '20:00', 60)"));
         q.addBindValue(s);
