@@ -568,6 +568,7 @@ void kestro::closeEvent(QCloseEvent *event)
     if (exitRequested) {
         // Quitting on the last closed window is off (a dialog closing while the
         // window sits in the tray must not end the program), so end it here.
+        data->beginShutdown();
         QCoreApplication::exit(0);
     }
 }
@@ -587,7 +588,12 @@ void kestro::populateTrayMenu()
     connect(trayMenu->addAction(QStringLiteral("Exit")), &QAction::triggered, this, &kestro::exit);
 }
 
-void kestro::timerMinute() {}
+void kestro::timerMinute()
+{
+    if (autoUpdate)
+        data->recacheAll(true, true);
+}
+
 void kestro::addSub() {}
 void kestro::menuRemoveSubPopulate() {}
 void kestro::removeSubConfirm() {}
