@@ -11,6 +11,7 @@
 #include "app/kestro.h"
 #include "guide/tvrage.h"
 #include "schedule/datePicker.h"
+#include "schedule/filterBoxes.h"
 #include "testSupport.h"
 
 class tst_startup : public QObject
@@ -28,6 +29,7 @@ private slots:
     void dialogClosingWhileHiddenKeepsRunning();
     void exitEndsWithZero();
     void storeProblemIsShownWithoutBlocking();
+    void startSweepsOrphans();
 };
 
 void tst_startup::argumentList()
@@ -162,6 +164,29 @@ void tst_startup::storeProblemIsShownWithoutBlocking()
     QVERIFY2(box->text().contains(localStore::folderPath()), qPrintable(box->text()));
     // Start-up went on: the schedule is there, just empty.
     QCOMPARE(window.currentMode(), int(kestro::weekMode));
+}
+
+void tst_startup::startSweepsOrphans()
+{
+    temporaryHome home;
+    {
+        localStore store;
+        store.open();
+        QSqlQuery q(store.database());
+        // A show whose subscription is gone, with its network and episode.
+        QVERIFY(q.exec(QStringLiteral("insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')")));
+        QVERIFY(q.exec(QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime) values (5, 1, '20:00', 60)")));
+        QVERIFY(q.exec(QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
+                                      "values (1, '01x01', 'a', '', '2011-01-01', '20:00:00', '21:00:00', 3, 'true')")));
+    }
+    kestro window({QStringLiteral("-quiet")});
+    QMutexLocker lock(&window.data->dbLock);
+    QSqlQuery q(window.data->database());
+    QVERIFY(q.exec(QStringLiteral("select (select count(*) from show) + (select count(*) from network) + "
+                                  "(select count(*) from episode)")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    QCOMPARE(window.networkFilter->count(), 1);
 }
 
 QTEST_MAIN(tst_startup)
