@@ -19,8 +19,6 @@ myHeaderView::myHeaderView(QTreeView *view)
     , view(view)
 {
     setSectionsMovable(true);
-    setSectionsClickable(true);
-    setSortIndicatorShown(true);
     setStretchLastSection(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
     // Until the saved sizes are read, the columns share the width as on a

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHash>
 #include <QMenu>
 #include <QMutexLocker>
 #include <QSignalBlocker>
@@ -26,6 +27,34 @@ const QString allEntries = QStringLiteral("All");
 const QString storedDate = QStringLiteral("yyyy-MM-dd");
 const QString storedTime = QStringLiteral("hh:mm:ss");
 
+// Stored dates and times are fixed-width digits; reading them by hand is much
+// cheaper than a format parse, which matters on tens of thousands of rows.
+int digits(const QString &text, int at, int count)
+{
+    int value = 0;
+    for (int i = at; i < at + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+QDate parseStoredDate(const QString &text)
+{
+    if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return QDate::fromString(text, storedDate);
+    return QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+}
+
+QTime parseStoredTime(const QString &text)
+{
+    if (text.size() != 8 || text.at(2) != QLatin1Char(':') || text.at(5) != QLatin1Char(':'))
+        return QTime::fromString(text, storedTime);
+    return QTime(digits(text, 0, 2), digits(text, 3, 2), digits(text, 6, 2));
+}
+
 QDate dateOfFirstRow(QSqlQuery &q)
 {
     return q.next() ? QDate::fromString(q.value(0).toString(), storedDate) : QDate();
@@ -43,6 +72,8 @@ const QString disclaimer = QStringLiteral(
 // The column of a sort_order entry ("3:A"), or -1 when the entry names none.
 int sortColumn(const QString &entry)
 {
+    if (!entry.contains(QLatin1Char(':')))
+        return -1;
     bool ok = false;
     const int column = entry.section(QLatin1Char(':'), 0, 0).toInt(&ok);
     return ok && column >= 0 && column < episodeModel::summaryColumn ? column : -1;
@@ -76,9 +107,11 @@ treeViewEpisodes::treeViewEpisodes(kestro *mainWindow)
     setUniformRowHeights(true);
     // The columns always share exactly the visible width.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A header click re-sorts by the whole list (sortUpdate); the view's own
+    // View sorting stays off, the header clickable with its indicator shown: a
+    // header click re-sorts by the whole list in sortUpdate, and the view's own
     // single-column sort on a click would only be undone by it.
-    setSortingEnabled(false);
+    headerView->setSectionsClickable(true);
+    headerView->setSortIndicatorShown(true);
     assignDelegates();
 
     connect(headerView, &QHeaderView::sortIndicatorChanged, this, &treeViewEpisodes::sortUpdate);
@@ -420,10 +453,15 @@ void treeViewEpisodes::addEpisodeRows(QSqlQuery &q, QVector<episodeRow> &rows) c
     const QDate today = now.date();
     const QTime nowTime = now.time();
 
+    // Many rows share an air date and an air time; format each one once.
+    QHash<qint64, QString> airdates;
+    QHash<QString, QString> airtimes;
+
     while (q.next()) {
-        const QDate date = QDate::fromString(q.value(5).toString(), storedDate);
-        const QTime airFrom = QTime::fromString(q.value(6).toString(), storedTime);
-        const QTime airTo = QTime::fromString(q.value(7).toString(), storedTime);
+        const QDate date = parseStoredDate(q.value(5).toString());
+        const QString fromText = q.value(6).toString();
+        const QString toText = q.value(7).toString();
+        const QTime airTo = parseStoredTime(toText);
         const int mask = q.value(8).toInt();
         const bool converted = q.value(9).toBool();
 
@@ -455,10 +493,24 @@ void treeViewEpisodes::addEpisodeRows(QSqlQuery &q, QVector<episodeRow> &rows) c
         row.title = q.value(3).toString();
         row.summary = q.value(4).toString();
         row.date = date;
-        row.airdate = airdateText(date, mask);
-        row.airtime = airFrom.toString(w->timeFormat) + QLatin1Char('-') + airTo.toString(w->timeFormat);
-        if (!converted)
-            row.airtime += QLatin1Char('*');
+
+        const qint64 dateKey = (date.isValid() ? date.toJulianDay() : 0) * 16 + qBound(0, mask, 15);
+        auto airdate = airdates.constFind(dateKey);
+        if (airdate == airdates.constEnd())
+            airdate = airdates.insert(dateKey, airdateText(date, mask));
+        row.airdate = *airdate;
+
+        const QString timeKey
+            = fromText + QLatin1Char('/') + toText + (converted ? QLatin1Char('c') : QLatin1Char('-'));
+        auto airtime = airtimes.constFind(timeKey);
+        if (airtime == airtimes.constEnd()) {
+            QString text
+                = parseStoredTime(fromText).toString(w->timeFormat) + QLatin1Char('-') + airTo.toString(w->timeFormat);
+            if (!converted)
+                text += QLatin1Char('*');
+            airtime = airtimes.insert(timeKey, text);
+        }
+        row.airtime = *airtime;
         rows.append(std::move(row));
     }
 }

@@ -1,0 +1,638 @@
+// The schedule's sorting, column layout, padded columns, summary panel and
+// double clicks.
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QMenu>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+#include "app/kestro.h"
+#include "guide/tvrage.h"
+#include "schedule/datePicker.h"
+#include "schedule/filterBoxes.h"
+#include "schedule/firstColDelegate.h"
+#include "schedule/lastColDelegate.h"
+#include "schedule/myHeaderView.h"
+#include "schedule/mySortFilterProxyModel.h"
+#include "schedule/myTextBrowser.h"
+#include "schedule/treeViewEpisodes.h"
+#include "testSupport.h"
+
+namespace {
+
+// The week of 3 January 2011 with ties on every column, so that each sort key
+// decides some pair of rows. "abc" against "Abc" checks that text sorts by
+// character codes, capitals first.
+const char *const fixture[] = {
+    "insert into subscription (name) values ('Alpha'), ('Beta'), ('abc'), ('Abc')",
+    "insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York'), "
+    "('BBC One', 'uk', 'Europe/London')",
+    "insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60), "
+    "(2, 2, '21:00', 30), (3, 1, '20:00', 60), (4, 2, '20:00', 60)",
+    "insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
+    "(1, '09x01', 'Pilot', 'It starts.\nThen more.', '2011-01-03', '20:00:00', '21:00:00', 3, 'true'), "
+    "(1, '09x02', 'Second', '', '2011-01-05', '20:00:00', '21:00:00', 3, 'true'), "
+    "(1, '09x03', 'Third', '', '2011-01-05', '21:00:00', '22:00:00', 3, 'true'), "
+    "(2, '01x01', 'Tea', 'A cup.', '2011-01-04', '21:00:00', '21:30:00', 3, 'true'), "
+    "(2, '01x02', 'Scones', '', '2011-01-05', '20:00:00', '21:00:00', 3, 'false'), "
+    "(3, '01x01', 'lower', '', '2011-01-05', '20:00:00', '21:00:00', 3, 'true'), "
+    "(4, '01x01', 'Upper', '', '2011-01-05', '20:00:00', '21:00:00', 3, 'true'), "
+    "(4, '01x02', 'Later', '', '2011-01-10', '20:00:00', '21:00:00', 3, 'true')",
+};
+
+struct sortKey
+{
+    int column;
+    bool ascending;
+};
+
+} // namespace
+
+class tst_schedule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void headerClickSequence();
+    void appliedOrder_data();
+    void appliedOrder();
+    void singleEntryNeverApplied_data();
+    void singleEntryNeverApplied();
+    void resetSortOrder();
+    void geometryFillsViewport_data();
+    void geometryFillsViewport();
+    void dragKeepsShares_data();
+    void dragKeepsShares();
+    void resetColumnSizes();
+    void columnOrderRestored_data();
+    void columnOrderRestored();
+    void columnOrderMalformed_data();
+    void columnOrderMalformed();
+    void columnOrderNeedsRows();
+    void paddingFollowsMoves();
+    void contextMenuEntries();
+    void summaryText_data();
+    void summaryText();
+    void summaryPanelFollowsSelection();
+    void doubleClickFilters();
+    void doubleClickAirdate_data();
+    void doubleClickAirdate();
+
+private:
+    void showWeek();
+    // The rows as the view shows them, one line per row of the six cells.
+    QStringList shownRows() const;
+    // The same rows sorted independently by the keys, primary key first.
+    QStringList expectedRows(const QList<sortKey> &keys) const;
+    int proxyRowOf(int column, const QString &text) const;
+    void clickHeader(int column);
+
+    std::unique_ptr<temporaryHome> home;
+    std::unique_ptr<kestro> window;
+    std::unique_ptr<QAbstractItemModelTester> sourceTester;
+    std::unique_ptr<QAbstractItemModelTester> proxyTester;
+    treeViewEpisodes *view = nullptr;
+    myHeaderView *header = nullptr;
+};
+
+void tst_schedule::init()
+{
+    qputenv("KESTRO_GUIDE_URL", "http://127.0.0.1:8/guide/");
+    home = std::make_unique<temporaryHome>();
+    {
+        localStore store;
+        store.open();
+        QSqlQuery q(store.database());
+        for (const char *statement : fixture)
+            QVERIFY2(q.exec(QLatin1String(statement)), statement);
+    }
+    window = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
+    view = window->episodes;
+    header = view->columns();
+    sourceTester = std::make_unique<QAbstractItemModelTester>(
+        view->sourceModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    proxyTester = std::make_unique<QAbstractItemModelTester>(
+        view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    window->resize(900, 500);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    showWeek();
+}
+
+void tst_schedule::cleanup()
+{
+    proxyTester.reset();
+    sourceTester.reset();
+    window.reset();
+    home.reset();
+    qunsetenv("KESTRO_GUIDE_URL");
+}
+
+void tst_schedule::showWeek()
+{
+    window->actionWeek->setChecked(true);
+    window->dateFrom->setDate(QDate(2011, 1, 3));
+    window->dateTo->setDate(QDate(2011, 1, 9));
+    view->refresh();
+    QCOMPARE(view->model()->rowCount(), 7);
+}
+
+QStringList tst_schedule::shownRows() const
+{
+    QStringList rows;
+    const QAbstractItemModel *m = view->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 6; ++c)
+            cells << m->index(r, c).data().toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QStringList tst_schedule::expectedRows(const QList<sortKey> &keys) const
+{
+    struct row
+    {
+        QStringList cells;
+        QDate date;
+        int sourceRow;
+    };
+    QList<row> rows;
+    const QAbstractItemModel *m = view->sourceModel();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        row entry;
+        for (int c = 0; c < 6; ++c)
+            entry.cells << m->index(r, c).data().toString();
+        entry.date = m->index(r, 4).data(Qt::UserRole + 1).toDate();
+        entry.sourceRow = r;
+        rows << entry;
+    }
+    std::sort(rows.begin(), rows.end(), [&keys](const row &a, const row &b) {
+        for (const sortKey &key : keys) {
+            int order = 0;
+            if (key.column == 4)
+                order = a.date < b.date ? -1 : (b.date < a.date ? 1 : 0);
+            else
+                order = QString::compare(a.cells[key.column], b.cells[key.column], Qt::CaseSensitive);
+            if (order != 0)
+                return key.ascending ? order < 0 : order > 0;
+        }
+        return a.sourceRow < b.sourceRow;
+    });
+    QStringList texts;
+    for (const row &r : rows)
+        texts << r.cells.join(QLatin1Char('|'));
+    return texts;
+}
+
+int tst_schedule::proxyRowOf(int column, const QString &text) const
+{
+    const QAbstractItemModel *m = view->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        if (m->index(r, column).data().toString() == text)
+            return r;
+    }
+    return -1;
+}
+
+void tst_schedule::clickHeader(int column)
+{
+    const QPoint centre(
+        header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+void tst_schedule::headerClickSequence()
+{
+    const QList<sortKey> airdateFirst
+        = { { 4, true }, { 5, true }, { 0, true }, { 1, true }, { 2, true }, { 3, true } };
+    QCOMPARE(shownRows(), expectedRows(airdateFirst));
+
+    clickHeader(1);
+    QCOMPARE(view->sortOrder, QStringLiteral("3:A,2:A,0:A,5:A,4:A,1:D"));
+    QCOMPARE(
+        shownRows(), expectedRows({ { 1, false }, { 4, true }, { 5, true }, { 0, true }, { 2, true }, { 3, true } }));
+    QCOMPARE(header->sortIndicatorSection(), 1);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    clickHeader(1);
+    QCOMPARE(view->sortOrder, QStringLiteral("3:A,2:A,0:A,5:A,4:A,1:A"));
+    QCOMPARE(
+        shownRows(), expectedRows({ { 1, true }, { 4, true }, { 5, true }, { 0, true }, { 2, true }, { 3, true } }));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    // Another column takes over as primary; Show stays next in line.
+    clickHeader(5);
+    QCOMPARE(view->sortOrder, QStringLiteral("3:A,2:A,0:A,4:A,1:A,5:D"));
+    QCOMPARE(
+        shownRows(), expectedRows({ { 5, false }, { 1, true }, { 4, true }, { 0, true }, { 2, true }, { 3, true } }));
+    QCOMPARE(header->sortIndicatorSection(), 5);
+
+    // A refresh re-applies the clicked order.
+    view->refresh();
+    QCOMPARE(
+        shownRows(), expectedRows({ { 5, false }, { 1, true }, { 4, true }, { 0, true }, { 2, true }, { 3, true } }));
+}
+
+void tst_schedule::appliedOrder_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("expectedKeys"); // primary first, as "column:A|D"
+    QTest::newRow("default") << "3:A,2:A,1:A,0:A,5:A,4:A"
+                             << "4:A,5:A,0:A,1:A,2:A,3:A";
+    QTest::newRow("show then title") << "3:D,1:A"
+                                     << "1:A,3:D";
+    // Case-sensitive: "Abc" and "Alpha" before "Beta" before "abc".
+    QTest::newRow("show only with a dummy") << "9:A,1:A"
+                                            << "1:A";
+    QTest::newRow("malformed entries passed over") << "x:A,3:D,,2,7:A,-1:A"
+                                                   << "3:D";
+    QTest::newRow("anything but A is descending") << "4:a,0:Z"
+                                                  << "0:D,4:D";
+}
+
+void tst_schedule::appliedOrder()
+{
+    QFETCH(QString, order);
+    QFETCH(QString, expectedKeys);
+    QList<sortKey> keys;
+    for (const QString &k : expectedKeys.split(QLatin1Char(',')))
+        keys << sortKey { k.section(QLatin1Char(':'), 0, 0).toInt(), k.endsWith(QLatin1Char('A')) };
+    view->sortOrder = order;
+    view->refresh();
+    QCOMPARE(shownRows(), expectedRows(keys));
+    // A click with such an order neither loops nor loses the entries.
+    clickHeader(3);
+    QCOMPARE(view->model()->rowCount(), 7);
+    QCOMPARE(view->sortOrder.split(QLatin1Char(',')).size(), order.split(QLatin1Char(',')).size());
+}
+
+void tst_schedule::singleEntryNeverApplied_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::newRow("one entry") << "4:D";
+    QTest::newRow("empty") << "";
+}
+
+void tst_schedule::singleEntryNeverApplied()
+{
+    QFETCH(QString, order);
+    view->sortOrder = order;
+    view->refresh();
+    // The rows stay in the order the query returned them.
+    const QAbstractProxyModel *proxy = view->proxy();
+    for (int r = 0; r < proxy->rowCount(); ++r)
+        QCOMPARE(proxy->mapToSource(proxy->index(r, 0)).row(), r);
+    clickHeader(2);
+    QCOMPARE(view->sortOrder, order);
+}
+
+void tst_schedule::resetSortOrder()
+{
+    clickHeader(0);
+    clickHeader(3);
+    QVERIFY(view->sortOrder != QStringLiteral("3:A,2:A,1:A,0:A,5:A,4:A"));
+    std::unique_ptr<QMenu> menu(view->contextMenu());
+    menu->actions().at(0)->trigger();
+    QCOMPARE(view->sortOrder, QStringLiteral("3:A,2:A,1:A,0:A,5:A,4:A"));
+    QCOMPARE(
+        shownRows(), expectedRows({ { 4, true }, { 5, true }, { 0, true }, { 1, true }, { 2, true }, { 3, true } }));
+    QCOMPARE(header->sortIndicatorSection(), 4);
+}
+
+void tst_schedule::geometryFillsViewport_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<QString>("sizes");
+    QTest::newRow("default 900") << 900 << "0.16,0.16,0.07,0.34,0.15,0.12,0";
+    QTest::newRow("default 641") << 641 << "0.16,0.16,0.07,0.34,0.15,0.12,0";
+    QTest::newRow("default 1277") << 1277 << "0.16,0.16,0.07,0.34,0.15,0.12,0";
+    QTest::newRow("fifths") << 1000 << "0.2,0.2,0.2,0.2,0.1,0.1,0";
+    QTest::newRow("short of one") << 700 << "0.1,0.1,0.1,0.1,0.1,0.1,0";
+    QTest::newRow("garbage") << 800 << "x,,0.2";
+}
+
+void tst_schedule::geometryFillsViewport()
+{
+    QFETCH(int, windowWidth);
+    QFETCH(QString, sizes);
+    header->setColumnFractions(sizes);
+    window->resize(windowWidth, 500);
+    QCoreApplication::processEvents();
+    header->updateGeometries();
+    QCoreApplication::processEvents();
+    int sum = 0;
+    for (int i = 0; i < header->count(); ++i) {
+        if (!view->isColumnHidden(i))
+            sum += header->sectionSize(i);
+    }
+    QCOMPARE(sum, view->viewport()->width()); // DBG
+
+    if (sizes.startsWith(QLatin1String("0.16"))) {
+        for (int i : { 0, 1, 2, 4, 5 }) {
+            QVERIFY(header->sectionSize(3) > header->sectionSize(i));
+            if (i != 2)
+                QVERIFY(header->sectionSize(2) < header->sectionSize(i));
+        }
+    }
+}
+
+void tst_schedule::dragKeepsShares_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<double>("newShare");
+    QTest::newRow("Title a little wider") << 3 << 0.40;
+    QTest::newRow("Title all the width") << 3 << 1.0;
+    QTest::newRow("Network beyond the width") << 0 << 1.5;
+    QTest::newRow("No. to nothing") << 2 << 0.0;
+    QTest::newRow("Airtime narrower") << 5 << 0.05;
+}
+
+void tst_schedule::dragKeepsShares()
+{
+    QFETCH(int, column);
+    QFETCH(double, newShare);
+    const int width = view->viewport()->width();
+    QVERIFY(width > 0);
+    const double before = header->columnFraction(column);
+    header->resizeSection(column, int(newShare * width));
+    double sum = 0;
+    for (int i = 0; i < header->count(); ++i) {
+        if (view->isColumnHidden(i))
+            continue;
+        // The dragged column takes what it was given (a mouse cannot make it
+        // narrower than the header's minimum); the others keep a floor.
+        if (i != column)
+            QVERIFY2(header->columnFraction(i) >= 0.001 - 1e-12, qPrintable(header->columnSizesText()));
+        sum += header->columnFraction(i);
+    }
+    QVERIFY2(qAbs(sum - 1.0) < 0.0001, qPrintable(header->columnSizesText()));
+    // The dragged column moved the way it was dragged.
+    if (newShare > before)
+        QVERIFY(header->columnFraction(column) > before);
+    else
+        QVERIFY(header->columnFraction(column) < before);
+    // The others kept their proportions to each other where none hit the floor.
+    if (column == 3 && newShare < 0.5) {
+        QVERIFY(qAbs(header->columnFraction(0) / header->columnFraction(4) - 0.16 / 0.15) < 1e-3);
+    }
+}
+
+void tst_schedule::resetColumnSizes()
+{
+    header->resizeSection(3, 20);
+    QVERIFY(header->columnFraction(3) < 0.1);
+    std::unique_ptr<QMenu> menu(view->contextMenu());
+    menu->actions().at(2)->trigger();
+    const double shares[] = { 0.16, 0.16, 0.07, 0.34, 0.15, 0.12 };
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(header->columnFraction(i), shares[i]);
+    QCOMPARE(header->sectionSize(3), int(0.34 * view->viewport()->width()));
+}
+
+void tst_schedule::columnOrderRestored_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::newRow("identity") << "0,1,2,3,4,5,6";
+    QTest::newRow("reversed") << "6,5,4,3,2,1,0";
+    QTest::newRow("title first") << "1,2,3,0,4,5,6";
+    QTest::newRow("rotated") << "3,4,5,6,0,1,2";
+    QTest::newRow("shuffled") << "2,6,0,5,1,4,3";
+}
+
+void tst_schedule::columnOrderRestored()
+{
+    QFETCH(QString, order);
+    // From a scrambled arrangement, not only from the identity.
+    header->moveSection(0, 5);
+    header->moveSection(3, 1);
+    view->applyColumnOrder(order);
+    QCOMPARE(header->columnOrderText(), order);
+
+    // Saved and read back through the setting, as at the next start.
+    {
+        QMutexLocker lock(&window->data->dbLock);
+        window->data->store.writeSetting(QStringLiteral("column_order"), order);
+    }
+    view->applyColumnOrder(QStringLiteral("6,5,4,3,2,1,0"));
+    view->applyColumnOrder(QString());
+    QCOMPARE(header->columnOrderText(), order);
+
+    std::unique_ptr<QMenu> menu(view->contextMenu());
+    menu->actions().at(1)->trigger();
+    QCOMPARE(header->columnOrderText(), QStringLiteral("0,1,2,3,4,5,6"));
+}
+
+void tst_schedule::columnOrderMalformed_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("too short") << "1,0"
+                               << "1,0,2,3,4,5,6";
+    QTest::newRow("duplicates") << "1,1,0,3,4,5,6"
+                                << "1,2,0,3,4,5,6";
+    QTest::newRow("out of range") << "9,-1,2,3,4,5,6"
+                                  << "0,1,2,3,4,5,6";
+    QTest::newRow("not numbers") << "a,b,c"
+                                 << "0,1,2,3,4,5,6";
+    QTest::newRow("too long") << "0,1,2,3,4,5,6,7,8"
+                              << "0,1,2,3,4,5,6";
+    QTest::newRow("blank") << " "
+                           << "0,1,2,3,4,5,6";
+}
+
+void tst_schedule::columnOrderMalformed()
+{
+    QFETCH(QString, order);
+    QFETCH(QString, expected);
+    view->applyColumnOrder(order);
+    QCOMPARE(header->columnOrderText(), expected);
+    // Still a usable view: every column somewhere, the padding in place.
+    QStringList positions = header->columnOrderText().split(QLatin1Char(','));
+    std::sort(positions.begin(), positions.end());
+    QCOMPARE(positions.join(QLatin1Char(',')), QStringLiteral("0,1,2,3,4,5,6"));
+    QCOMPARE(view->itemDelegateForColumn(header->firstVisibleColumn()), view->firstDelegate());
+}
+
+void tst_schedule::columnOrderNeedsRows()
+{
+    window->dateFrom->setDate(QDate(2001, 1, 1));
+    window->dateTo->setDate(QDate(2001, 1, 1));
+    view->refresh();
+    QCOMPARE(view->model()->rowCount(), 0);
+    view->applyColumnOrder(QStringLiteral("6,5,4,3,2,1,0"));
+    QCOMPARE(header->columnOrderText(), QStringLiteral("0,1,2,3,4,5,6"));
+}
+
+void tst_schedule::paddingFollowsMoves()
+{
+    QCOMPARE(view->itemDelegateForColumn(0), view->firstDelegate());
+    QCOMPARE(view->itemDelegateForColumn(5), view->lastDelegate());
+    header->moveSection(header->visualIndex(3), 0);
+    QCOMPARE(view->itemDelegateForColumn(3), view->firstDelegate());
+    QVERIFY(view->itemDelegateForColumn(0) != view->firstDelegate());
+    QVERIFY(view->itemDelegateForColumn(0) != view->lastDelegate());
+    QCOMPARE(view->itemDelegateForColumn(5), view->lastDelegate());
+    // The hidden summary column, moved last, never takes the padding.
+    header->moveSection(header->visualIndex(6), 6);
+    header->moveSection(header->visualIndex(0), 5);
+    QCOMPARE(view->itemDelegateForColumn(0), view->lastDelegate());
+    QVERIFY(view->itemDelegateForColumn(6) == nullptr);
+
+    // The padding shows: the first column's text is drawn two spaces in.
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.rect = QRect(0, 0, 400, 20);
+    option.widget = view;
+    const QModelIndex cell = view->model()->index(0, 3);
+    QImage padded(400, 20, QImage::Format_ARGB32);
+    QImage plain(400, 20, QImage::Format_ARGB32);
+    padded.fill(Qt::white);
+    plain.fill(Qt::white);
+    {
+        QPainter painter(&padded);
+        view->firstDelegate()->paint(&painter, option, cell);
+    }
+    {
+        QPainter painter(&plain);
+        QStyledItemDelegate().paint(&painter, option, cell);
+    }
+    QVERIFY(padded != plain);
+}
+
+void tst_schedule::contextMenuEntries()
+{
+    std::unique_ptr<QMenu> menu(view->contextMenu());
+    QStringList texts;
+    QStringList names;
+    for (QAction *action : menu->actions()) {
+        texts << action->text();
+        names << action->property("name").toString();
+    }
+    QCOMPARE(texts,
+        QStringList({ QStringLiteral("Reset Sort Order"), QStringLiteral("Reset Column Order"),
+            QStringLiteral("Reset Column Sizes") }));
+    QCOMPARE(
+        names, QStringList({ QStringLiteral("resetSort"), QStringLiteral("resetOrder"), QStringLiteral("resetSize") }));
+    QCOMPARE(header->contextMenuPolicy(), Qt::CustomContextMenu);
+    QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+void tst_schedule::summaryText_data()
+{
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("html");
+    const QString block = QStringLiteral(
+        "<br /><br />&copy; <a href=\"http://127.0.0.1:8/guide/\">127.0.0.1</a>%1<br /><br /><b>Disclaimer:</b> "
+        "Kestro and/or its authors do not provide, own the rights to, accept responsibility or liability for any "
+        "content you choose to use or display within this software unless otherwise stated. Kestro's functionality "
+        "is limited to retrieving and presenting HTML web pages from the World Wide Web at your request. To use "
+        "this software, you must accept responsibility for ensuring you are permitted to access the web servers you "
+        "both instruct and use Kestro to interact with and accept liability for any consequences of failing to do "
+        "so.</b>")
+                              .arg(QString(47, QLatin1Char(' ')));
+    QTest::newRow("empty") << QString() << "No summary available.";
+    QTest::newRow("text") << "A cup." << QStringLiteral("A cup.") + block;
+    QTest::newRow("new lines") << "One\nTwo\n" << QStringLiteral("One<br />Two<br />") + block;
+    QTest::newRow("carriage returns kept") << "One\r\nTwo" << QStringLiteral("One\r<br />Two") + block;
+}
+
+void tst_schedule::summaryText()
+{
+    QFETCH(QString, summary);
+    QFETCH(QString, html);
+    QCOMPARE(treeViewEpisodes::summaryHtml(summary), html);
+}
+
+void tst_schedule::summaryPanelFollowsSelection()
+{
+    // Row 0 is Pilot, whose summary has a line break.
+    QCOMPARE(
+        window->summaryPanel->toPlainText().section(QLatin1Char('\n'), 0, 1), QStringLiteral("It starts.\nThen more."));
+    QVERIFY(window->summaryPanel->toPlainText().contains(QStringLiteral("Disclaimer:")));
+    view->setCurrentIndex(view->model()->index(proxyRowOf(3, QStringLiteral("Second")), 3));
+    QCOMPARE(window->summaryPanel->toPlainText(), QStringLiteral("No summary available."));
+    view->setCurrentIndex(view->model()->index(proxyRowOf(3, QStringLiteral("Tea")), 0));
+    QVERIFY(window->summaryPanel->toPlainText().startsWith(QStringLiteral("A cup.\n")));
+    // The link is the guide's home page and never opens inside the panel.
+    QVERIFY(window->summaryPanel->toHtml().contains(QStringLiteral("http://127.0.0.1:8/guide/")));
+    QVERIFY(!window->summaryPanel->openLinks());
+    QVERIFY(!window->summaryPanel->openExternalLinks());
+}
+
+void tst_schedule::doubleClickFilters()
+{
+    window->updateCombos(true);
+    QSignalSpy resets(view->sourceModel(), &QAbstractItemModel::modelReset);
+    const int bbc = proxyRowOf(0, QStringLiteral("BBC One"));
+    QVERIFY(bbc >= 0);
+    view->indexClicked(view->model()->index(bbc, 0));
+    QCOMPARE(window->networkFilter->currentText(), QStringLiteral("BBC One"));
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(view->model()->rowCount(), 3);
+    // Already the filter: no second refresh.
+    view->indexClicked(view->model()->index(0, 0));
+    QCOMPARE(resets.count(), 1);
+
+    // No updateCombos: the show box still lists every show.
+    QCOMPARE(window->showFilter->count(), 5);
+    view->indexClicked(view->model()->index(proxyRowOf(1, QStringLiteral("Abc")), 1));
+    QCOMPARE(window->showFilter->currentText(), QStringLiteral("Abc"));
+    QCOMPARE(view->model()->rowCount(), 1);
+    QCOMPARE(resets.count(), 2);
+
+    // Title and No. cells do nothing.
+    view->indexClicked(view->model()->index(0, 3));
+    view->indexClicked(view->model()->index(0, 2));
+    QCOMPARE(resets.count(), 2);
+}
+
+void tst_schedule::doubleClickAirdate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("day");
+    QTest::newRow("full date") << "Mon, Jan 03 2011" << QDate(2011, 1, 3);
+    QTest::newRow("month only") << "XXX, Jan XX 2011" << QDate();
+    QTest::newRow("nothing known") << "XXX, XXX XX XXXX" << QDate();
+}
+
+void tst_schedule::doubleClickAirdate()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, day);
+    // Put the text into a shown Airdate cell by editing the store's row.
+    {
+        QMutexLocker lock(&window->data->dbLock);
+        QSqlQuery q(window->data->database());
+        const int mask
+            = text.startsWith(QLatin1String("XXX, XXX")) ? 0 : (text.startsWith(QLatin1String("XXX")) ? 2 : 3);
+        QVERIFY(q.exec(QStringLiteral("update episode set mask = %1 where name = 'Pilot'").arg(mask)));
+    }
+    window->actionSeason->setEnabled(true);
+    window->actionAll->setChecked(true);
+    const int row = proxyRowOf(3, QStringLiteral("Pilot"));
+    QVERIFY(row >= 0);
+    const QModelIndex cell = view->model()->index(row, 4);
+    QCOMPARE(cell.data().toString(), text);
+    view->indexClicked(cell);
+    if (day.isValid()) {
+        QVERIFY(window->actionDay->isChecked());
+        QCOMPARE(window->dateFrom->date(), day);
+        QCOMPARE(window->dateTo->date(), day);
+        QCOMPARE(view->model()->index(0, 3).data().toString(), QStringLiteral("Pilot"));
+    } else {
+        QVERIFY(window->actionAll->isChecked());
+    }
+}
+
+QTEST_MAIN(tst_schedule)
+#include "tst_schedule.moc"
