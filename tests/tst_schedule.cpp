@@ -29,7 +29,9 @@ namespace {
 // decides some pair of rows. "abc" against "Abc" checks that text sorts by
 // character codes, capitals first.
 const char *const fixture[] = {
-    "insert into subscription (name) values ('Alpha'), ('Beta'), ('abc'), ('Abc')",
+    "insert into subscription (name, lastCached) values ('Alpha', strftime('%Y-%m-%dT%H:%M:%S', 'now')), "
+    "('Beta', strftime('%Y-%m-%dT%H:%M:%S', 'now')), ('abc', strftime('%Y-%m-%dT%H:%M:%S', 'now')), "
+    "('Abc', strftime('%Y-%m-%dT%H:%M:%S', 'now'))",
     "insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York'), "
     "('BBC One', 'uk', 'Europe/London')",
     "insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60), "
@@ -105,6 +107,7 @@ private:
 
 void tst_schedule::init()
 {
+    // Also where automatic updates would go: nowhere real.
     qputenv("KESTRO_GUIDE_URL", "http://127.0.0.1:8/guide/");
     home = std::make_unique<temporaryHome>();
     {
