@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QFile>
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+// A stand-in for the guide site on 127.0.0.1: serves fixture pages from
+// tests/data/guide, or a chosen failure, per request target.
+class guideServer : public QObject
+{
+
+public:
+    struct answer
+    {
+        int status = 200;
+        QByteArray body;
+        QByteArray location; // for redirects
+        bool hangUp = false; // close the connection without a reply
+        int delayMs = 0;
+    };
+
+    guideServer()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        connect(&server, &QTcpServer::newConnection, this, &guideServer::accept);
+    }
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()); }
+    QString flags() const { return base() + QStringLiteral("flags/"); }
+
+    // Points Kestro at this server; call before the data layer builds addresses.
+    void useForGuide() const
+    {
+        qputenv("KESTRO_GUIDE_URL", base().toUtf8());
+        qputenv("KESTRO_FLAG_URL", flags().toUtf8());
+    }
+
+    // target: the decoded path and query, e.g. "/search.php?search=Alpha Show".
+    void page(const QString &target, const QString &fixture)
+    {
+        answer a;
+        a.body = fixtureText(fixture).toUtf8();
+        answers.insert(target, a);
+    }
+    void set(const QString &target, const answer &a) { answers.insert(target, a); }
+
+    QString fixtureText(const QString &fixture) const
+    {
+        QFile file(QStringLiteral(KESTRO_TEST_DATA "/guide/") + fixture);
+        file.open(QIODevice::ReadOnly);
+        QString text = QString::fromUtf8(file.readAll());
+        text.replace(QStringLiteral("@BASE@"), base());
+        text.replace(QStringLiteral("@FLAGS@"), flags());
+        return text;
+    }
+
+    int hits(const QString &target) const { return requests.count(target); }
+
+    QStringList requests; // decoded targets, in arrival order
+    QStringList rawRequests; // as sent
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        buffers.remove(socket);
+        const QByteArray raw = requestLine.value(1);
+        const QString target = QUrl::fromPercentEncoding(raw);
+        rawRequests << QString::fromLatin1(raw);
+        requests << target;
+
+        answer a;
+        if (answers.contains(target))
+            a = answers.value(target);
+        else
+            a.status = 404;
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(a.delayMs, this, [guard, a] {
+            if (!guard)
+                return;
+            if (a.hangUp) {
+                guard->abort();
+                return;
+            }
+            QByteArray reply = "HTTP/1.1 " + QByteArray::number(a.status) + " Status\r\n";
+            reply += "Content-Type: text/html; charset=utf-8\r\n";
+            if (!a.location.isEmpty())
+                reply += "Location: " + a.location + "\r\n";
+            reply += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n";
+            reply += a.body;
+            guard->write(reply);
+            guard->disconnectFromHost();
+        });
+    }
+
+    QTcpServer server;
+    QHash<QString, answer> answers;
+    QHash<QTcpSocket *, QByteArray> buffers;
+};

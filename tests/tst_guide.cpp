@@ -1,0 +1,637 @@
+// The update cycle against a guide site of our own: search page, show page,
+// printable page, stored episodes in local time, lastCached, progress dialog.
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThreadPool>
+#include <QtTest>
+#include <memory>
+#include <time.h>
+
+#include "app/kestro.h"
+#include "dialogs/subUpdater.h"
+#include "guide/guidePages.h"
+#include "guide/tvrage.h"
+#include "guideServer.h"
+#include "testSupport.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString neverCached = u"1900-01-01"_s;
+const QString longAgo = u"2000-01-01T00:00:00"_s;
+
+const QString alphaSearch = u"/search.php?search=Alpha Show"_s;
+const QString alphaShow = u"/shows/alpha"_s;
+const QString alphaPrintable = u"/shows/alpha/printable"_s;
+
+// Alpha airs Mondays 20:00 in New York for 60 minutes; seen from Berlin.
+const QStringList alphaEpisodes {
+    u"1x01|Pilot|The start.Second line.|2011-07-05|02:00:00|03:00:00|3|true|false"_s,
+    u"1x02|Second & Third|More.|2011-07-12|02:00:00|03:00:00|3|true|false"_s,
+    u"01x03|Gone||2011-07-19|02:00:00|03:00:00|3|true|false"_s,
+    u"N/A|Holiday Special|Snow.|2011-12-31|02:00:00|03:00:00|2|true|false"_s,
+};
+
+} // namespace
+
+class tst_guide : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void wholeChainForTwoSubscriptions();
+    void networkZone_data();
+    void networkZone();
+    void failedReplyLeavesStoreAlone_data();
+    void failedReplyLeavesStoreAlone();
+    void unequalCountsRestartAtMostThrice();
+    void replyAfterAbortAllIsIgnored();
+    void pageWithoutEpisodesEmptiesShow();
+    void stalenessQuestion_data();
+    void stalenessQuestion();
+    void yesUpdatesAllInNameOrder();
+    void staleSelection_data();
+    void staleSelection();
+    void automaticCycleRunsHiddenAndGoes();
+    void automaticDialogsDoNotPileUp();
+    void reportWithoutDialogIsRecorded();
+    void minuteRoutineAndStartUpUpdate();
+    void progressDialogStates();
+    void cancelAbortsAndCloseDoesNot();
+    void emptySelectionDialogGoes();
+    void nothingAfterShutdown();
+
+private:
+    int addSubscription(const QString &name, const QString &cached = neverCached);
+    QStringList rows(const QString &sql);
+    QString lastCached(int subId);
+    void setLastCached(int subId, const QString &value);
+    void serveAlpha();
+    bool idle();
+    void waitIdle();
+    void restartWindow();
+
+    std::unique_ptr<temporaryHome> home;
+    std::unique_ptr<guideServer> server;
+    std::unique_ptr<kestro> window;
+    tvrage *data = nullptr;
+    QStringList questions;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+};
+
+void tst_guide::initTestCase()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    tvrage::askQuestion = [this](QWidget *, const QString &title, const QString &text) {
+        questions << title + u"|"_s + text;
+        return answer;
+    };
+}
+
+void tst_guide::init()
+{
+    home = std::make_unique<temporaryHome>();
+    server = std::make_unique<guideServer>();
+    server->useForGuide();
+    questions.clear();
+    answer = QMessageBox::No;
+    restartWindow();
+}
+
+void tst_guide::restartWindow()
+{
+    window.reset();
+    window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
+    data = window->data;
+}
+
+void tst_guide::cleanup()
+{
+    window.reset();
+    server.reset();
+    home.reset();
+}
+
+int tst_guide::addSubscription(const QString &name, const QString &cached)
+{
+    QMutexLocker lock(&data->dbLock);
+    QSqlQuery q(data->database());
+    q.prepare(u"insert into subscription (name, lastCached) values (?, ?)"_s);
+    q.addBindValue(name);
+    q.addBindValue(cached);
+    q.exec();
+    return q.lastInsertId().toInt();
+}
+
+QStringList tst_guide::rows(const QString &sql)
+{
+    QStringList found;
+    QMutexLocker lock(&data->dbLock);
+    QSqlQuery q(data->database());
+    q.exec(sql);
+    while (q.next()) {
+        QStringList columns;
+        for (int i = 0; i < q.record().count(); ++i)
+            columns << q.value(i).toString();
+        found << columns.join(u'|');
+    }
+    return found;
+}
+
+QString tst_guide::lastCached(int subId)
+{
+    return rows(u"select lastCached from subscription where rowid = %1"_s.arg(subId)).value(0);
+}
+
+void tst_guide::setLastCached(int subId, const QString &value)
+{
+    QMutexLocker lock(&data->dbLock);
+    QSqlQuery q(data->database());
+    q.prepare(u"update subscription set lastCached = ? where rowid = ?"_s);
+    q.addBindValue(value);
+    q.addBindValue(subId);
+    q.exec();
+}
+
+void tst_guide::serveAlpha()
+{
+    server->page(alphaSearch, u"search_alpha.html"_s);
+    server->page(alphaShow, u"show_alpha.html"_s);
+    server->page(alphaPrintable, u"printable_alpha.html"_s);
+}
+
+bool tst_guide::idle()
+{
+    QMutexLocker lock(&data->replyLock);
+    return data->pendingReplies.isEmpty() && QThreadPool::globalInstance()->activeThreadCount() == 0;
+}
+
+// Nothing outstanding, no task running, and nothing more asked for.
+void tst_guide::waitIdle()
+{
+    for (int settled = 0; settled < 3; ++settled) {
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        QTest::qWait(50);
+    }
+}
+
+static QString episodeQuery(int showRow)
+{
+    return u"select no, name, summary, date, airFrom, airTo, mask, converted, announced from episode "
+           "where show_id = %1 order by rowid"_s.arg(showRow);
+}
+
+void tst_guide::wholeChainForTwoSubscriptions()
+{
+    serveAlpha();
+    server->page(u"/search.php?search=Beta & Co"_s, u"search_beta.html"_s);
+    server->page(u"/shows/beta"_s, u"show_beta.html"_s);
+    server->page(u"/shows/beta/printable"_s, u"printable_beta.html"_s);
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    const int beta = addSubscription(u"Beta & Co"_s);
+
+    data->recacheAll(false, true);
+    QVERIFY(questions.isEmpty());
+    const QList<subUpdater *> dialogs = window->findChildren<subUpdater *>();
+    QCOMPARE(dialogs.size(), 1);
+    QPointer<subUpdater> dialog = dialogs.first();
+    QVERIFY(dialog->isVisible());
+
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->windowTitle(), u"Update Complete"_s, 10000);
+    QCOMPARE(dialog->buttonClose->text(), u"&Close"_s);
+    QVERIFY(lastCached(alpha) != neverCached);
+    QVERIFY(lastCached(beta) != neverCached);
+    // lastCached is the UTC time of the store, to the second.
+    QDateTime cached = QDateTime::fromString(lastCached(alpha), u"yyyy-MM-dd'T'HH:mm:ss"_s);
+    cached.setTimeSpec(Qt::UTC);
+    QVERIFY(qAbs(cached.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+
+    // The name is the query value: '&' and blanks encoded, nothing else changed.
+    QVERIFY(server->rawRequests.contains(u"/search.php?search=Beta%20%26%20Co"_s));
+    // Only the first search result is followed.
+    QCOMPARE(server->hits(u"/shows/alpha-returns"_s), 0);
+
+    QCOMPARE(rows(u"select name, country, timezone from network order by name"_s),
+        (QStringList { u"BBC One|GB|Europe/London"_s, u"CBS|US|America/New_York"_s }));
+    QCOMPARE(rows(u"select subscription_id, airtime, runtime from show order by subscription_id"_s),
+        (QStringList { u"%1|20:00|60"_s.arg(alpha), u"%1|23:30|60"_s.arg(beta) }));
+    const QString alphaShowRow = rows(u"select rowid from show where subscription_id = %1"_s.arg(alpha)).value(0);
+    const QString betaShowRow = rows(u"select rowid from show where subscription_id = %1"_s.arg(beta)).value(0);
+    QCOMPARE(rows(episodeQuery(alphaShowRow.toInt())), alphaEpisodes);
+    // 23:30 in London is past midnight in Berlin, before and after both change clocks.
+    QCOMPARE(rows(episodeQuery(betaShowRow.toInt())),
+        (QStringList { u"1x01|Uno|One.|2011-03-27|00:30:00|01:30:00|3|true|false"_s,
+            u"1x02|Dos|Two.|2011-04-03|00:30:00|01:30:00|3|true|false"_s }));
+    // Booleans are stored as text.
+    QCOMPARE(rows(u"select distinct typeof(converted) from episode"_s), QStringList { u"text"_s });
+}
+
+void tst_guide::networkZone_data()
+{
+    QTest::addColumn<QString>("showFixture");
+    QTest::addColumn<QString>("existingNetwork"); // name|country|zone, or empty
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<QString>("firstEpisode");
+    QTest::newRow("new network gets its country's zone")
+        << u"show_alpha.html"_s << QString() << u"CBS|US|America/New_York"_s << u"2011-07-05|02:00:00|03:00:00"_s;
+    QTest::newRow("a network that exists keeps its zone")
+        << u"show_alpha.html"_s << u"CBS|xx|Europe/Paris"_s << u"CBS|US|Europe/Paris"_s
+        << u"2011-07-04|20:00:00|21:00:00"_s;
+    QTest::newRow("unknown country gets default_timezone")
+        << u"show_nowhere.html"_s << QString() << u"Nowhere TV|XX|Asia/Tokyo"_s << u"2011-07-04|13:00:00|13:30:00"_s;
+}
+
+void tst_guide::networkZone()
+{
+    QFETCH(QString, showFixture);
+    QFETCH(QString, existingNetwork);
+    serveAlpha();
+    server->page(alphaShow, showFixture);
+    {
+        QMutexLocker lock(&data->dbLock);
+        QSqlQuery q(data->database());
+        q.exec(u"update settings set value = 'Asia/Tokyo' where name = 'default_timezone'"_s);
+        if (!existingNetwork.isEmpty()) {
+            const QStringList parts = existingNetwork.split(u'|');
+            q.prepare(u"insert into network (name, country, timezone) values (?, ?, ?)"_s);
+            for (const QString &part : parts)
+                q.addBindValue(part);
+            q.exec();
+        }
+    }
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    data->recacheAll(false, true);
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
+
+    QTEST(rows(u"select name, country, timezone from network"_s).join(u','), "network");
+    QTEST(rows(u"select date, airFrom, airTo from episode order by rowid limit 1"_s).value(0), "firstEpisode");
+}
+
+void tst_guide::failedReplyLeavesStoreAlone_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("hangUp");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("printable page: HTTP 500") << alphaPrintable << 500 << false << false;
+    QTest::newRow("printable page: 404") << alphaPrintable << 404 << false << false;
+    // Followed, the redirect would lead to a page without episodes.
+    QTest::newRow("printable page: redirect") << alphaPrintable << 302 << false << false;
+    QTest::newRow("printable page: connection closed") << alphaPrintable << 200 << true << false;
+    QTest::newRow("show page: redirect") << alphaShow << 301 << false << false;
+    QTest::newRow("search page: HTTP 500") << alphaSearch << 500 << false << false;
+    QTest::newRow("connection refused") << QString() << 0 << false << true;
+}
+
+void tst_guide::failedReplyLeavesStoreAlone()
+{
+    QFETCH(QString, target);
+    QFETCH(int, status);
+    QFETCH(bool, hangUp);
+    QFETCH(bool, refused);
+
+    serveAlpha();
+    server->page(u"/elsewhere/printable"_s, u"printable_empty.html"_s);
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    data->recacheAll(false, true);
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
+    waitIdle();
+    const QStringList before = rows(u"select * from episode order by rowid"_s);
+    QCOMPARE(before.size(), 4);
+    setLastCached(alpha, longAgo);
+
+    guideServer::answer failure;
+    failure.status = status;
+    failure.hangUp = hangUp;
+    failure.body = "<html>error</html>";
+    if (status / 100 == 3)
+        failure.location = (server->base() + u"elsewhere/printable"_s).toUtf8();
+    if (!target.isEmpty())
+        server->set(target, failure);
+    if (refused) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        qputenv("KESTRO_GUIDE_URL", u"http://127.0.0.1:%1/"_s.arg(port).toUtf8());
+    }
+
+    const int hitsBefore = server->requests.size();
+    data->recacheAll(false, true);
+    waitIdle();
+    if (!refused)
+        QVERIFY(server->hits(target) >= 2);
+    else
+        QCOMPARE(server->requests.size(), hitsBefore);
+    QCOMPARE(server->hits(u"/elsewhere/printable"_s), 0);
+    QCOMPARE(rows(u"select * from episode order by rowid"_s), before);
+    QCOMPARE(lastCached(alpha), longAgo);
+}
+
+void tst_guide::unequalCountsRestartAtMostThrice()
+{
+    serveAlpha();
+    server->page(alphaPrintable, u"printable_mismatch.html"_s);
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    data->recacheAll(false, true);
+    waitIdle();
+    QCOMPARE(server->hits(alphaSearch), 4);
+    QCOMPARE(server->hits(alphaPrintable), 4);
+    QCOMPARE(lastCached(alpha), neverCached);
+    QVERIFY(rows(u"select * from episode"_s).isEmpty());
+
+    // The next cycle gets its own three restarts.
+    data->recacheAll(false, true);
+    waitIdle();
+    QCOMPARE(server->hits(alphaSearch), 8);
+}
+
+void tst_guide::replyAfterAbortAllIsIgnored()
+{
+    serveAlpha();
+    guideServer::answer slow;
+    slow.body = server->fixtureText(u"printable_alpha.html"_s).toUtf8();
+    slow.delayMs = 400;
+    server->set(alphaPrintable, slow);
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    data->recacheAll(false, true);
+    QTRY_COMPARE_WITH_TIMEOUT(server->hits(alphaPrintable), 1, 10000);
+    data->abortAll();
+    QTest::qWait(600);
+    waitIdle();
+    QVERIFY(rows(u"select * from episode"_s).isEmpty());
+    QCOMPARE(lastCached(alpha), neverCached);
+}
+
+void tst_guide::pageWithoutEpisodesEmptiesShow()
+{
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    data->recacheAll(false, true);
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
+    QCOMPARE(rows(u"select count(*) from episode"_s), QStringList { u"4"_s });
+
+    setLastCached(alpha, longAgo);
+    server->page(alphaPrintable, u"printable_empty.html"_s);
+    data->recacheAll(false, true);
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != longAgo, 10000);
+    QCOMPARE(rows(u"select count(*) from episode"_s), QStringList { u"0"_s });
+}
+
+void tst_guide::stalenessQuestion_data()
+{
+    QTest::addColumn<int>("minutesAgo"); // -1: no subscription at all
+    QTest::addColumn<QString>("text");
+    QTest::newRow("10 minutes") << 10 << u"All subscriptions were updated less than 1 hour(s) ago.\nContinue?"_s;
+    QTest::newRow("23 hours") << 23 * 60 << u"All subscriptions were updated less than 23 hour(s) ago.\nContinue?"_s;
+    QTest::newRow("30 hours") << 30 * 60 << u"All subscriptions were updated less than 2 day(s) ago.\nContinue?"_s;
+    QTest::newRow("48 hours") << 48 * 60 << u"All subscriptions were updated less than 3 day(s) ago.\nContinue?"_s;
+    QTest::newRow("no subscriptions") << -1 << u"All subscriptions were updated less than 1 hour(s) ago.\nContinue?"_s;
+}
+
+void tst_guide::stalenessQuestion()
+{
+    QFETCH(int, minutesAgo);
+    QFETCH(QString, text);
+    if (minutesAgo >= 0) {
+        const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo);
+        addSubscription(u"Alpha Show"_s, guidePages::cachedText(at));
+        addSubscription(u"Beta"_s, guidePages::cachedText(at.addSecs(60)));
+    }
+    data->recacheAll(false, true);
+    QCOMPARE(questions, QStringList { u" |"_s + text });
+    // No: nothing happens.
+    QVERIFY(window->findChildren<subUpdater *>().isEmpty());
+    waitIdle();
+    QVERIFY(server->requests.isEmpty());
+
+    // Neither an automatic call nor an import asks.
+    data->recacheAll(true, true);
+    data->recacheAll(false, false);
+    QCOMPARE(questions.size(), 1);
+    QVERIFY(window->findChildren<subUpdater *>().isEmpty());
+}
+
+void tst_guide::yesUpdatesAllInNameOrder()
+{
+    const QString recent = guidePages::cachedText(QDateTime::currentDateTimeUtc());
+    const int beta = addSubscription(u"Beta"_s, recent);
+    addSubscription(u"Alpha Show"_s, recent);
+    serveAlpha();
+    answer = QMessageBox::Yes;
+    QSignalSpy asked(data, &tvrage::safeGet);
+    data->recacheAll(false, true);
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(asked.size(), 2);
+    const auto searched
+        = [&](int i) { return asked.at(i).at(1).value<QNetworkRequest>().url().query(QUrl::FullyDecoded); };
+    QCOMPARE(searched(0), u"search=Alpha Show"_s);
+    QCOMPARE(searched(1), u"search=Beta"_s);
+    subUpdater *dialog = window->findChild<subUpdater *>();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->total, 2);
+    waitIdle();
+    // Beta has no page on the site: its chain stops, it keeps its time and stays listed.
+    QCOMPARE(lastCached(beta), recent);
+    QCOMPARE(dialog->remaining.values(), QStringList { u"Beta"_s });
+    QCOMPARE(dialog->windowTitle(), u"Updating 'Beta'"_s);
+}
+
+void tst_guide::staleSelection_data()
+{
+    QTest::addColumn<bool>("autoUpdate");
+    QTest::addColumn<int>("hoursAgo");
+    QTest::addColumn<bool>("stale");
+    QTest::newRow("auto: 5 days is stale") << true << 5 * 24 << true;
+    QTest::newRow("auto: just under 5 days is not") << true << 5 * 24 - 1 << false;
+    QTest::newRow("manual: a day is stale") << false << 24 << true;
+    QTest::newRow("manual: 23 hours is not") << false << 23 << false;
+}
+
+void tst_guide::staleSelection()
+{
+    QFETCH(bool, autoUpdate);
+    QFETCH(int, hoursAgo);
+    QFETCH(bool, stale);
+    window->autoUpdate = autoUpdate;
+    window->updateFrequency = 5;
+    addSubscription(u"Alpha Show"_s, guidePages::cachedText(QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursAgo)));
+    QSignalSpy asked(data, &tvrage::safeGet);
+    data->recacheAll(false, true);
+    QCOMPARE(questions.isEmpty(), stale);
+    QCOMPARE(asked.size(), stale ? 1 : 0);
+}
+
+void tst_guide::automaticCycleRunsHiddenAndGoes()
+{
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    data->recacheAll(true, true);
+    QPointer<subUpdater> dialog = window->findChild<subUpdater *>();
+    QVERIFY(dialog);
+    QVERIFY(!dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(rows(u"select count(*) from episode"_s), QStringList { u"4"_s });
+    QVERIFY(questions.isEmpty());
+}
+
+void tst_guide::automaticDialogsDoNotPileUp()
+{
+    serveAlpha();
+    guideServer::answer never;
+    never.delayMs = 60000;
+    server->set(alphaSearch, never);
+    addSubscription(u"Alpha Show"_s);
+    for (int minute = 0; minute < 5; ++minute) {
+        data->recacheAll(true, true);
+        QTest::qWait(20);
+    }
+    QCOMPARE(window->findChildren<subUpdater *>().size(), 1);
+    // A manual cycle cuts the automatic one off, and its dialog goes.
+    data->recacheAll(false, true);
+    QTest::qWait(20);
+    const QList<subUpdater *> left = window->findChildren<subUpdater *>();
+    QCOMPARE(left.size(), 1);
+    QVERIFY(left.first()->isVisible());
+}
+
+void tst_guide::reportWithoutDialogIsRecorded()
+{
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    QVERIFY(window->findChildren<subUpdater *>().isEmpty());
+    emit data->updateStatusSignal(alpha);
+    QVERIFY(lastCached(alpha) != neverCached);
+}
+
+void tst_guide::minuteRoutineAndStartUpUpdate()
+{
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    window->autoUpdate = false;
+    window->timerMinute();
+    waitIdle();
+    QVERIFY(server->requests.isEmpty());
+
+    window->autoUpdate = true;
+    window->timerMinute();
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
+
+    // At start-up (here with -quiet) a stale subscription is fetched at once.
+    setLastCached(alpha, longAgo);
+    waitIdle();
+    const int searches = server->hits(alphaSearch);
+    restartWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != longAgo, 10000);
+    QCOMPARE(server->hits(alphaSearch), searches + 1);
+    QVERIFY(!window->isVisible());
+}
+
+void tst_guide::progressDialogStates()
+{
+    const int a = addSubscription(u"A"_s, longAgo);
+    const int b = addSubscription(u"B"_s, longAgo);
+    addSubscription(u"Fresh"_s, u"2100-01-01T00:00:00"_s);
+    QPointer<subUpdater> dialog = new subUpdater(QDateTime::currentDateTimeUtc().addDays(-5), false, window.get());
+    QCOMPARE(dialog->objectName(), u"subUpdater"_s);
+    QCOMPARE(dialog->windowTitle(), u"Updating 'A'"_s);
+    QCOMPARE(dialog->labelUpdated->text(), u"Connecting (please be patient)..."_s);
+    QCOMPARE(dialog->buttonClose->text(), u"&Cancel"_s);
+    QCOMPARE(dialog->progressBar->maximum(), 0);
+    QCOMPARE(dialog->progressBar->format(), u"%v/%m"_s);
+    QVERIFY(!dialog->progressBar->isTextVisible());
+    QCOMPARE(dialog->total, 2);
+    QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
+
+    emit data->updateStatusSignal(a);
+    QCOMPARE(dialog->progressBar->maximum(), 2);
+    QCOMPARE(dialog->progressBar->value(), 1);
+    QCOMPARE(dialog->labelUpdated->text(), u"Updated 'A' (1/2)"_s);
+    QCOMPARE(dialog->windowTitle(), u"Updating 'B'"_s);
+    QVERIFY(lastCached(a) != longAgo);
+
+    // A report from an overlapping cycle still counts and is recorded.
+    const int other = addSubscription(u"Other"_s, longAgo);
+    emit data->updateStatusSignal(other);
+    QCOMPARE(dialog->labelUpdated->text(), u"Updated '' (2/2)"_s);
+    QVERIFY(lastCached(other) != longAgo);
+    QCOMPARE(dialog->windowTitle(), u"Updating 'B'"_s);
+
+    emit data->updateStatusSignal(b);
+    QCOMPARE(dialog->labelUpdated->text(), u"Updated 'B' (3/2)"_s);
+    QCOMPARE(dialog->windowTitle(), u"Update Complete"_s);
+    QCOMPARE(dialog->buttonClose->text(), u"&Close"_s);
+    // A manual dialog stays until its button is pressed.
+    QTest::qWait(20);
+    QVERIFY(dialog);
+    dialog->buttonClose->click();
+    QTRY_VERIFY(dialog.isNull());
+}
+
+void tst_guide::cancelAbortsAndCloseDoesNot()
+{
+    serveAlpha();
+    guideServer::answer slow;
+    slow.delayMs = 60000;
+    server->set(alphaSearch, slow);
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    QPointer<subUpdater> done = new subUpdater(QDateTime::currentDateTimeUtc(), true, window.get());
+    emit data->updateStatusSignal(alpha);
+    QCOMPARE(done->buttonClose->text(), u"&Close"_s);
+    setLastCached(alpha, neverCached);
+
+    data->recacheAll(false, true);
+    QPointer<subUpdater> dialog;
+    for (subUpdater *d : window->findChildren<subUpdater *>()) {
+        if (d != done)
+            dialog = d;
+    }
+    QVERIFY(dialog);
+    QCOMPARE(data->pendingReplies.size(), 1);
+
+    // Close after completion aborts nothing.
+    done->buttonClose->click();
+    QCOMPARE(data->pendingReplies.size(), 1);
+    QTRY_VERIFY(done.isNull());
+
+    QCOMPARE(dialog->buttonClose->text(), u"&Cancel"_s);
+    dialog->buttonClose->click();
+    QVERIFY(data->pendingReplies.isEmpty());
+    QTRY_VERIFY(dialog.isNull());
+    waitIdle();
+    QCOMPARE(lastCached(alpha), neverCached);
+}
+
+void tst_guide::emptySelectionDialogGoes()
+{
+    addSubscription(u"Fresh"_s, u"2100-01-01T00:00:00"_s);
+    QPointer<subUpdater> dialog = new subUpdater(QDateTime::currentDateTimeUtc(), false, window.get());
+    QCOMPARE(dialog->total, 0);
+    QTRY_VERIFY(dialog.isNull());
+}
+
+void tst_guide::nothingAfterShutdown()
+{
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    data->beginShutdown();
+    data->recacheAll(false, true);
+    window->timerMinute();
+    QVERIFY(window->findChildren<subUpdater *>().isEmpty());
+    QVERIFY(data->pendingReplies.isEmpty());
+    waitIdle();
+    QVERIFY(server->requests.isEmpty());
+    QCOMPARE(lastCached(alpha), neverCached);
+}
+
+QTEST_MAIN(tst_guide)
+#include "tst_guide.moc"
