@@ -1,0 +1,134 @@
+// One printable page of 5,000 episodes: parsing, converting and storing it,
+// against the floor of storing the same 5,000 rows in one transaction.
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include "guide/guidePages.h"
+#include "guide/tvrage.h"
+#include "store/localStore.h"
+#include "tz/timezoneConverter.h"
+
+namespace {
+
+constexpr int episodeCount = 5000;
+const QString zone = QStringLiteral("America/New_York");
+const QTime airtime(20, 0);
+constexpr int runtimeSeconds = 3600;
+
+// A page shaped like the guide site's printable list: mostly full dates, with
+// a month-only, a year-only and an undated episode now and then.
+QString printablePage()
+{
+    static const char *const months[]
+        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    QString html = QStringLiteral("<html><body><div class='printable'>\n");
+    for (int i = 0; i < episodeCount; ++i) {
+        const int season = i / 25 + 1;
+        const int year = 1990 + i / 250;
+        const QString month = QLatin1String(months[(i / 20) % 12]);
+        QString date;
+        switch (i % 50) {
+        case 17:
+            date = month + QStringLiteral("/%1").arg(year);
+            break;
+        case 33:
+            date = QString::number(year);
+            break;
+        case 49:
+            break;
+        default:
+            date = month + QStringLiteral("/%1/%2").arg(i % 28 + 1, 2, 10, QLatin1Char('0')).arg(year);
+        }
+        html += QStringLiteral("<table><tr><td><a href='http://www.tvrage.com/shows/id-1/episodes/%1' "
+                               "class='bt'>%2x%3 - Episode &amp; Title %1</a></td></tr>\n"
+                               "<tr><td><span class='b'>First aired:</span> %4<br></td></tr>\n"
+                               "<tr><td><p>Summary of episode %1, which goes on for a while\nover two "
+                               "lines.</p></td></tr></table>\n")
+                    .arg(i)
+                    .arg(season)
+                    .arg(i % 25 + 1, 2, 10, QLatin1Char('0'))
+                    .arg(date);
+    }
+    return html + QStringLiteral("</div></body></html>\n");
+}
+
+class storeFixture
+{
+public:
+    storeFixture()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+        db.setDatabaseName(dir.filePath(QStringLiteral("kestro.db")));
+        db.open();
+        localStore::createTables(db);
+    }
+    ~storeFixture() { QSqlDatabase::removeDatabase(QStringLiteral("bench")); }
+    QSqlDatabase database() const { return QSqlDatabase::database(QStringLiteral("bench"), false); }
+
+private:
+    QTemporaryDir dir;
+};
+
+void parseConvertStore(benchmark::State &state)
+{
+    const timezoneConverter converter;
+    const QString html = printablePage();
+    storeFixture store;
+    for (auto _ : state) {
+        const guidePages::episodePage page = guidePages::readEpisodePage(html, 2011);
+        const QVector<guidePages::storedEpisode> rows
+            = guidePages::storedEpisodes(page, airtime, runtimeSeconds, zone, converter);
+        tvrage::storeEpisodes(store.database(), 1, rows);
+    }
+    state.counters["episodes"] = episodeCount;
+}
+
+void insertFloor(benchmark::State &state)
+{
+    const timezoneConverter converter;
+    const QVector<guidePages::storedEpisode> rows = guidePages::storedEpisodes(
+        guidePages::readEpisodePage(printablePage(), 2011), airtime, runtimeSeconds, zone, converter);
+    storeFixture store;
+    for (auto _ : state)
+        tvrage::storeEpisodes(store.database(), 1, rows);
+    state.counters["episodes"] = double(rows.size());
+}
+
+// The two halves of the work above the floor, for finding where time goes.
+void parseOnly(benchmark::State &state)
+{
+    const QString html = printablePage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(guidePages::readEpisodePage(html, 2011));
+}
+
+void convertOnly(benchmark::State &state)
+{
+    const timezoneConverter converter;
+    const guidePages::episodePage page = guidePages::readEpisodePage(printablePage(), 2011);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(guidePages::storedEpisodes(page, airtime, runtimeSeconds, zone, converter));
+}
+
+} // namespace
+
+BENCHMARK(parseConvertStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(insertFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(parseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(convertOnly)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    // Local time is part of the work measured; fix it so runs compare.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QCoreApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

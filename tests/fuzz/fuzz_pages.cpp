@@ -1,0 +1,49 @@
+// libFuzzer target over the guide page readers: arbitrary page text must never
+// crash or hang them, and no name may change more of a search address than its
+// query value.
+#include <QDateTime>
+#include <QUrlQuery>
+#include <cstdlib>
+
+#include "guide/guideAddress.h"
+#include "guide/guidePages.h"
+#include "tz/timezoneConverter.h"
+
+using namespace guidePages;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const timezoneConverter converter;
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    // Markers taken from the input itself, split at the first two newlines.
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    if (parts.size() >= 3)
+        extractBetween(parts.at(0), parts.at(1), parts.mid(2).join(QLatin1Char('\n')));
+    decodeEntities(text);
+
+    searchResults(text, guideAddress::siteBase());
+    readShowPage(text, guideAddress::flagBase());
+
+    const episodePage page = readEpisodePage(text, 2011);
+    storedEpisodes(page, QTime(20, 0), 3600, QStringLiteral("America/New_York"), converter);
+
+    // Every line as an air date and as a title, and all lines as one page's dates.
+    QVector<airDate> records;
+    for (const QString &line : parts) {
+        records.append(readAirDate(line));
+        splitTitle(line);
+    }
+    QVector<episodeEntry> entries;
+    estimateDates(records, 2011, entries);
+    for (const episodeEntry &entry : entries)
+        localTimes(entry, QTime(23, 30), 5400, QStringLiteral("Europe/London"), converter);
+
+    const QUrl url = guideAddress::searchUrl(text);
+    if (url.host() != QStringLiteral("www.tvrage.com") || url.path() != QStringLiteral("/search.php")
+        || url.hasFragment()
+        || QUrlQuery(url).queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded)
+            != guideAddress::reducedToLatin1(text))
+        std::abort();
+    return 0;
+}
