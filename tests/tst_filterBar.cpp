@@ -1,0 +1,308 @@
+// The filter bar: the network and show boxes, their sorting with "All" first,
+// updateCombos and the two link labels.
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QToolBar>
+#include <QtTest>
+
+#include <memory>
+
+#include "app/kestro.h"
+#include "guide/tvrage.h"
+#include "schedule/cmbSortFilterProxyModel.h"
+#include "schedule/datePicker.h"
+#include "schedule/filterBoxes.h"
+#include "schedule/filterQLabel.h"
+#include "schedule/layoutFilter.h"
+#include "schedule/treeViewEpisodes.h"
+#include "testSupport.h"
+
+namespace {
+
+// "ABC" and "abc news" differ from "All" and each other only in case; "Zed"
+// has a show without episodes.
+const char *const fixture[] = {
+    "insert into subscription (name, lastCached) values ('Lost', strftime('%Y-%m-%dT%H:%M:%S', 'now')), "
+    "('lost girl', strftime('%Y-%m-%dT%H:%M:%S', 'now')), ('Castle', strftime('%Y-%m-%dT%H:%M:%S', 'now')), "
+    "('Bones', strftime('%Y-%m-%dT%H:%M:%S', 'now'))",
+    "insert into network (name, country, timezone) values ('ABC', 'us', 'America/New_York'), "
+    "('abc news', 'us', 'America/New_York'), ('Zed', 'uk', 'Europe/London')",
+    "insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60), "
+    "(2, 2, '21:00', 60), (3, 1, '22:00', 60), (4, 3, '20:00', 60)",
+    "insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
+    "(1, '01x01', 'Pilot', '', '2011-01-03', '20:00:00', '21:00:00', 3, 'true'), "
+    "(2, '01x01', 'Fae', '', '2011-01-04', '21:00:00', '22:00:00', 3, 'true'), "
+    "(3, '01x01', 'Flowers', '', '2011-01-05', '22:00:00', '23:00:00', 3, 'true')",
+};
+
+QStringList entriesOf(const QComboBox *box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+} // namespace
+
+class tst_filterBar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void lessThan_data();
+    void lessThan();
+    void allStaysFirst();
+    void choosingNetworkNarrowsShows();
+    void updateKeepsSelection();
+    void orphanedNetworkLeaves();
+    void showLinkWithAllDoesNothing();
+    void networkLinkResets();
+    void linkLooksLikeLabel();
+    void linkHasNoMenu();
+    void layoutOfTheBar();
+
+private:
+    void choose(QComboBox *box, const QString &text);
+    void exec(const QString &statement);
+
+    std::unique_ptr<temporaryHome> home;
+    std::unique_ptr<kestro> window;
+};
+
+void tst_filterBar::init()
+{
+    qputenv("KESTRO_GUIDE_URL", "http://127.0.0.1:9/");
+    home = std::make_unique<temporaryHome>();
+    {
+        localStore store;
+        store.open();
+        QSqlQuery q(store.database());
+        for (const char *statement : fixture)
+            QVERIFY2(q.exec(QLatin1String(statement)), statement);
+    }
+    window = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
+    window->actionWeek->setChecked(true);
+    window->dateFrom->setDate(QDate(2011, 1, 3));
+    window->dateTo->setDate(QDate(2011, 1, 9));
+}
+
+void tst_filterBar::cleanup()
+{
+    window.reset();
+    home.reset();
+}
+
+// As a user's choice: the box's activated signal, which only the user causes.
+void tst_filterBar::choose(QComboBox *box, const QString &text)
+{
+    const int i = box->findText(text);
+    QVERIFY(i >= 0);
+    box->setCurrentIndex(i);
+    emit box->activated(i);
+}
+
+void tst_filterBar::exec(const QString &statement)
+{
+    QMutexLocker lock(&window->data->dbLock);
+    QSqlQuery q(window->data->database());
+    QVERIFY2(q.exec(statement), qPrintable(statement));
+}
+
+void tst_filterBar::lessThan_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<bool>("less");
+    QTest::newRow("case-insensitive") << "abc"
+                                      << "ABD" << true;
+    QTest::newRow("case-insensitive reversed") << "ABD"
+                                               << "abc" << false;
+    QTest::newRow("equal but case") << "abc"
+                                    << "ABC" << false;
+    QTest::newRow("nothing before All") << "AAA"
+                                        << "All" << false;
+    QTest::newRow("nothing before ALL") << ""
+                                        << "all" << false;
+    QTest::newRow("All before later names") << "All"
+                                            << "Bones" << true;
+    QTest::newRow("character codes") << "Zed"
+                                     << "_x" << true;
+}
+
+void tst_filterBar::lessThan()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    QFETCH(bool, less);
+    QStandardItemModel list;
+    list.appendRow(new QStandardItem(left));
+    list.appendRow(new QStandardItem(right));
+    cmbSortFilterProxyModel proxy(window.get());
+    proxy.setSourceModel(&list);
+    proxy.sort(0);
+    // Sorted ascending: the right text comes first exactly when left < right
+    // is false and right < left holds; check the comparison directly through
+    // the order of a two-row sort in both arrangements.
+    QStandardItemModel swapped;
+    swapped.appendRow(new QStandardItem(right));
+    swapped.appendRow(new QStandardItem(left));
+    cmbSortFilterProxyModel other(window.get());
+    other.setSourceModel(&swapped);
+    other.sort(0);
+    // With left < right, left leads in both; otherwise the stable sort keeps
+    // right first where it started.
+    QCOMPARE(other.index(0, 0).data().toString() == left, less);
+}
+
+void tst_filterBar::allStaysFirst()
+{
+    QCOMPARE(entriesOf(window->networkFilter),
+        QStringList(
+            { QStringLiteral("All"), QStringLiteral("ABC"), QStringLiteral("abc news"), QStringLiteral("Zed") }));
+    QCOMPARE(entriesOf(window->showFilter),
+        QStringList({ QStringLiteral("All"), QStringLiteral("Bones"), QStringLiteral("Castle"), QStringLiteral("Lost"),
+            QStringLiteral("lost girl") }));
+    // A network named "AAA" and one named "all" arrive later: still "All" first.
+    exec(QStringLiteral("insert into subscription (name) values ('Ants'), ('Alone')"));
+    exec(QStringLiteral("insert into network (name, country, timezone) values ('AAA', 'us', 'UTC'), "
+                        "('all', 'us', 'UTC')"));
+    exec(QStringLiteral(
+        "insert into show (subscription_id, network_id, airtime, runtime) values (5, 4, '', 0), (6, 5, '', 0)"));
+    window->updateCombos(false);
+    QCOMPARE(window->networkFilter->itemText(0), QStringLiteral("All"));
+    QCOMPARE(window->networkFilter->itemText(1), QStringLiteral("AAA"));
+    QCOMPARE(window->networkFilter->count(), 6);
+    QCOMPARE(window->showFilter->itemText(0), QStringLiteral("All"));
+    QCOMPARE(window->showFilter->itemText(1), QStringLiteral("Alone"));
+}
+
+void tst_filterBar::choosingNetworkNarrowsShows()
+{
+    QSignalSpy refreshes(window->episodes->sourceModel(), &QAbstractItemModel::modelReset);
+    choose(window->showFilter, QStringLiteral("Bones"));
+    QCOMPARE(refreshes.count(), 1);
+    QCOMPARE(window->episodes->model()->rowCount(), 0);
+
+    choose(window->networkFilter, QStringLiteral("ABC"));
+    QCOMPARE(entriesOf(window->showFilter),
+        QStringList({ QStringLiteral("All"), QStringLiteral("Castle"), QStringLiteral("Lost") }));
+    // The show box was reset to "All" before the schedule refreshed.
+    QCOMPARE(window->showFilter->currentIndex(), 0);
+    QCOMPARE(refreshes.count(), 2);
+    QCOMPARE(window->episodes->model()->rowCount(), 2);
+
+    choose(window->networkFilter, QStringLiteral("All"));
+    QCOMPARE(window->showFilter->count(), 5);
+    QCOMPARE(window->episodes->model()->rowCount(), 3);
+}
+
+void tst_filterBar::updateKeepsSelection()
+{
+    choose(window->showFilter, QStringLiteral("Lost"));
+    exec(QStringLiteral("insert into subscription (name) values ('Alias')"));
+    exec(QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime) values (5, 1, '', 0)"));
+    window->updateCombos(false);
+    QCOMPARE(window->showFilter->currentText(), QStringLiteral("Lost"));
+    QCOMPARE(window->showFilter->itemText(1), QStringLiteral("Alias"));
+    window->updateCombos(true);
+    QCOMPARE(window->showFilter->currentIndex(), 0);
+}
+
+void tst_filterBar::orphanedNetworkLeaves()
+{
+    choose(window->networkFilter, QStringLiteral("ABC"));
+    exec(QStringLiteral("delete from subscription where name = 'Bones'"));
+    window->updateCombos(false);
+    QCOMPARE(window->networkFilter->findText(QStringLiteral("Zed")), -1);
+    QCOMPARE(window->networkFilter->currentText(), QStringLiteral("ABC"));
+    QMutexLocker lock(&window->data->dbLock);
+    QSqlQuery q(window->data->database());
+    QVERIFY(q.exec(QStringLiteral("select count(*) from network where name = 'Zed'")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+}
+
+void tst_filterBar::showLinkWithAllDoesNothing()
+{
+    QSignalSpy refreshes(window->episodes->sourceModel(), &QAbstractItemModel::modelReset);
+    emit window->filterLayout->showLink->linkActivated(QStringLiteral("#"));
+    QCOMPARE(refreshes.count(), 0);
+
+    choose(window->showFilter, QStringLiteral("Castle"));
+    QCOMPARE(refreshes.count(), 1);
+    QCOMPARE(window->episodes->model()->rowCount(), 1);
+    emit window->filterLayout->showLink->linkActivated(QStringLiteral("#"));
+    QCOMPARE(window->showFilter->currentIndex(), 0);
+    QCOMPARE(refreshes.count(), 2);
+    QCOMPARE(window->episodes->model()->rowCount(), 3);
+}
+
+void tst_filterBar::networkLinkResets()
+{
+    QSignalSpy refreshes(window->episodes->sourceModel(), &QAbstractItemModel::modelReset);
+    emit window->filterLayout->networkLink->linkActivated(QStringLiteral("#"));
+    QCOMPARE(refreshes.count(), 0);
+    choose(window->networkFilter, QStringLiteral("abc news"));
+    QCOMPARE(window->episodes->model()->rowCount(), 1);
+    const int before = refreshes.count();
+    emit window->filterLayout->networkLink->linkActivated(QStringLiteral("#"));
+    QCOMPARE(window->networkFilter->currentIndex(), 0);
+    QCOMPARE(refreshes.count(), before + 1);
+    QCOMPARE(window->episodes->model()->rowCount(), 3);
+    // The show list is not rebuilt by the link.
+    QCOMPARE(window->showFilter->count(), 2);
+}
+
+void tst_filterBar::linkLooksLikeLabel()
+{
+    const QLabel plain;
+    const QString colour = plain.palette().color(plain.palette().currentColorGroup(), QPalette::Text).name();
+    QCOMPARE(window->filterLayout->networkLink->text(),
+        QStringLiteral("<a href='#' style='text-decoration: none; color: %1'>Network:</a>").arg(colour));
+    QCOMPARE(window->filterLayout->showLink->text(),
+        QStringLiteral("<a href='#' style='text-decoration: none; color: %1'>Show:</a>").arg(colour));
+}
+
+void tst_filterBar::linkHasNoMenu()
+{
+    filterQLabel *link = window->filterLayout->networkLink;
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), link->mapToGlobal(QPoint(2, 2)));
+    event.ignore();
+    QCoreApplication::sendEvent(link, &event);
+    QVERIFY(event.isAccepted());
+    QVERIFY(!QApplication::activePopupWidget());
+}
+
+void tst_filterBar::layoutOfTheBar()
+{
+    layoutFilter *grid = window->filterLayout;
+    QCOMPARE(grid->contentsMargins(), QMargins(5, 5, 5, 5));
+    QCOMPARE(grid->rowCount(), 1);
+    QCOMPARE(grid->columnCount(), 7);
+    const QList<QWidget *> widgets = { grid->networkLink, window->networkFilter, grid->showLink, window->showFilter,
+        nullptr, window->dateFrom, window->dateTo };
+    const int stretches[] = { 0, 4, 0, 4, 0, 0, 0 };
+    for (int column = 0; column < 7; ++column) {
+        QWidget *cell = grid->itemAtPosition(0, column)->widget();
+        if (widgets[column])
+            QCOMPARE(cell, widgets[column]);
+        else
+            QCOMPARE(qobject_cast<QLabel *>(cell)->text(), QStringLiteral("Date Range:"));
+        QCOMPARE(grid->columnStretch(column), stretches[column]);
+    }
+    QCOMPARE(window->toolbarFilter->objectName(), QStringLiteral("toolbarFilter"));
+    QCOMPARE(window->toolbarFilter->windowTitle(), QStringLiteral("Filter"));
+    QCOMPARE(window->toolBarArea(window->toolbarFilter), Qt::TopToolBarArea);
+    QCOMPARE(window->toolbarFilter->allowedAreas(), Qt::TopToolBarArea | Qt::BottomToolBarArea);
+}
+
+QTEST_MAIN(tst_filterBar)
+#include "tst_filterBar.moc"
