@@ -68,6 +68,7 @@ private slots:
     void cancelAbortsAndCloseDoesNot();
     void emptySelectionDialogGoes();
     void nothingAfterShutdown();
+    void destroyedMidCycle();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached);
@@ -623,7 +624,8 @@ void tst_guide::nothingAfterShutdown()
 {
     serveAlpha();
     const int alpha = addSubscription(u"Alpha Show"_s);
-    data->beginShutdown();
+    // File > Exit: the window closes for good and the program is ending.
+    window->exit();
     data->recacheAll(false, true);
     window->timerMinute();
     QVERIFY(window->findChildren<subUpdater *>().isEmpty());
@@ -631,6 +633,22 @@ void tst_guide::nothingAfterShutdown()
     waitIdle();
     QVERIFY(server->requests.isEmpty());
     QCOMPARE(lastCached(alpha), neverCached);
+}
+
+void tst_guide::destroyedMidCycle()
+{
+    serveAlpha();
+    for (int round = 0; round < 5; ++round) {
+        addSubscription(u"Alpha Show %1"_s.arg(round));
+        server->page(u"/search.php?search=Alpha Show %1"_s.arg(round), u"search_alpha.html"_s);
+    }
+    data->recacheAll(false, true);
+    // Tasks are reading pages and asking for the next ones while the window goes.
+    QTRY_VERIFY_WITH_TIMEOUT(server->hits(alphaPrintable) > 0, 10000);
+    window.reset();
+    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    // Whatever the tasks still asked for went with the window.
+    QTest::qWait(200);
 }
 
 QTEST_MAIN(tst_guide)
