@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QSortFilterProxyModel>
+
+class episodeModel;
 
 // Sorts the schedule: Airdate by its date value, every other column by its
 // text, case-sensitively. Sorting is stable, so successive sorts stack.
@@ -9,8 +12,31 @@ class mySortFilterProxyModel : public QSortFilterProxyModel
     Q_OBJECT
 
 public:
+    struct sortKey
+    {
+        int column;
+        Qt::SortOrder order;
+    };
+
     using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setSourceModel(QAbstractItemModel *model) override;
+
+    // Sorts by every key at once, in the order successive stable sorts by
+    // `keys` (first to last) would leave the rows: the last key decides first,
+    // ties go to the one before it, and so on, and rows equal on every key keep
+    // their order. One pass instead of one per key, for large schedules.
+    void sortByKeys(const QList<sortKey> &keys);
 
 protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    // -1, 0 or 1 as the source row `left` sorts before, with or after `right`
+    // on `column`.
+    int compareRows(int left, int right, int column) const;
+
+    const episodeModel *rows = nullptr;
+    // During sortByKeys: the keys, the deciding one first.
+    QList<sortKey> keysByWeight;
 };

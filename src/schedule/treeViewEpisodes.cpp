@@ -150,12 +150,22 @@ void treeViewEpisodes::applySortOrder()
 
 void treeViewEpisodes::sortByEntries(const QStringList &entries)
 {
+    // One composite sort gives the rows that a stable sort per entry would;
+    // the header's indicator ends on the last entry, as after those sorts.
+    QList<mySortFilterProxyModel::sortKey> keys;
     for (const QString &entry : entries) {
         // A hand-edited entry that names no column is passed over.
         const int column = sortColumn(entry);
         if (column != -1)
-            sortByColumn(column, sortDirection(entry));
+            keys << mySortFilterProxyModel::sortKey { column, sortDirection(entry) };
     }
+    if (keys.isEmpty())
+        return;
+    const bool wasApplying = applyingSort;
+    applyingSort = true;
+    headerView->setSortIndicator(keys.last().column, keys.last().order);
+    applyingSort = wasApplying;
+    sortProxy->sortByKeys(keys);
 }
 
 void treeViewEpisodes::sortUpdate(int column, Qt::SortOrder order)

@@ -1,0 +1,104 @@
+// Sorting and column sizing on the All view of a large store: 300 shows with
+// 300 episodes each, 90,000 rows.
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMutexLocker>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "app/kestro.h"
+#include "generatedStore.h"
+#include "guide/tvrage.h"
+#include "schedule/myHeaderView.h"
+#include "schedule/treeViewEpisodes.h"
+
+namespace {
+
+kestro *window = nullptr;
+
+// What a click on a header section does: flip its indicator, which re-sorts
+// by the whole sort order with the clicked column first.
+void BM_headerClick(benchmark::State &state)
+{
+    myHeaderView *header = window->episodes->columns();
+    const int column = int(state.range(0));
+    for (auto _ : state) {
+        const Qt::SortOrder order
+            = header->sortIndicatorSection() == column && header->sortIndicatorOrder() == Qt::AscendingOrder
+            ? Qt::DescendingOrder
+            : Qt::AscendingOrder;
+        header->setSortIndicator(column, order);
+    }
+    state.counters["rows"] = window->episodes->model()->rowCount();
+}
+BENCHMARK(BM_headerClick)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The sort that ends every refresh.
+void BM_applySortOrder(benchmark::State &state)
+{
+    treeViewEpisodes *view = window->episodes;
+    for (auto _ : state) {
+        view->applyingSort = true;
+        view->applySortOrder();
+        view->applyingSort = false;
+    }
+}
+BENCHMARK(BM_applySortOrder)->Unit(benchmark::kMillisecond);
+
+// A user's drag of the Title edge by a few pixels, then the layout that follows.
+void BM_resizeSlot(benchmark::State &state)
+{
+    myHeaderView *header = window->episodes->columns();
+    int width = header->sectionSize(3);
+    int step = 3;
+    for (auto _ : state) {
+        width += step;
+        step = -step;
+        header->resizeSection(3, width);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_resizeSlot)->Unit(benchmark::kMillisecond);
+
+void BM_geometryHook(benchmark::State &state)
+{
+    myHeaderView *header = window->episodes->columns();
+    for (auto _ : state)
+        header->updateGeometries();
+}
+BENCHMARK(BM_geometryHook)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Automatic updates must not reach out during a measurement.
+    qputenv("KESTRO_GUIDE_URL", "http://127.0.0.1:9/");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+
+    auto mainWindow = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
+    window = mainWindow.get();
+    {
+        QMutexLocker lock(&window->data->dbLock);
+        fillGeneratedStore(window->data->database(), 300, 300);
+        QSqlQuery q(window->data->database());
+        q.exec(QStringLiteral("update subscription set lastCached = strftime('%Y-%m-%dT%H:%M:%S', 'now')"));
+    }
+    window->resize(1200, 800);
+    window->show();
+    window->actionAll->setChecked(true);
+    QCoreApplication::processEvents();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
