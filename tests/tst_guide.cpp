@@ -567,7 +567,15 @@ void tst_guide::progressDialogStates()
     QVERIFY(lastCached(other) != longAgo);
     QCOMPARE(dialog->windowTitle(), u"Updating 'B'"_s);
 
+    // Escape only hides it: the cycle goes on and reports are still recorded.
+    dialog->show();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(!dialog->isVisible());
+    QTest::qWait(20);
+    QVERIFY(dialog);
+
     emit data->updateStatusSignal(b);
+    QVERIFY(lastCached(b) != longAgo);
     QCOMPARE(dialog->labelUpdated->text(), u"Updated 'B' (3/2)"_s);
     QCOMPARE(dialog->windowTitle(), u"Update Complete"_s);
     QCOMPARE(dialog->buttonClose->text(), u"&Close"_s);
