@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "app/kestro.h"
+#include "guide/guideAddress.h"
 #include "guide/tvrage.h"
 #include "schedule/datePicker.h"
 #include "schedule/filterBoxes.h"
@@ -61,7 +62,6 @@ QDate dateOfFirstRow(QSqlQuery &q)
 }
 
 const QString defaultSortOrder = QStringLiteral("3:A,2:A,1:A,0:A,5:A,4:A");
-const QString defaultGuideSite = QStringLiteral("http://www.tvrage.com/");
 const QString disclaimer = QStringLiteral(
     "<br /><br /><b>Disclaimer:</b> Kestro and/or its authors do not provide, own the rights to, accept responsibility "
     "or liability for any content you choose to use or display within this software unless otherwise stated. Kestro's "
@@ -527,8 +527,7 @@ void treeViewEpisodes::addEpisodeRows(QSqlQuery &q, QVector<episodeRow> &rows) c
 
 QUrl treeViewEpisodes::guideHome()
 {
-    const QByteArray configured = qgetenv("KESTRO_GUIDE_URL");
-    return QUrl(configured.isEmpty() ? defaultGuideSite : QString::fromUtf8(configured));
+    return QUrl(guideAddress::siteBase());
 }
 
 QString treeViewEpisodes::summaryHtml(const QString &summary)
