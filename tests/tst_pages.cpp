@@ -420,6 +420,9 @@ void tst_pages::pageAddressStaysOnSite()
     QCOMPARE(guideAddress::pageUrl(QStringLiteral("@evil.example/x")).host(), QStringLiteral("www.tvrage.com"));
     qputenv("KESTRO_FLAG_URL", "http://127.0.0.1:1/flags/");
     QCOMPARE(guideAddress::flagBase(), QStringLiteral("http://127.0.0.1:1/flags/"));
+    // A mirror given without its final '/' still gets paths appended below it.
+    qputenv("KESTRO_FLAG_URL", "http://127.0.0.1:1/flags");
+    QCOMPARE(guideAddress::flagBase(), QStringLiteral("http://127.0.0.1:1/flags/"));
     qunsetenv("KESTRO_FLAG_URL");
 }
 

@@ -8,7 +8,11 @@ namespace {
     {
         if (!qEnvironmentVariableIsSet(name))
             return fallback;
-        return qEnvironmentVariable(name);
+        QString address = qEnvironmentVariable(name).trimmed();
+        // Paths are appended to it as they stand.
+        if (!address.endsWith(QLatin1Char('/')))
+            address += QLatin1Char('/');
+        return address;
     }
 
 } // namespace
