@@ -64,6 +64,19 @@ void BM_resizeSlot(benchmark::State &state)
 }
 BENCHMARK(BM_resizeSlot)->Unit(benchmark::kMillisecond);
 
+// The share bookkeeping of one drag step alone, without the layout.
+void BM_resizeSlotAlone(benchmark::State &state)
+{
+    myHeaderView *header = window->episodes->columns();
+    const int width = header->sectionSize(3);
+    int step = 3;
+    for (auto _ : state) {
+        header->resizeSlot(3, width, width + step);
+        step = -step;
+    }
+}
+BENCHMARK(BM_resizeSlotAlone)->Unit(benchmark::kMicrosecond);
+
 void BM_geometryHook(benchmark::State &state)
 {
     myHeaderView *header = window->episodes->columns();

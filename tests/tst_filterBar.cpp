@@ -1,5 +1,6 @@
 // The filter bar: the network and show boxes, their sorting with "All" first,
 // updateCombos and the two link labels.
+#include <QAbstractItemModelTester>
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -75,6 +76,8 @@ private:
 
     std::unique_ptr<temporaryHome> home;
     std::unique_ptr<kestro> window;
+    std::unique_ptr<QAbstractItemModelTester> networkTester;
+    std::unique_ptr<QAbstractItemModelTester> showTester;
 };
 
 void tst_filterBar::init()
@@ -96,6 +99,8 @@ void tst_filterBar::init()
 
 void tst_filterBar::cleanup()
 {
+    showTester.reset();
+    networkTester.reset();
     window.reset();
     home.reset();
 }
@@ -239,7 +244,11 @@ void tst_filterBar::showLinkWithAllDoesNothing()
     choose(window->showFilter, QStringLiteral("Castle"));
     QCOMPARE(refreshes.count(), 1);
     QCOMPARE(window->episodes->model()->rowCount(), 1);
-    emit window->filterLayout->showLink->linkActivated(QStringLiteral("#"));
+    // A real click on the link.
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    filterQLabel *link = window->filterLayout->showLink;
+    QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
     QCOMPARE(window->showFilter->currentIndex(), 0);
     QCOMPARE(refreshes.count(), 2);
     QCOMPARE(window->episodes->model()->rowCount(), 3);

@@ -2,6 +2,7 @@
 // double clicks.
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDesktopServices>
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
@@ -84,6 +85,7 @@ private slots:
     void summaryText_data();
     void summaryText();
     void summaryPanelFollowsSelection();
+    void linksOpenOutside();
     void doubleClickFilters();
     void doubleClickAirdate_data();
     void doubleClickAirdate();
@@ -570,6 +572,34 @@ void tst_schedule::summaryPanelFollowsSelection()
     QVERIFY(window->summaryPanel->toHtml().contains(QStringLiteral("http://127.0.0.1:8/guide/")));
     QVERIFY(!window->summaryPanel->openLinks());
     QVERIFY(!window->summaryPanel->openExternalLinks());
+}
+
+namespace {
+
+// Stands in for the system's browser.
+class browser : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+} // namespace
+
+void tst_schedule::linksOpenOutside()
+{
+    browser system;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &system, "open");
+    const QString before = window->summaryPanel->toHtml();
+    emit window->summaryPanel->anchorClicked(QUrl(QStringLiteral("http://127.0.0.1:8/guide/")));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QCOMPARE(system.opened, QList<QUrl>({ QUrl(QStringLiteral("http://127.0.0.1:8/guide/")) }));
+    QCOMPARE(window->summaryPanel->toHtml(), before);
+    QVERIFY(window->summaryPanel->source().isEmpty());
 }
 
 void tst_schedule::doubleClickFilters()
