@@ -324,6 +324,7 @@ void tst_schedule::geometryFillsViewport_data()
     QTest::newRow("fifths") << 1000 << "0.2,0.2,0.2,0.2,0.1,0.1,0";
     QTest::newRow("short of one") << 700 << "0.1,0.1,0.1,0.1,0.1,0.1,0";
     QTest::newRow("garbage") << 800 << "x,,0.2";
+    QTest::newRow("not shares") << 800 << "nan,inf,-0.5,0.34";
 }
 
 void tst_schedule::geometryFillsViewport()

@@ -2,6 +2,8 @@
 
 #include <QTreeView>
 
+#include <cmath>
+
 #include "schedule/treeViewEpisodes.h"
 
 namespace {
@@ -35,7 +37,8 @@ double myHeaderView::columnFraction(int column)
 
 void myHeaderView::setColumnFraction(int column, double fraction)
 {
-    columnFractions[column] = fraction;
+    // "nan" and "inf" read from a hand-edited setting are no share of anything.
+    columnFractions[column] = std::isfinite(fraction) ? fraction : 0;
 }
 
 void myHeaderView::setColumnFractions(const QString &text)
@@ -116,7 +119,8 @@ void myHeaderView::updateGeometries()
     for (int i = 0; i < count(); ++i) {
         if (i == last || view->isColumnHidden(i))
             continue;
-        widths[i] = int(columnFraction(i) * width);
+        // A hand-edited share outside 0..1 gives no negative or oversized section.
+        widths[i] = int(qBound(0.0, columnFraction(i), 1.0) * width);
         othersWidth += widths[i];
     }
     if (last != -1)
@@ -133,6 +137,9 @@ void myHeaderView::resizeSlot(int logicalIndex, int oldSize, int newSize)
     if (resizing || !isVisible())
         return;
     const double width = viewportWidth();
+    // A window with no width has no shares to speak of.
+    if (width <= 0)
+        return;
     const double oldShare = columnFraction(logicalIndex);
     const double newShare = qMin(1.0, 1.0 / (width / newSize));
     setColumnFraction(logicalIndex, newShare);
