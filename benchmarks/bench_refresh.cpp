@@ -2,15 +2,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QAction>
-#include <QApplication>
-#include <QMutexLocker>
-#include <QTemporaryDir>
-
-#include <memory>
 
 #include "app/kestro.h"
-#include "generatedStore.h"
-#include "guide/tvrage.h"
+#include "generatedWindow.h"
 #include "schedule/treeViewEpisodes.h"
 
 namespace {
@@ -41,21 +35,5 @@ BENCHMARK(BM_refreshAll)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    QApplication app(argc, argv);
-
-    auto mainWindow = std::make_unique<kestro>(QStringList{QStringLiteral("-quiet")});
-    window = mainWindow.get();
-    {
-        QMutexLocker lock(&window->data->dbLock);
-        fillGeneratedStore(window->data->database(), 300, 300);
-    }
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOnGeneratedStore(argc, argv, window);
 }

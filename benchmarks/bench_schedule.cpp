@@ -3,16 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QAction>
-#include <QApplication>
-#include <QMutexLocker>
-#include <QSqlQuery>
-#include <QTemporaryDir>
-
-#include <memory>
 
 #include "app/kestro.h"
-#include "generatedStore.h"
-#include "guide/tvrage.h"
+#include "generatedWindow.h"
 #include "schedule/myHeaderView.h"
 #include "schedule/treeViewEpisodes.h"
 
@@ -89,29 +82,10 @@ BENCHMARK(BM_geometryHook)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Automatic updates must not reach out during a measurement.
-    qputenv("KESTRO_GUIDE_URL", "http://127.0.0.1:9/");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    QApplication app(argc, argv);
-
-    auto mainWindow = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
-    window = mainWindow.get();
-    {
-        QMutexLocker lock(&window->data->dbLock);
-        fillGeneratedStore(window->data->database(), 300, 300);
-        QSqlQuery q(window->data->database());
-        q.exec(QStringLiteral("update subscription set lastCached = strftime('%Y-%m-%dT%H:%M:%S', 'now')"));
-    }
-    window->resize(1200, 800);
-    window->show();
-    window->actionAll->setChecked(true);
-    QCoreApplication::processEvents();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOnGeneratedStore(argc, argv, window, [] {
+        window->resize(1200, 800);
+        window->show();
+        window->actionAll->setChecked(true);
+        QCoreApplication::processEvents();
+    });
 }

@@ -20,6 +20,7 @@
 #include "schedule/filterQLabel.h"
 #include "schedule/layoutFilter.h"
 #include "schedule/treeViewEpisodes.h"
+#include "storeFixture.h"
 #include "testSupport.h"
 
 namespace {
@@ -84,13 +85,9 @@ void tst_filterBar::init()
 {
     qputenv("KESTRO_GUIDE_URL", "http://127.0.0.1:9/");
     home = std::make_unique<temporaryHome>();
-    {
-        localStore store;
-        store.open();
-        QSqlQuery q(store.database());
-        for (const char *statement : fixture)
-            QVERIFY2(q.exec(QLatin1String(statement)), statement);
-    }
+    fillStore(fixture);
+    if (QTest::currentTestFailed())
+        return;
     window = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
     window->actionWeek->setChecked(true);
     window->dateFrom->setDate(QDate(2011, 1, 3));

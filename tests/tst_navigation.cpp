@@ -19,6 +19,7 @@
 #include "schedule/filterBoxes.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
+#include "storeFixture.h"
 #include "testSupport.h"
 
 namespace {
@@ -82,13 +83,9 @@ void tst_navigation::init()
     // Nothing here may reach a real guide site; automatic updates go nowhere.
     qputenv("KESTRO_GUIDE_URL", "http://127.0.0.1:9/");
     home = std::make_unique<temporaryHome>();
-    {
-        localStore store;
-        store.open();
-        QSqlQuery q(store.database());
-        for (const char *statement : fixture)
-            QVERIFY2(q.exec(QLatin1String(statement)), statement);
-    }
+    fillStore(fixture);
+    if (QTest::currentTestFailed())
+        return;
     window = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
 }
 

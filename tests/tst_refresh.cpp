@@ -14,6 +14,7 @@
 #include "schedule/filterBoxes.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
+#include "storeFixture.h"
 #include "testSupport.h"
 
 namespace {
@@ -94,13 +95,9 @@ private:
 void tst_refresh::init()
 {
     home = std::make_unique<temporaryHome>();
-    {
-        localStore store;
-        store.open();
-        QSqlQuery q(store.database());
-        for (const char *statement : fixture)
-            QVERIFY2(q.exec(QLatin1String(statement)), statement);
-    }
+    fillStore(fixture);
+    if (QTest::currentTestFailed())
+        return;
     window = std::make_unique<kestro>(QStringList{QStringLiteral("-quiet")});
 }
 

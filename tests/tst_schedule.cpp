@@ -22,6 +22,7 @@
 #include "schedule/mySortFilterProxyModel.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
+#include "storeFixture.h"
 #include "testSupport.h"
 
 namespace {
@@ -112,13 +113,9 @@ void tst_schedule::init()
     // Also where automatic updates would go: nowhere real.
     qputenv("KESTRO_GUIDE_URL", "http://127.0.0.1:8/guide/");
     home = std::make_unique<temporaryHome>();
-    {
-        localStore store;
-        store.open();
-        QSqlQuery q(store.database());
-        for (const char *statement : fixture)
-            QVERIFY2(q.exec(QLatin1String(statement)), statement);
-    }
+    fillStore(fixture);
+    if (QTest::currentTestFailed())
+        return;
     window = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
     view = window->episodes;
     header = view->columns();
