@@ -29,7 +29,8 @@ inline void fillGeneratedStore(QSqlDatabase db, int shows, int episodesPerShow)
         // Just updated, so no automatic update reaches for the guide site.
         q.addBindValue(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")));
         q.exec();
-        q.prepare(QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime) values (?, ?, '20:00', 60)"));
+        q.prepare(QStringLiteral(
+            "insert into show (subscription_id, network_id, airtime, runtime) values (?, ?, '20:00', 60)"));
         q.addBindValue(s);
         q.addBindValue(1 + s % networks);
         q.exec();
@@ -37,7 +38,9 @@ inline void fillGeneratedStore(QSqlDatabase db, int shows, int episodesPerShow)
         for (int e = 0; e < episodesPerShow; ++e) {
             const int mask = e % 50 == 49 ? (e / 50) % 3 : 3;
             showIds << s;
-            numbers << QStringLiteral("%1x%2").arg(e / 10 + 1, 2, 10, QLatin1Char('0')).arg(e % 10 + 1, 2, 10, QLatin1Char('0'));
+            numbers << QStringLiteral("%1x%2")
+                           .arg(e / 10 + 1, 2, 10, QLatin1Char('0'))
+                           .arg(e % 10 + 1, 2, 10, QLatin1Char('0'));
             names << QStringLiteral("Episode %1 of show %2").arg(e + 1).arg(s);
             summaries << QStringLiteral("What happens in episode %1.").arg(e + 1);
             dates << first.addDays(7 * e).toString(QStringLiteral("yyyy-MM-dd"));
@@ -49,7 +52,7 @@ inline void fillGeneratedStore(QSqlDatabase db, int shows, int episodesPerShow)
     }
     q.prepare(QStringLiteral("INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
                              "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const QVariantList &column : {showIds, numbers, names, summaries, dates, froms, tos, masks, converted})
+    for (const QVariantList &column : { showIds, numbers, names, summaries, dates, froms, tos, masks, converted })
         q.addBindValue(column);
     q.execBatch();
     db.commit();

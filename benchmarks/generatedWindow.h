@@ -26,7 +26,7 @@ inline int runOnGeneratedStore(int argc, char **argv, kestro *&window, const std
     qputenv("HOME", home.path().toLocal8Bit());
     QApplication app(argc, argv);
 
-    auto mainWindow = std::make_unique<kestro>(QStringList{QStringLiteral("-quiet")});
+    auto mainWindow = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
     window = mainWindow.get();
     {
         QMutexLocker lock(&window->data->dbLock);

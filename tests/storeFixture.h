@@ -8,8 +8,7 @@
 // Creates the store under the current HOME and runs a fixture's statements in
 // it, before the program under test opens it. Check QTest::currentTestFailed()
 // afterwards.
-template<std::size_t N>
-void fillStore(const char *const (&statements)[N])
+template<std::size_t N> void fillStore(const char *const (&statements)[N])
 {
     localStore store;
     store.open();

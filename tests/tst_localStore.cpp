@@ -57,30 +57,32 @@ void tst_localStore::firstStartCreatesEverything()
 
     QSqlDatabase db = store.database();
     QCOMPARE(column(db, QStringLiteral("select name from sqlite_master where type = 'table' order by name")),
-             QStringList({QStringLiteral("episode"), QStringLiteral("network"), QStringLiteral("settings"),
-                          QStringLiteral("show"), QStringLiteral("subscription")}));
+        QStringList({ QStringLiteral("episode"), QStringLiteral("network"), QStringLiteral("settings"),
+            QStringLiteral("show"), QStringLiteral("subscription") }));
 
-    const QStringList expected = {
-        QStringLiteral("default_timezone=America/New_York"), QStringLiteral("sort_order=3:A,2:A,1:A,0:A,5:A,4:A"),
+    const QStringList expected = { QStringLiteral("default_timezone=America/New_York"),
+        QStringLiteral("sort_order=3:A,2:A,1:A,0:A,5:A,4:A"),
         QStringLiteral("column_size=0.16,0.16,0.07,0.34,0.15,0.12,0"), QStringLiteral("column_order=0,1,2,3,4,5,6"),
         QStringLiteral("selected_mode=0"), QStringLiteral("fixed_mode=0,1"), QStringLiteral("hide_aired=false"),
         QStringLiteral("hide_unaired=false"), QStringLiteral("window_state="), QStringLiteral("window_size=800x450"),
         QStringLiteral("auto_update=true"), QStringLiteral("update_frequency=5"), QStringLiteral("notify_enable=true"),
         QStringLiteral("notify_delay=10"), QStringLiteral("notify_before=true"), QStringLiteral("start_login=true"),
         QStringLiteral("start_minimize=false"), QStringLiteral("first_day_is_monday=true"),
-        QStringLiteral("time_format=hh:mm")};
+        QStringLiteral("time_format=hh:mm") };
     QCOMPARE(column(db, QStringLiteral("select name || '=' || value from settings order by rowid")), expected);
     // selected_mode is the one default stored as a number.
     QCOMPARE(column(db, QStringLiteral("select typeof(value) from settings where name = 'selected_mode'")),
-             QStringList{QStringLiteral("integer")});
+        QStringList { QStringLiteral("integer") });
 
     // New episode rows take the text default of announced, which statements compare with 'false'.
-    exec(db, QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
-                            "values (1, '01x01', 'a', '', '2011-01-01', '20:00:00', '21:00:00', 3, 'true')"));
+    exec(db,
+        QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
+                       "values (1, '01x01', 'a', '', '2011-01-01', '20:00:00', '21:00:00', 3, 'true')"));
     QCOMPARE(column(db, QStringLiteral("select count(*) from episode where announced = 'false'")),
-             QStringList{QStringLiteral("1")});
+        QStringList { QStringLiteral("1") });
     exec(db, QStringLiteral("insert into subscription (name) values ('Lost')"));
-    QCOMPARE(column(db, QStringLiteral("select lastCached from subscription")), QStringList{QStringLiteral("1900-01-01")});
+    QCOMPARE(column(db, QStringLiteral("select lastCached from subscription")),
+        QStringList { QStringLiteral("1900-01-01") });
 }
 
 void tst_localStore::storedValuesSurviveRestart()
@@ -97,7 +99,8 @@ void tst_localStore::storedValuesSurviveRestart()
     localStore store;
     store.open();
     QCOMPARE(store.readText(QStringLiteral("window_size")), QStringLiteral("1024x700"));
-    QCOMPARE(column(store.database(), QStringLiteral("select name from subscription")), QStringList{QStringLiteral("Lost")});
+    QCOMPARE(column(store.database(), QStringLiteral("select name from subscription")),
+        QStringList { QStringLiteral("Lost") });
 }
 
 void tst_localStore::deletedSettingComesBack()
@@ -112,7 +115,8 @@ void tst_localStore::deletedSettingComesBack()
     localStore store;
     store.open();
     QCOMPARE(store.readText(QStringLiteral("time_format")), QStringLiteral("hh:mm"));
-    QCOMPARE(column(store.database(), QStringLiteral("select count(*) from settings")), QStringList{QStringLiteral("19")});
+    QCOMPARE(column(store.database(), QStringLiteral("select count(*) from settings")),
+        QStringList { QStringLiteral("19") });
 }
 
 void tst_localStore::readBool_data()
@@ -164,12 +168,14 @@ void tst_localStore::writeSingleAndBatch()
     store.writeSetting(QStringLiteral("column_size"), QStringLiteral("0.5,0.5"));
     QCOMPARE(store.readText(QStringLiteral("column_size")), QStringLiteral("0.5,0.5"));
 
-    store.writeSettings({QStringLiteral("hide_aired"), QStringLiteral("fixed_mode"), QStringLiteral("no_such_setting")},
-                        {localStore::boolText(true), QStringLiteral("2,3"), QStringLiteral("x")});
+    store.writeSettings(
+        { QStringLiteral("hide_aired"), QStringLiteral("fixed_mode"), QStringLiteral("no_such_setting") },
+        { localStore::boolText(true), QStringLiteral("2,3"), QStringLiteral("x") });
     QCOMPARE(store.readText(QStringLiteral("hide_aired")), QStringLiteral("true"));
     QCOMPARE(store.readText(QStringLiteral("fixed_mode")), QStringLiteral("2,3"));
     // Settings are only updated: a name without a row is not stored.
-    QCOMPARE(column(store.database(), QStringLiteral("select count(*) from settings")), QStringList{QStringLiteral("19")});
+    QCOMPARE(column(store.database(), QStringLiteral("select count(*) from settings")),
+        QStringList { QStringLiteral("19") });
 }
 
 void tst_localStore::unknownSettingNameIsNotRun()
@@ -189,17 +195,19 @@ void tst_localStore::sweepKeepsSharedNetwork()
     QSqlDatabase db = store.database();
     exec(db, QStringLiteral("insert into subscription (name) values ('A'), ('B')"));
     exec(db, QStringLiteral("insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')"));
-    exec(db, QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60), "
-                            "(2, 1, '21:00', 30)"));
-    exec(db, QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
-                            "(1, '01x01', 'a', '', '2011-01-01', '20:00:00', '21:00:00', 3, 'true'), "
-                            "(2, '01x01', 'b', '', '2011-01-01', '21:00:00', '21:30:00', 3, 'true')"));
+    exec(db,
+        QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60), "
+                       "(2, 1, '21:00', 30)"));
+    exec(db,
+        QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
+                       "(1, '01x01', 'a', '', '2011-01-01', '20:00:00', '21:00:00', 3, 'true'), "
+                       "(2, '01x01', 'b', '', '2011-01-01', '21:00:00', '21:30:00', 3, 'true')"));
 
     exec(db, QStringLiteral("delete from subscription where name = 'A'"));
     store.sweepOrphans();
-    QCOMPARE(column(db, QStringLiteral("select subscription_id from show")), QStringList{QStringLiteral("2")});
-    QCOMPARE(column(db, QStringLiteral("select name from network")), QStringList{QStringLiteral("NBC")});
-    QCOMPARE(column(db, QStringLiteral("select name from episode")), QStringList{QStringLiteral("b")});
+    QCOMPARE(column(db, QStringLiteral("select subscription_id from show")), QStringList { QStringLiteral("2") });
+    QCOMPARE(column(db, QStringLiteral("select name from network")), QStringList { QStringLiteral("NBC") });
+    QCOMPARE(column(db, QStringLiteral("select name from episode")), QStringList { QStringLiteral("b") });
 }
 
 void tst_localStore::sweepAfterLastSubscription()
@@ -210,14 +218,16 @@ void tst_localStore::sweepAfterLastSubscription()
     QSqlDatabase db = store.database();
     exec(db, QStringLiteral("insert into subscription (name) values ('A')"));
     exec(db, QStringLiteral("insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')"));
-    exec(db, QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60)"));
-    exec(db, QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
-                            "(1, '01x01', 'a', '', '2011-01-01', '20:00:00', '21:00:00', 3, 'true')"));
+    exec(db,
+        QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60)"));
+    exec(db,
+        QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
+                       "(1, '01x01', 'a', '', '2011-01-01', '20:00:00', '21:00:00', 3, 'true')"));
     exec(db, QStringLiteral("delete from subscription"));
     store.sweepOrphans();
-    for (const char *table : {"show", "network", "episode"}) {
+    for (const char *table : { "show", "network", "episode" }) {
         QCOMPARE(column(db, QStringLiteral("select count(*) from %1").arg(QLatin1String(table))),
-                 QStringList{QStringLiteral("0")});
+            QStringList { QStringLiteral("0") });
     }
 }
 
@@ -262,7 +272,7 @@ void tst_localStore::workerConnectionSeesGuiWrites()
     delete worker;
     QCOMPARE(seen, QStringLiteral("Lost"));
     QCOMPARE(column(store.database(), QStringLiteral("select name from subscription order by name")),
-             QStringList({QStringLiteral("Fringe"), QStringLiteral("Lost")}));
+        QStringList({ QStringLiteral("Fringe"), QStringLiteral("Lost") }));
 }
 
 QTEST_GUILESS_MAIN(tst_localStore)

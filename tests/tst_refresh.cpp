@@ -98,7 +98,7 @@ void tst_refresh::init()
     fillStore(fixture);
     if (QTest::currentTestFailed())
         return;
-    window = std::make_unique<kestro>(QStringList{QStringLiteral("-quiet")});
+    window = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
 }
 
 void tst_refresh::cleanup()
@@ -136,16 +136,21 @@ void tst_refresh::weekRowsAndTexts()
     window->actionWeek->setChecked(true);
     setRange(date(2011, 1, 3), date(2011, 1, 9));
     // Sorted by the default order: Airdate, then Airtime, Network, Show, No., Title.
-    QCOMPARE(column(3), QStringList({QStringLiteral("Pilot"), QStringLiteral("Tea"), QStringLiteral("Second"),
-                                     QStringLiteral("Scones")}));
-    QCOMPARE(column(4), QStringList({QStringLiteral("Mon, Jan 03 2011"), QStringLiteral("Tue, Jan 04 2011"),
-                                     QStringLiteral("Wed, Jan 05 2011"), QStringLiteral("Thu, Jan 06 2011")}));
-    QCOMPARE(column(5), QStringList({QStringLiteral("20:00-21:00"), QStringLiteral("21:00-21:30"),
-                                     QStringLiteral("20:00-21:00"), QStringLiteral("21:00-21:30*")}));
-    QCOMPARE(column(0), QStringList({QStringLiteral("NBC"), QStringLiteral("BBC One"), QStringLiteral("NBC"),
-                                     QStringLiteral("BBC One")}));
-    QCOMPARE(column(2), QStringList({QStringLiteral("09x01"), QStringLiteral("01x01"), QStringLiteral("09x02"),
-                                     QStringLiteral("01x02")}));
+    QCOMPARE(column(3),
+        QStringList(
+            { QStringLiteral("Pilot"), QStringLiteral("Tea"), QStringLiteral("Second"), QStringLiteral("Scones") }));
+    QCOMPARE(column(4),
+        QStringList({ QStringLiteral("Mon, Jan 03 2011"), QStringLiteral("Tue, Jan 04 2011"),
+            QStringLiteral("Wed, Jan 05 2011"), QStringLiteral("Thu, Jan 06 2011") }));
+    QCOMPARE(column(5),
+        QStringList({ QStringLiteral("20:00-21:00"), QStringLiteral("21:00-21:30"), QStringLiteral("20:00-21:00"),
+            QStringLiteral("21:00-21:30*") }));
+    QCOMPARE(column(0),
+        QStringList(
+            { QStringLiteral("NBC"), QStringLiteral("BBC One"), QStringLiteral("NBC"), QStringLiteral("BBC One") }));
+    QCOMPARE(column(2),
+        QStringList(
+            { QStringLiteral("09x01"), QStringLiteral("01x01"), QStringLiteral("09x02"), QStringLiteral("01x02") }));
 
     const QAbstractItemModel *m = window->episodes->model();
     QCOMPARE(m->columnCount(), 7);
@@ -183,18 +188,17 @@ void tst_refresh::partialDatesNeedTheirWholePeriod_data()
     QTest::newRow("week with its date") << int(kestro::weekMode) << date(2011, 1, 24) << date(2011, 1, 30)
                                         << QStringList();
     QTest::newRow("month") << int(kestro::monthMode) << date(2011, 1, 1) << date(2011, 1, 31)
-                           << QStringList{QStringLiteral("Pilot"), QStringLiteral("Tea"), QStringLiteral("Second"),
-                                          QStringLiteral("Scones"), QStringLiteral("Return"), QStringLiteral("Month")};
-    QTest::newRow("day of month estimate") << int(kestro::dayMode) << date(2011, 1, 30) << date(2011, 1, 30)
-                                           << QStringList();
+                           << QStringList { QStringLiteral("Pilot"), QStringLiteral("Tea"), QStringLiteral("Second"),
+                                  QStringLiteral("Scones"), QStringLiteral("Return"), QStringLiteral("Month") };
+    QTest::newRow("day of month estimate")
+        << int(kestro::dayMode) << date(2011, 1, 30) << date(2011, 1, 30) << QStringList();
     QTest::newRow("day, full date") << int(kestro::dayMode) << date(2011, 1, 10) << date(2011, 1, 10)
-                                    << QStringList{QStringLiteral("Return")};
+                                    << QStringList { QStringLiteral("Return") };
     // Year-only episodes need the range to reach 31 December of their year.
     QTest::newRow("December") << int(kestro::monthMode) << date(2011, 12, 1) << date(2011, 12, 31)
-                              << QStringList{QStringLiteral("Year")};
-    QTest::newRow("December, next year reached") << int(kestro::dayMode) << date(2011, 12, 30)
-                                                 << date(2012, 12, 31)
-                                                 << QStringList{QStringLiteral("Year"), QStringLiteral("Nothing")};
+                              << QStringList { QStringLiteral("Year") };
+    QTest::newRow("December, next year reached") << int(kestro::dayMode) << date(2011, 12, 30) << date(2012, 12, 31)
+                                                 << QStringList { QStringLiteral("Year"), QStringLiteral("Nothing") };
 }
 
 void tst_refresh::partialDatesNeedTheirWholePeriod()
@@ -214,7 +218,7 @@ void tst_refresh::filters()
     setRange(date(2011, 1, 1), date(2011, 1, 31));
     window->networkFilter->setCurrentIndex(window->networkFilter->findText(QStringLiteral("BBC One")));
     window->episodes->refresh();
-    QCOMPARE(column(3), QStringList({QStringLiteral("Tea"), QStringLiteral("Scones")}));
+    QCOMPARE(column(3), QStringList({ QStringLiteral("Tea"), QStringLiteral("Scones") }));
 
     window->networkFilter->setCurrentIndex(0);
     selectShow(QStringLiteral("Alpha"));
@@ -242,7 +246,7 @@ void tst_refresh::airedUnairedDefaultCounts()
     QCOMPARE(window->unairedCount->value(), 1);
     // One row per show with an episode still to end, of any mask; Alpha and
     // Beta have none.
-    QCOMPARE(column(3), QStringList({QStringLiteral("Tomorrow"), QStringLiteral("Later")}));
+    QCOMPARE(column(3), QStringList({ QStringLiteral("Tomorrow"), QStringLiteral("Later") }));
 }
 
 void tst_refresh::airedUnairedCounts()
@@ -252,10 +256,10 @@ void tst_refresh::airedUnairedCounts()
     window->airedCount->setValue(2);
     window->unairedCount->setValue(2);
     // Aired rows need a full date: the mask-2 episode three days ago never counts.
-    QCOMPARE(column(3), QStringList({QStringLiteral("Yesterday"), QStringLiteral("Tomorrow"),
-                                     QStringLiteral("Next week")}));
+    QCOMPARE(column(3),
+        QStringList({ QStringLiteral("Yesterday"), QStringLiteral("Tomorrow"), QStringLiteral("Next week") }));
     window->unairedCount->setValue(0);
-    QCOMPARE(column(3), QStringList({QStringLiteral("Yesterday")}));
+    QCOMPARE(column(3), QStringList({ QStringLiteral("Yesterday") }));
 }
 
 void tst_refresh::seasonOrderingIsTextual()
@@ -264,8 +268,9 @@ void tst_refresh::seasonOrderingIsTextual()
     window->actionSeason->setChecked(true);
     // "10x" sorts after "09x", so season 10 is the latest.
     QCOMPARE(window->episodes->currentSeason, 10);
-    QCOMPARE(column(2), QStringList({QStringLiteral("10x01"), QStringLiteral("10x02"), QStringLiteral("10x03"),
-                                     QStringLiteral("10x04")}));
+    QCOMPARE(column(2),
+        QStringList(
+            { QStringLiteral("10x01"), QStringLiteral("10x02"), QStringLiteral("10x03"), QStringLiteral("10x04") }));
     // The season spans its first to its last stored episode.
     QCOMPARE(window->dateFrom->date(), date(2011, 1, 10));
     QCOMPARE(window->dateTo->date(), date(2011, 12, 30));
@@ -273,7 +278,7 @@ void tst_refresh::seasonOrderingIsTextual()
     window->seasonOffset = -1;
     window->episodes->refresh();
     QCOMPARE(window->episodes->currentSeason, 9);
-    QCOMPARE(column(2), QStringList({QStringLiteral("09x01"), QStringLiteral("09x02")}));
+    QCOMPARE(column(2), QStringList({ QStringLiteral("09x01"), QStringLiteral("09x02") }));
 
     // Beyond the first season the view stays on season 1 of what exists.
     window->seasonOffset = -20;
@@ -311,10 +316,10 @@ void tst_refresh::hideBoxes()
     window->actionAll->setChecked(true);
     QCOMPARE(window->episodes->model()->rowCount(), 4);
     window->hideAired->setChecked(true);
-    QCOMPARE(column(3), QStringList({QStringLiteral("Tomorrow"), QStringLiteral("Next week")}));
+    QCOMPARE(column(3), QStringList({ QStringLiteral("Tomorrow"), QStringLiteral("Next week") }));
     window->hideUnaired->setChecked(true);
     QVERIFY(!window->hideAired->isChecked());
-    QCOMPARE(column(3), QStringList({QStringLiteral("Someday"), QStringLiteral("Yesterday")}));
+    QCOMPARE(column(3), QStringList({ QStringLiteral("Someday"), QStringLiteral("Yesterday") }));
     // The boxes apply to the rows Aired/Unaired mode picks too.
     window->actionAiredUnaired->setChecked(true);
     QCOMPARE(window->episodes->model()->rowCount(), 0);
@@ -328,7 +333,7 @@ void tst_refresh::summaryOfFirstRow()
     setRange(date(2011, 1, 5), date(2011, 1, 5));
     window->actionDay->setChecked(true);
     setRange(date(2011, 1, 5), date(2011, 1, 5));
-    QCOMPARE(column(3), QStringList{QStringLiteral("Second")});
+    QCOMPARE(column(3), QStringList { QStringLiteral("Second") });
     QCOMPARE(window->summaryPanel->toPlainText(), QStringLiteral("No summary available."));
     setRange(date(2020, 1, 1), date(2020, 1, 1));
     QCOMPARE(window->episodes->model()->rowCount(), 0);
@@ -340,7 +345,7 @@ void tst_refresh::timeFormatFollowsPreference()
     window->timeFormat = QStringLiteral("h:mm ap");
     window->actionDay->setChecked(true);
     setRange(date(2011, 1, 6), date(2011, 1, 6));
-    QCOMPARE(column(5), QStringList{QStringLiteral("9:00 pm-9:30 pm*")});
+    QCOMPARE(column(5), QStringList { QStringLiteral("9:00 pm-9:30 pm*") });
 }
 
 QTEST_MAIN(tst_refresh)

@@ -34,9 +34,9 @@ private slots:
 
 void tst_startup::argumentList()
 {
-    const char *argv[] = {"kestro", "-quiet", "\xc3\xa9t\xc3\xa9", "third", "-fourth"};
+    const char *argv[] = { "kestro", "-quiet", "\xc3\xa9t\xc3\xa9", "third", "-fourth" };
     QCOMPARE(kestro::argumentList(5, argv),
-             QStringList({QStringLiteral("-quiet"), QString::fromUtf8("\xc3\xa9t\xc3\xa9"), QStringLiteral("third")}));
+        QStringList({ QStringLiteral("-quiet"), QString::fromUtf8("\xc3\xa9t\xc3\xa9"), QStringLiteral("third") }));
     QCOMPARE(kestro::argumentList(1, argv), QStringList());
 }
 
@@ -45,16 +45,17 @@ void tst_startup::quietArgument_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("quiet");
     QTest::newRow("none") << QStringList() << false;
-    QTest::newRow("first") << QStringList{QStringLiteral("-quiet")} << true;
-    QTest::newRow("third") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("-quiet")} << true;
-    QTest::newRow("fourth") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
-                                           QStringLiteral("-quiet")}
+    QTest::newRow("first") << QStringList { QStringLiteral("-quiet") } << true;
+    QTest::newRow("third") << QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("-quiet") }
+                           << true;
+    QTest::newRow("fourth") << QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+        QStringLiteral("-quiet") }
                             << false;
-    QTest::newRow("upper case") << QStringList{QStringLiteral("-QUIET")} << false;
-    QTest::newRow("mixed case") << QStringList{QStringLiteral("-Quiet")} << false;
-    QTest::newRow("two dashes") << QStringList{QStringLiteral("--quiet")} << false;
-    QTest::newRow("no dash") << QStringList{QStringLiteral("quiet")} << false;
-    QTest::newRow("part of an argument") << QStringList{QStringLiteral("-quieter")} << false;
+    QTest::newRow("upper case") << QStringList { QStringLiteral("-QUIET") } << false;
+    QTest::newRow("mixed case") << QStringList { QStringLiteral("-Quiet") } << false;
+    QTest::newRow("two dashes") << QStringList { QStringLiteral("--quiet") } << false;
+    QTest::newRow("no dash") << QStringList { QStringLiteral("quiet") } << false;
+    QTest::newRow("part of an argument") << QStringList { QStringLiteral("-quieter") } << false;
 }
 
 void tst_startup::quietArgument()
@@ -70,9 +71,9 @@ void tst_startup::showAtStart_data()
     QTest::addColumn<QString>("startMinimize");
     QTest::addColumn<bool>("shown");
     QTest::newRow("plain") << QStringList() << "false" << true;
-    QTest::newRow("-quiet") << QStringList{QStringLiteral("-quiet")} << "false" << false;
+    QTest::newRow("-quiet") << QStringList { QStringLiteral("-quiet") } << "false" << false;
     QTest::newRow("start_minimize") << QStringList() << "true" << false;
-    QTest::newRow("--quiet") << QStringList{QStringLiteral("--quiet")} << "false" << true;
+    QTest::newRow("--quiet") << QStringList { QStringLiteral("--quiet") } << "false" << true;
 }
 
 void tst_startup::showAtStart()
@@ -96,7 +97,7 @@ void tst_startup::showAtStart()
 void tst_startup::startsInWeekModeOnCurrentWeek()
 {
     temporaryHome home;
-    kestro window({QStringLiteral("-quiet")});
+    kestro window({ QStringLiteral("-quiet") });
     QCOMPARE(window.currentMode(), int(kestro::weekMode));
     const QDate today = QDate::currentDate();
     const QDate from = window.weekStart(today);
@@ -110,7 +111,7 @@ void tst_startup::startsInWeekModeOnCurrentWeek()
 void tst_startup::closeHidesAndKeepsRunning()
 {
     temporaryHome home;
-    kestro window({QStringLiteral("-quiet")});
+    kestro window({ QStringLiteral("-quiet") });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(!window.close());
@@ -122,7 +123,7 @@ void tst_startup::closeHidesAndKeepsRunning()
 void tst_startup::dialogClosingWhileHiddenKeepsRunning()
 {
     temporaryHome home;
-    kestro window({QStringLiteral("-quiet")});
+    kestro window({ QStringLiteral("-quiet") });
     auto *dialog = new QDialog(&window);
     dialog->show();
     int result = -1;
@@ -136,7 +137,7 @@ void tst_startup::dialogClosingWhileHiddenKeepsRunning()
 void tst_startup::exitEndsWithZero()
 {
     temporaryHome home;
-    kestro window({QStringLiteral("-quiet")});
+    kestro window({ QStringLiteral("-quiet") });
     window.show();
     QTimer::singleShot(0, &window, &kestro::exit);
     QTimer::singleShot(5000, [] { QCoreApplication::exit(9); }); // a safety net, not the expected path
@@ -153,7 +154,7 @@ void tst_startup::storeProblemIsShownWithoutBlocking()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    kestro window({QStringLiteral("-quiet")});
+    kestro window({ QStringLiteral("-quiet") });
     QMessageBox *box = nullptr;
     for (QMessageBox *candidate : window.findChildren<QMessageBox *>()) {
         if (candidate->isVisible())
@@ -174,12 +175,15 @@ void tst_startup::startSweepsOrphans()
         store.open();
         QSqlQuery q(store.database());
         // A show whose subscription is gone, with its network and episode.
-        QVERIFY(q.exec(QStringLiteral("insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')")));
-        QVERIFY(q.exec(QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime) values (5, 1, '20:00', 60)")));
-        QVERIFY(q.exec(QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
-                                      "values (1, '01x01', 'a', '', '2011-01-01', '20:00:00', '21:00:00', 3, 'true')")));
+        QVERIFY(q.exec(
+            QStringLiteral("insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')")));
+        QVERIFY(q.exec(QStringLiteral(
+            "insert into show (subscription_id, network_id, airtime, runtime) values (5, 1, '20:00', 60)")));
+        QVERIFY(q.exec(
+            QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
+                           "values (1, '01x01', 'a', '', '2011-01-01', '20:00:00', '21:00:00', 3, 'true')")));
     }
-    kestro window({QStringLiteral("-quiet")});
+    kestro window({ QStringLiteral("-quiet") });
     QMutexLocker lock(&window.data->dbLock);
     QSqlQuery q(window.data->database());
     QVERIFY(q.exec(QStringLiteral("select (select count(*) from show) + (select count(*) from network) + "

@@ -167,13 +167,13 @@ void kestro::createToolBars()
         const char *text;
         const char *tip;
     } modes[] = {
-        {&actionDay, "Day", "<b>Day</b><p>Browse episodes by day."},
-        {&actionWeek, "Week", "<b>Week</b><p>Browse episodes by week."},
-        {&actionMonth, "Month", "<b>Month</b><p>Browse episodes by month."},
-        {&actionSeason, "Season", "<b>Season</b><p>Browse episodes by TV season."},
-        {&actionAll, "All", "<b>All</b><p>Browse all episodes."},
-        {&actionAiredUnaired, "Aired/Unaired:",
-         "<b>Aired/Unaired</b><p>Browse the specified number of aired and unaired episodes for each TV show."},
+        { &actionDay, "Day", "<b>Day</b><p>Browse episodes by day." },
+        { &actionWeek, "Week", "<b>Week</b><p>Browse episodes by week." },
+        { &actionMonth, "Month", "<b>Month</b><p>Browse episodes by month." },
+        { &actionSeason, "Season", "<b>Season</b><p>Browse episodes by TV season." },
+        { &actionAll, "All", "<b>All</b><p>Browse all episodes." },
+        { &actionAiredUnaired, "Aired/Unaired:",
+            "<b>Aired/Unaired</b><p>Browse the specified number of aired and unaired episodes for each TV show." },
     };
     naviOptions->addWidget(spacer(naviOptions));
     for (const auto &m : modes) {
@@ -235,9 +235,9 @@ void kestro::createToolBars()
         const char *icon;
         const char *name;
     } moves[] = {
-        {&actionPrevious, "Previous", ":/icons/33.ico", "previous"},
-        {&actionNext, "Next", ":/icons/34.ico", "next"},
-        {&actionReset, "Reset", ":/icons/43.ico", "reset"},
+        { &actionPrevious, "Previous", ":/icons/33.ico", "previous" },
+        { &actionNext, "Next", ":/icons/34.ico", "next" },
+        { &actionReset, "Reset", ":/icons/43.ico", "reset" },
     };
     for (const auto &m : moves) {
         *m.action = toolbarNavi->addAction(QIcon(QLatin1String(m.icon)), QLatin1String(m.text));
@@ -269,7 +269,7 @@ void kestro::createCentralArea()
 
 void kestro::connectControls()
 {
-    for (QAction *move : {actionPrevious, actionNext, actionReset})
+    for (QAction *move : { actionPrevious, actionNext, actionReset })
         connect(move, &QAction::triggered, this, &kestro::updateCounter);
     for (QAction *m : modeGroup->actions())
         connect(m, &QAction::toggled, this, &kestro::updateRangeReset);
@@ -300,8 +300,7 @@ void kestro::reportStoreProblem(const QString &problem)
     // Tell the user, but never stop the start: the program runs on with an
     // empty store that keeps nothing.
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestro"),
-                                problem + QStringLiteral("\n\nKestro will run, but nothing you do will be saved."),
-                                QMessageBox::Ok, this);
+        problem + QStringLiteral("\n\nKestro will run, but nothing you do will be saved."), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
@@ -401,9 +400,9 @@ void kestro::updateCombos(bool changeIndex)
         while (q.next())
             newNetworks << q.value(0).toString();
         const QString network = networkFilter->currentText();
-        QString statement = QStringLiteral(
-            "select distinct subscription.name from network, show, subscription           where "
-            "network.rowid=show.network_id and show.subscription_id = subscription.rowid");
+        QString statement
+            = QStringLiteral("select distinct subscription.name from network, show, subscription           where "
+                             "network.rowid=show.network_id and show.subscription_id = subscription.rowid");
         if (network != allEntries) {
             q.prepare(statement + QStringLiteral(" and network.name = ?;"));
             q.addBindValue(network);
@@ -445,7 +444,7 @@ void kestro::updateRangeReset(bool checked)
         return;
     const int mode = currentMode();
     const bool moves = mode == dayMode || mode == weekMode || mode == monthMode || mode == seasonMode;
-    for (QAction *move : {actionPrevious, actionNext, actionReset})
+    for (QAction *move : { actionPrevious, actionNext, actionReset })
         move->setEnabled(moves);
     const bool pickers = mode == dayMode || mode == weekMode || mode == monthMode;
     dateFrom->setEnabled(pickers);
@@ -584,7 +583,7 @@ void kestro::populateTrayMenu()
 {
     trayMenu->clear();
     connect(trayMenu->addAction(isVisible() ? QStringLiteral("Hide Kestro") : QStringLiteral("Show Kestro")),
-            &QAction::triggered, this, [this] { setVisible(!isVisible()); });
+        &QAction::triggered, this, [this] { setVisible(!isVisible()); });
     connect(trayMenu->addAction(QStringLiteral("Exit")), &QAction::triggered, this, &kestro::exit);
 }
 
@@ -594,16 +593,16 @@ void kestro::timerMinute()
         data->recacheAll(true, true);
 }
 
-void kestro::addSub() {}
-void kestro::menuRemoveSubPopulate() {}
-void kestro::removeSubConfirm() {}
-void kestro::menuTzPopulate() {}
-void kestro::menuTzNetworkPopulate() {}
-void kestro::menuTzClicked() {}
-void kestro::slotPreferences() {}
-void kestro::backupSub() {}
-void kestro::restoreSub() {}
-void kestro::showAbout() {}
+void kestro::addSub() { }
+void kestro::menuRemoveSubPopulate() { }
+void kestro::removeSubConfirm() { }
+void kestro::menuTzPopulate() { }
+void kestro::menuTzNetworkPopulate() { }
+void kestro::menuTzClicked() { }
+void kestro::slotPreferences() { }
+void kestro::backupSub() { }
+void kestro::restoreSub() { }
+void kestro::showAbout() { }
 
 void kestro::networkRevert()
 {

@@ -30,7 +30,15 @@ class kestro : public QMainWindow
 
 public:
     // The navigation modes, numbered as stored in the selected_mode setting.
-    enum mode { dayMode = 0, weekMode, monthMode, seasonMode, allMode, airedUnairedMode };
+    enum mode
+    {
+        dayMode = 0,
+        weekMode,
+        monthMode,
+        seasonMode,
+        allMode,
+        airedUnairedMode
+    };
 
     explicit kestro(const QStringList &arguments);
     ~kestro() override;

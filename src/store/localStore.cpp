@@ -15,25 +15,25 @@ struct defaultSetting
 
 // Inserted in this order at every start; an existing row keeps its value.
 const defaultSetting defaultSettings[] = {
-    {"default_timezone", "'America/New_York'"},
-    {"sort_order", "'3:A,2:A,1:A,0:A,5:A,4:A'"},
-    {"column_size", "'0.16,0.16,0.07,0.34,0.15,0.12,0'"},
-    {"column_order", "'0,1,2,3,4,5,6'"},
-    {"selected_mode", "0"},
-    {"fixed_mode", "'0,1'"},
-    {"hide_aired", "'false'"},
-    {"hide_unaired", "'false'"},
-    {"window_state", "''"},
-    {"window_size", "'800x450'"},
-    {"auto_update", "'true'"},
-    {"update_frequency", "'5'"},
-    {"notify_enable", "'true'"},
-    {"notify_delay", "'10'"},
-    {"notify_before", "'true'"},
-    {"start_login", "'true'"},
-    {"start_minimize", "'false'"},
-    {"first_day_is_monday", "'true'"},
-    {"time_format", "'hh:mm'"},
+    { "default_timezone", "'America/New_York'" },
+    { "sort_order", "'3:A,2:A,1:A,0:A,5:A,4:A'" },
+    { "column_size", "'0.16,0.16,0.07,0.34,0.15,0.12,0'" },
+    { "column_order", "'0,1,2,3,4,5,6'" },
+    { "selected_mode", "0" },
+    { "fixed_mode", "'0,1'" },
+    { "hide_aired", "'false'" },
+    { "hide_unaired", "'false'" },
+    { "window_state", "''" },
+    { "window_size", "'800x450'" },
+    { "auto_update", "'true'" },
+    { "update_frequency", "'5'" },
+    { "notify_enable", "'true'" },
+    { "notify_delay", "'10'" },
+    { "notify_before", "'true'" },
+    { "start_login", "'true'" },
+    { "start_minimize", "'false'" },
+    { "first_day_is_monday", "'true'" },
+    { "time_format", "'hh:mm'" },
 };
 
 // Setting names are spelled into the statement text; only our own fixed names
@@ -80,8 +80,7 @@ QString localStore::open()
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(databasePath());
     if (!db.open() && problem.isEmpty()) {
-        problem = QStringLiteral("The database %1 could not be opened: %2")
-                      .arg(databasePath(), db.lastError().text());
+        problem = QStringLiteral("The database %1 could not be opened: %2").arg(databasePath(), db.lastError().text());
     }
 
     createTables(db);
