@@ -124,14 +124,17 @@ void tst_startup::dialogClosingWhileHiddenKeepsRunning()
 {
     temporaryHome home;
     kestro window({ QStringLiteral("-quiet") });
-    auto *dialog = new QDialog(&window);
-    dialog->show();
-    int result = -1;
-    QTimer::singleShot(0, dialog, &QDialog::close);
-    // Only reached when the dialog's close did not end the loop.
-    QTimer::singleShot(200, [] { QCoreApplication::exit(7); });
-    result = QCoreApplication::exec();
-    QCOMPARE(result, 7);
+    // Child dialogs and parentless ones (a message box asked without a parent,
+    // a file dialog) alike.
+    auto *child = new QDialog(&window);
+    QDialog parentless;
+    child->show();
+    parentless.show();
+    QTimer::singleShot(0, child, &QDialog::close);
+    QTimer::singleShot(20, &parentless, &QDialog::close);
+    // Only reached when no dialog's close ended the loop.
+    QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
+    QCOMPARE(QCoreApplication::exec(), 7);
 }
 
 void tst_startup::exitEndsWithZero()
