@@ -42,6 +42,7 @@ private slots:
     void unknownSettingNameIsNotRun();
     void sweepKeepsSharedNetwork();
     void sweepAfterLastSubscription();
+    void unopenableStoreIsReported_data();
     void unopenableStoreIsReported();
     void workerConnectionSeesGuiWrites();
 };
@@ -231,22 +232,43 @@ void tst_localStore::sweepAfterLastSubscription()
     }
 }
 
+void tst_localStore::unopenableStoreIsReported_data()
+{
+    QTest::addColumn<QString>("blockedPath"); // relative to HOME
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    // A plain file where the folder should be: neither folder nor database can exist.
+    QTest::newRow("file in place of the folder") << ".kestro" << QByteArray() << "a file of that name is in the way";
+    QTest::newRow("not a database") << ".kestro/kestro.db" << QByteArray(4096, 'x') << "could not be used";
+}
+
 void tst_localStore::unopenableStoreIsReported()
 {
+    QFETCH(QString, blockedPath);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
     temporaryHome home;
-    // A plain file where the folder should be: neither folder nor database can exist.
-    QFile blocker(home.path() + QStringLiteral("/.kestro"));
+    QDir(home.path()).mkpath(QFileInfo(blockedPath).path());
+    QFile blocker(home.path() + QLatin1Char('/') + blockedPath);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.write(content);
     blocker.close();
 
     localStore store;
     const QString problem = store.open();
-    QVERIFY2(problem.contains(localStore::folderPath()), qPrintable(problem));
+    // The paths depend on HOME, so they are read now.
+    const QString reportedPath
+        = blockedPath == QLatin1String(".kestro") ? localStore::folderPath() : localStore::databasePath();
+    QVERIFY2(problem.contains(reportedPath), qPrintable(problem));
+    QVERIFY2(problem.contains(reason), qPrintable(problem));
     // The program carries on: reads give the empty values, writes are lost.
     QCOMPARE(store.readText(QStringLiteral("time_format")), QString());
     QCOMPARE(store.readBool(QStringLiteral("auto_update")), false);
     store.writeSetting(QStringLiteral("time_format"), QStringLiteral("hh"));
     store.sweepOrphans();
+    // Nothing was written over the user's file.
+    QVERIFY(blocker.open(QIODevice::ReadOnly));
+    QCOMPARE(blocker.readAll(), content);
 }
 
 void tst_localStore::workerConnectionSeesGuiWrites()

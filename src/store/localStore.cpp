@@ -2,6 +2,7 @@
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -47,6 +48,20 @@ bool isSettingName(const QString &name)
     return false;
 }
 
+// Why the data folder could not be made, in words a user can act on.
+QString folderProblem(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("a file of that name is in the way.");
+    const QFileInfo home(info.absolutePath());
+    if (!home.exists())
+        return QStringLiteral("the home folder %1 does not exist.").arg(QDir::toNativeSeparators(home.filePath()));
+    if (!home.isWritable())
+        return QStringLiteral("the home folder %1 is not writable.").arg(QDir::toNativeSeparators(home.filePath()));
+    return QStringLiteral("the system refused.");
+}
+
 } // namespace
 
 localStore::localStore() = default;
@@ -74,17 +89,23 @@ QString localStore::open()
     QString problem;
     const QString folder = folderPath();
     if (!QDir().mkdir(folder) && !QDir(folder).exists())
-        problem = QStringLiteral("The folder %1 could not be created.").arg(folder);
+        problem = QStringLiteral("The folder %1 could not be created: %2").arg(folder, folderProblem(folder));
 
     connectionName = QLatin1String(QSqlDatabase::defaultConnection);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(databasePath());
-    if (!db.open() && problem.isEmpty()) {
+    if (!db.open() && problem.isEmpty())
         problem = QStringLiteral("The database %1 could not be opened: %2").arg(databasePath(), db.lastError().text());
-    }
 
     createTables(db);
     insertDefaults(db);
+
+    // SQLite opens lazily: a file that is not a database, or one we may not
+    // write, only shows itself at the first statement.
+    QSqlQuery check(db);
+    if (problem.isEmpty()
+        && !check.exec(QStringLiteral("update settings set value = value where name = 'time_format'")))
+        problem = QStringLiteral("The database %1 could not be used: %2").arg(databasePath(), check.lastError().text());
     return problem;
 }
 
