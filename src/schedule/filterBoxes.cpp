@@ -50,11 +50,8 @@ void filterBox::insertEntries(const QStringList &names)
     // Written to the box's own list: inserting through the sorting proxy
     // would fill rows the proxy may already have placed elsewhere.
     const int at = count() > 1 ? proxy->mapToSource(proxy->index(1, 0)).row() : list->rowCount();
-    QList<QStandardItem *> items;
-    for (const QString &name : names)
-        items << new QStandardItem(name);
-    for (int i = 0; i < items.size(); ++i)
-        list->insertRow(at + i, items[i]);
+    for (int i = 0; i < names.size(); ++i)
+        list->insertRow(at + i, new QStandardItem(names.at(i)));
 }
 
 void filterBox::sortEntries()

@@ -58,7 +58,7 @@ QTime parseStoredTime(const QString &text)
 
 QDate dateOfFirstRow(QSqlQuery &q)
 {
-    return q.next() ? QDate::fromString(q.value(0).toString(), storedDate) : QDate();
+    return q.next() ? parseStoredDate(q.value(0).toString()) : QDate();
 }
 
 const QString defaultSortOrder = QStringLiteral("3:A,2:A,1:A,0:A,5:A,4:A");
@@ -308,7 +308,7 @@ void treeViewEpisodes::allRange()
     setPickers(first.isValid() ? first : today, last.isValid() ? last : today);
 }
 
-bool treeViewEpisodes::seasonRange(const QString &show)
+void treeViewEpisodes::seasonRange(const QString &show)
 {
     double &offset = mainWindow->seasonOffset;
     if (offset > 0)
@@ -331,7 +331,7 @@ bool treeViewEpisodes::seasonRange(const QString &show)
 
     if (season == 0) {
         setPickers(QDate::currentDate(), QDate::currentDate());
-        return true;
+        return;
     }
     const QString pattern
         = (season <= 9 ? QStringLiteral("0") : QString()) + QString::number(season) + QStringLiteral("x%");
@@ -352,7 +352,6 @@ bool treeViewEpisodes::seasonRange(const QString &show)
         last = dateOfFirstRow(q);
     }
     setPickers(first, last);
-    return true;
 }
 
 void treeViewEpisodes::refresh()
@@ -401,25 +400,25 @@ void treeViewEpisodes::refresh()
         const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         const int aired = w->airedCount->value();
         const int unaired = w->unairedCount->value();
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
+        // Each statement is prepared once and run for every show.
+        QSqlQuery airedRows(db);
+        QSqlQuery unairedRows(db);
+        for (QSqlQuery *q : { &airedRows, &unairedRows })
+            q->setForwardOnly(true);
+        airedRows.prepare(scheduleSql::airedQuery);
+        unairedRows.prepare(scheduleSql::unairedQuery);
+        const auto addRowsOf = [&](QSqlQuery &q, const QString &name, int limit) {
+            q.bindValue(0, name);
+            q.bindValue(1, now);
+            q.bindValue(2, limit);
+            q.exec();
+            addEpisodeRows(q, rows);
+        };
         for (const QString &name : qAsConst(names)) {
-            if (aired > 0) {
-                q.prepare(scheduleSql::airedQuery);
-                q.addBindValue(name);
-                q.addBindValue(now);
-                q.addBindValue(aired);
-                q.exec();
-                addEpisodeRows(q, rows);
-            }
-            if (unaired > 0) {
-                q.prepare(scheduleSql::unairedQuery);
-                q.addBindValue(name);
-                q.addBindValue(now);
-                q.addBindValue(unaired);
-                q.exec();
-                addEpisodeRows(q, rows);
-            }
+            if (aired > 0)
+                addRowsOf(airedRows, name, aired);
+            if (unaired > 0)
+                addRowsOf(unairedRows, name, unaired);
         }
     } else {
         QString statement = scheduleSql::rangeQuery;

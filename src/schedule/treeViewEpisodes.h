@@ -61,8 +61,8 @@ public slots:
     void indexClicked(const QModelIndex &index);
 
 private:
-    // Sets dateFrom/dateTo for Season mode; false when there is nothing to show.
-    bool seasonRange(const QString &show);
+    // Finds the shown season and sets dateFrom/dateTo to its first and last episode.
+    void seasonRange(const QString &show);
     void allRange();
     void addEpisodeRows(QSqlQuery &query, QVector<episodeRow> &rows) const;
     void setPickers(const QDate &from, const QDate &to);
