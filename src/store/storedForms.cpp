@@ -1,0 +1,70 @@
+#include "storedForms.h"
+
+namespace storedForms {
+
+namespace {
+
+    const QString dateFormat = QStringLiteral("yyyy-MM-dd");
+    const QString timeFormat = QStringLiteral("hh:mm:ss");
+
+    // Stored dates and times are fixed-width digits; reading them by hand is much
+    // cheaper than a format parse, which matters on tens of thousands of rows.
+    int digits(const QString &text, int at, int count)
+    {
+        int value = 0;
+        for (int i = at; i < at + count; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    }
+
+} // namespace
+
+QString dateText(const QDate &date)
+{
+    return date.toString(dateFormat);
+}
+
+QDate parseDate(const QString &text)
+{
+    if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return QDate::fromString(text, dateFormat);
+    return QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+}
+
+QString timeText(const QTime &time)
+{
+    return time.toString(timeFormat);
+}
+
+QTime parseTime(const QString &text)
+{
+    if (text.size() != 8 || text.at(2) != QLatin1Char(':') || text.at(5) != QLatin1Char(':'))
+        return QTime::fromString(text, timeFormat);
+    return QTime(digits(text, 0, 2), digits(text, 3, 2), digits(text, 6, 2));
+}
+
+QString momentText(const QDateTime &local)
+{
+    return local.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString cachedText(const QDateTime &utc)
+{
+    return utc.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+}
+
+QDateTime cachedTime(const QString &text)
+{
+    QDateTime t = QDateTime::fromString(text, Qt::ISODate);
+    if (!t.isValid())
+        return QDate::fromString(text, Qt::ISODate).startOfDay(Qt::UTC);
+    if (t.timeSpec() == Qt::LocalTime)
+        t.setTimeSpec(Qt::UTC);
+    return t.toUTC();
+}
+
+} // namespace storedForms
