@@ -8,7 +8,7 @@
 #include <time.h>
 
 #include "guide/guidePages.h"
-#include "guide/tvrage.h"
+#include "guide/tvrageSource.h"
 #include "store/localStore.h"
 #include "tz/timezoneConverter.h"
 
@@ -79,10 +79,9 @@ void parseConvertStore(benchmark::State &state)
     const QString html = printablePage();
     storeFixture store;
     for (auto _ : state) {
-        const guidePages::episodePage page = guidePages::readEpisodePage(html, 2011);
-        const QVector<guidePages::storedEpisode> rows
-            = guidePages::storedEpisodes(page, airtime, runtimeSeconds, zone, converter);
-        tvrage::storeEpisodes(store.database(), 1, rows);
+        const guidePages::episodePage page = tvragePages::readEpisodePage(html, 2011);
+        const QVector<storedEpisode> rows = guidePages::storedEpisodes(page, airtime, runtimeSeconds, zone, converter);
+        localStore::replaceEpisodes(store.database(), 1, rows);
     }
     state.counters["episodes"] = episodeCount;
 }
@@ -90,11 +89,11 @@ void parseConvertStore(benchmark::State &state)
 void insertFloor(benchmark::State &state)
 {
     const timezoneConverter converter;
-    const QVector<guidePages::storedEpisode> rows = guidePages::storedEpisodes(
-        guidePages::readEpisodePage(printablePage(), 2011), airtime, runtimeSeconds, zone, converter);
+    const QVector<storedEpisode> rows = guidePages::storedEpisodes(
+        tvragePages::readEpisodePage(printablePage(), 2011), airtime, runtimeSeconds, zone, converter);
     storeFixture store;
     for (auto _ : state)
-        tvrage::storeEpisodes(store.database(), 1, rows);
+        localStore::replaceEpisodes(store.database(), 1, rows);
     state.counters["episodes"] = double(rows.size());
 }
 
@@ -103,13 +102,13 @@ void parseOnly(benchmark::State &state)
 {
     const QString html = printablePage();
     for (auto _ : state)
-        benchmark::DoNotOptimize(guidePages::readEpisodePage(html, 2011));
+        benchmark::DoNotOptimize(tvragePages::readEpisodePage(html, 2011));
 }
 
 void convertOnly(benchmark::State &state)
 {
     const timezoneConverter converter;
-    const guidePages::episodePage page = guidePages::readEpisodePage(printablePage(), 2011);
+    const guidePages::episodePage page = tvragePages::readEpisodePage(printablePage(), 2011);
     for (auto _ : state)
         benchmark::DoNotOptimize(guidePages::storedEpisodes(page, airtime, runtimeSeconds, zone, converter));
 }

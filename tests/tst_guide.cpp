@@ -11,6 +11,7 @@
 #include <time.h>
 
 #include "app/kestro.h"
+#include "dialogs/askUser.h"
 #include "dialogs/subUpdater.h"
 #include "guide/guidePages.h"
 #include "guide/tvrage.h"
@@ -92,10 +93,10 @@ void tst_guide::initTestCase()
 {
     qputenv("TZ", "Europe/Berlin");
     tzset();
-    tvrage::askQuestion = [this](QWidget *, const QString &title, const QString &text) {
+    askUser::setQuestionHandler([this](QWidget *, const QString &title, const QString &text) {
         questions << title + u"|"_s + text;
         return answer;
-    };
+    });
 }
 
 void tst_guide::init()
@@ -405,8 +406,8 @@ void tst_guide::stalenessQuestion()
     QFETCH(QString, text);
     if (minutesAgo >= 0) {
         const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo);
-        addSubscription(u"Alpha Show"_s, guidePages::cachedText(at));
-        addSubscription(u"Beta"_s, guidePages::cachedText(at.addSecs(60)));
+        addSubscription(u"Alpha Show"_s, storedForms::cachedText(at));
+        addSubscription(u"Beta"_s, storedForms::cachedText(at.addSecs(60)));
     }
     data->recacheAll(false, true);
     QCOMPARE(questions, QStringList { u" |"_s + text });
@@ -424,7 +425,7 @@ void tst_guide::stalenessQuestion()
 
 void tst_guide::yesUpdatesAllInNameOrder()
 {
-    const QString recent = guidePages::cachedText(QDateTime::currentDateTimeUtc());
+    const QString recent = storedForms::cachedText(QDateTime::currentDateTimeUtc());
     const int beta = addSubscription(u"Beta"_s, recent);
     addSubscription(u"Alpha Show"_s, recent);
     serveAlpha();
@@ -463,9 +464,9 @@ void tst_guide::staleSelection()
     QFETCH(bool, autoUpdate);
     QFETCH(int, hoursAgo);
     QFETCH(bool, stale);
-    window->autoUpdate = autoUpdate;
-    window->updateFrequency = 5;
-    addSubscription(u"Alpha Show"_s, guidePages::cachedText(QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursAgo)));
+    data->setPreferences({ autoUpdate, 5 });
+    addSubscription(
+        u"Alpha Show"_s, storedForms::cachedText(QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursAgo)));
     QSignalSpy asked(data, &tvrage::safeGet);
     data->recacheAll(false, true);
     QCOMPARE(questions.isEmpty(), stale);
@@ -542,7 +543,7 @@ void tst_guide::progressDialogStates()
     const int a = addSubscription(u"A"_s, longAgo);
     const int b = addSubscription(u"B"_s, longAgo);
     addSubscription(u"Fresh"_s, u"2100-01-01T00:00:00"_s);
-    QPointer<subUpdater> dialog = new subUpdater(QDateTime::currentDateTimeUtc().addDays(-5), false, window.get());
+    QPointer<subUpdater> dialog = data->openProgress(QDateTime::currentDateTimeUtc().addDays(-5), false);
     QCOMPARE(dialog->objectName(), u"subUpdater"_s);
     QCOMPARE(dialog->windowTitle(), u"Updating 'A'"_s);
     QCOMPARE(dialog->labelUpdated->text(), u"Connecting (please be patient)..."_s);
@@ -593,7 +594,7 @@ void tst_guide::cancelAbortsAndCloseDoesNot()
     slow.delayMs = 60000;
     server->set(alphaSearch, slow);
     const int alpha = addSubscription(u"Alpha Show"_s);
-    QPointer<subUpdater> done = new subUpdater(QDateTime::currentDateTimeUtc(), true, window.get());
+    QPointer<subUpdater> done = data->openProgress(QDateTime::currentDateTimeUtc(), true);
     emit data->updateStatusSignal(alpha);
     QCOMPARE(done->buttonClose->text(), u"&Close"_s);
     setLastCached(alpha, neverCached);
@@ -623,7 +624,7 @@ void tst_guide::cancelAbortsAndCloseDoesNot()
 void tst_guide::emptySelectionDialogGoes()
 {
     addSubscription(u"Fresh"_s, u"2100-01-01T00:00:00"_s);
-    QPointer<subUpdater> dialog = new subUpdater(QDateTime::currentDateTimeUtc(), false, window.get());
+    QPointer<subUpdater> dialog = data->openProgress(QDateTime::currentDateTimeUtc(), false);
     QCOMPARE(dialog->total, 0);
     QTRY_VERIFY(dialog.isNull());
 }

@@ -5,9 +5,11 @@
 
 #include "guide/guideAddress.h"
 #include "guide/guidePages.h"
+#include "guide/tvrageSource.h"
 #include "tz/timezoneConverter.h"
 
 using namespace guidePages;
+using namespace tvragePages;
 using namespace Qt::StringLiterals;
 
 // The guide page readers: text in, values out.
@@ -24,6 +26,7 @@ private slots:
     void decodeEntitiesOrder();
 
     void searchResultsFirstIsFirst();
+    void siteSourceReadsSearchWithTitles();
     void readShow_data();
     void readShow();
     void countryZones();
@@ -106,6 +109,23 @@ void tst_pages::decodeEntitiesOrder()
     QCOMPARE(decodeEntities(text), expected);
 }
 
+void tst_pages::siteSourceReadsSearchWithTitles()
+{
+    const tvrageSource site;
+    const QVector<searchResult> results = site.readSearch(fixture(QStringLiteral("search_alpha.html")));
+    QCOMPARE(results.size(), 3);
+    QCOMPARE(results.at(0).title, u"Alpha Show"_s);
+    QCOMPARE(results.at(0).key, u"shows/alpha"_s);
+    QCOMPARE(results.at(2).title, u"Alpha Person"_s);
+    QCOMPARE(site.showUrl(results.at(0).key).toString(), guideAddress::siteBase() + u"shows/alpha"_s);
+    QCOMPARE(site.episodesUrl(results.at(0).key).toString(), guideAddress::siteBase() + u"shows/alpha/printable"_s);
+    // A link cut off before its title still gives its key.
+    const QVector<searchResult> cut = site.readSearch(u"'> <a  href='"_s + guideAddress::siteBase() + u"shows/x'"_s);
+    QCOMPARE(cut.size(), 1);
+    QCOMPARE(cut.at(0).key, u"shows/x"_s);
+    QCOMPARE(cut.at(0).title, QString());
+}
+
 void tst_pages::searchResultsFirstIsFirst()
 {
     const QStringList paths = searchResults(fixture(QStringLiteral("search_alpha.html")), guideAddress::siteBase());
@@ -150,7 +170,7 @@ void tst_pages::readShow()
     QFETCH(bool, valid);
     QFETCH(QString, airtime);
     QFETCH(int, runtime);
-    const showPage page = readShowPage(html, guideAddress::flagBase());
+    const showDetails page = readShowPage(html, guideAddress::flagBase());
     QCOMPARE(page.valid, valid);
     if (!valid)
         return;

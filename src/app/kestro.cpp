@@ -13,7 +13,6 @@
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QSpinBox>
-#include <QSqlQuery>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
@@ -61,6 +60,10 @@ kestro::kestro(const QStringList &arguments)
     data = new tvrage(this);
     readPreferences();
     connect(updateNowAction, &QAction::triggered, data, [this] { data->recacheAll(false, true); });
+    connect(data, &tvrage::cycleClosed, this, [this] {
+        updateCombos(false);
+        episodes->refresh();
+    });
 
     createFilterBoxes();
     updateCombos(true);
@@ -286,10 +289,12 @@ void kestro::connectControls()
 
 void kestro::firstRunCheck()
 {
-    QMutexLocker lock(&data->dbLock);
-    QSqlQuery q(data->database());
-    q.exec(QStringLiteral("select count(name) from subscription;"));
-    const int count = q.next() ? q.value(0).toInt() : 0;
+    int count = 0;
+    {
+        QMutexLocker lock(&data->dbLock);
+        count = localStore::subscriptionCount(data->database());
+    }
+    // The add dialog uses the store itself: the lock must be free by now.
     if (count == 0 && !quietRequested(arguments) && !startMinimize)
         addSub();
 }
@@ -311,17 +316,18 @@ void kestro::readPreferences()
     {
         QMutexLocker lock(&data->dbLock);
         const localStore &s = data->store;
-        autoUpdate = s.readBool(QStringLiteral("auto_update"));
-        updateFrequency = s.readInt(QStringLiteral("update_frequency"));
-        notifyEnable = s.readBool(QStringLiteral("notify_enable"));
-        notifyDelay = s.readInt(QStringLiteral("notify_delay"));
-        notifyBefore = s.readBool(QStringLiteral("notify_before"));
-        startLogin = s.readBool(QStringLiteral("start_login"));
-        startMinimize = s.readBool(QStringLiteral("start_minimize"));
-        firstDayIsMonday = s.readBool(QStringLiteral("first_day_is_monday"));
-        timeFormat = s.readText(QStringLiteral("time_format"));
+        autoUpdate = s.readBool(setting::autoUpdate);
+        updateFrequency = s.readInt(setting::updateFrequency);
+        notifyEnable = s.readBool(setting::notifyEnable);
+        notifyDelay = s.readInt(setting::notifyDelay);
+        notifyBefore = s.readBool(setting::notifyBefore);
+        startLogin = s.readBool(setting::startLogin);
+        startMinimize = s.readBool(setting::startMinimize);
+        firstDayIsMonday = s.readBool(setting::firstDayIsMonday);
+        timeFormat = s.readText(setting::timeFormat);
     }
     firstDayOfWeek = firstDayIsMonday ? 1 : 7;
+    data->setPreferences({ autoUpdate, updateFrequency });
 }
 
 void kestro::restoreWindowState()
@@ -390,28 +396,15 @@ void kestro::updateCombos(bool changeIndex)
     const QStringList oldNetworks = networkFilter->entries();
     const QStringList oldShows = showFilter->entries();
 
+    const QString network = networkFilter->currentText();
     QStringList newNetworks;
     QStringList newShows;
     {
         QMutexLocker lock(&data->dbLock);
+        const QSqlDatabase db = data->database();
         data->store.sweepOrphans();
-        QSqlQuery q(data->database());
-        q.exec(QStringLiteral("select distinct name from network order by name;"));
-        while (q.next())
-            newNetworks << q.value(0).toString();
-        const QString network = networkFilter->currentText();
-        QString statement
-            = QStringLiteral("select distinct subscription.name from network, show, subscription           where "
-                             "network.rowid=show.network_id and show.subscription_id = subscription.rowid");
-        if (network != allEntries) {
-            q.prepare(statement + QStringLiteral(" and network.name = ?;"));
-            q.addBindValue(network);
-            q.exec();
-        } else {
-            q.exec(statement);
-        }
-        while (q.next())
-            newShows << q.value(0).toString();
+        newNetworks = localStore::networkNames(db);
+        newShows = network != allEntries ? localStore::showNames(db, network) : localStore::showNames(db);
     }
 
     // Entries that stay keep their place, so a selection that is still valid

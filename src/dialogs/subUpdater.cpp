@@ -1,17 +1,9 @@
 #include "subUpdater.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMutexLocker>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSqlQuery>
-#include <QVBoxLayout>
 
-#include "app/kestro.h"
-#include "guide/guidePages.h"
-#include "guide/tvrage.h"
-#include "schedule/treeViewEpisodes.h"
+#include "store/localStore.h"
+#include "ui_subUpdater.h"
 
 namespace {
 
@@ -22,80 +14,51 @@ QString updatingTitle(const QString &name)
 
 } // namespace
 
-subUpdater::subUpdater(const QDateTime &threshold, bool all, kestro *mainWindow)
-    : QDialog(mainWindow)
-    , mainWindow(mainWindow)
+subUpdater::subUpdater(localStore &store, const QDateTime &threshold, bool all, QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::subUpdater)
+    , store(store)
 {
-    buildForm();
+    ui->setupUi(this);
+    progressBar = ui->progressBar;
+    labelUpdated = ui->labelUpdated;
+    buttonClose = ui->buttonClose;
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     progressBar->setFocus();
     progressBar->setFormat(QStringLiteral("%v/%m"));
 
-    connect(mainWindow->data, &tvrage::statusReported, this, &subUpdater::updateStatus);
     connect(buttonClose, &QPushButton::clicked, this, &subUpdater::closeActions);
 
-    QString firstName;
+    QVector<localStore::subscriptionRef> selected;
     {
-        QMutexLocker lock(&mainWindow->data->dbLock);
-        QSqlQuery q(mainWindow->data->database());
-        if (all) {
-            q.exec(QStringLiteral("select rowid, name from subscription"));
-        } else {
-            q.prepare(QStringLiteral("select rowid, name from subscription where lastCached <= ?"));
-            q.addBindValue(guidePages::cachedText(threshold));
-            q.exec();
-        }
-        while (q.next()) {
-            if (remaining.isEmpty())
-                firstName = q.value(1).toString();
-            remaining.insert(q.value(0).toInt(), q.value(1).toString());
-            ++total;
-        }
+        QMutexLocker lock(&store.dbLock);
+        selected = all ? localStore::allSubscriptions(store.database())
+                       : localStore::staleSubscriptions(store.database(), threshold);
+    }
+    for (const localStore::subscriptionRef &sub : qAsConst(selected)) {
+        remaining.insert(sub.id, sub.name);
+        ++total;
     }
 
     progressBar->setRange(0, 0);
-    if (!remaining.isEmpty())
-        setWindowTitle(updatingTitle(firstName));
+    if (!selected.isEmpty())
+        setWindowTitle(updatingTitle(selected.first().name));
     else
         deleteLater();
     labelUpdated->setText(QStringLiteral("Connecting (please be patient)..."));
 }
 
-void subUpdater::buildForm()
+subUpdater::~subUpdater()
 {
-    setObjectName(QStringLiteral("subUpdater"));
-    setWindowTitle(QStringLiteral("Updating Subscriptions"));
-    setWindowModality(Qt::WindowModal);
-    resize(285, 98);
-    setSizeGripEnabled(false);
-
-    auto *verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout->setSizeConstraint(QLayout::SetFixedSize);
-    auto *verticalLayout_2 = new QVBoxLayout();
-    verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
-    progressBar = new QProgressBar(this);
-    progressBar->setObjectName(QStringLiteral("progressBar"));
-    progressBar->setMinimumWidth(250);
-    progressBar->setTextVisible(false);
-    verticalLayout_2->addWidget(progressBar);
-    labelUpdated = new QLabel(this);
-    labelUpdated->setObjectName(QStringLiteral("labelUpdated"));
-    verticalLayout_2->addWidget(labelUpdated);
-    verticalLayout->addLayout(verticalLayout_2);
-
-    auto *horizontalLayout = new QHBoxLayout();
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    horizontalLayout->addStretch();
-    buttonClose = new QPushButton(QStringLiteral("&Cancel"), this);
-    buttonClose->setObjectName(QStringLiteral("buttonClose"));
-    horizontalLayout->addWidget(buttonClose);
-    verticalLayout->addLayout(horizontalLayout);
+    delete ui;
 }
 
 void subUpdater::updateStatus(int subId)
 {
-    mainWindow->data->recordCached(subId);
+    {
+        QMutexLocker lock(&store.dbLock);
+        localStore::recordCached(store.database(), subId, QDateTime::currentDateTimeUtc());
+    }
     const QString name = remaining.take(subId);
 
     if (progressBar->maximum() == 0) {
@@ -122,8 +85,7 @@ void subUpdater::updateStatus(int subId)
 void subUpdater::closeActions()
 {
     if (buttonClose->text() == QStringLiteral("&Cancel"))
-        mainWindow->data->abortAll();
-    mainWindow->updateCombos(false);
-    mainWindow->episodes->refresh();
+        emit cancelRequested();
+    emit closed();
     deleteLater();
 }

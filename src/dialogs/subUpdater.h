@@ -7,22 +7,26 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class kestro;
+class localStore;
+
+namespace Ui {
+class subUpdater;
+}
 
 // Follows one update cycle: lists the subscriptions it selected, records the
 // lastCached time of each one reported as stored, and shows the progress. Its
-// one button cancels the cycle or, once complete, closes; either way the main
-// window's filter lists and schedule are then rebuilt.
+// one button cancels the cycle or, once complete, closes; either way it then
+// says so, so that the filter lists and the schedule can be rebuilt.
 class subUpdater : public QDialog
 {
     Q_OBJECT
 
 public:
-    subUpdater(const QDateTime &threshold, bool all, kestro *mainWindow);
+    subUpdater(localStore &store, const QDateTime &threshold, bool all, QWidget *parent);
+    ~subUpdater() override;
 
     QMap<int, QString> remaining;
     int total = 0;
-    kestro *mainWindow;
     // The dialog of an automatic cycle: nobody sees it, so it goes by itself
     // once its cycle is complete.
     bool automatic = false;
@@ -31,12 +35,18 @@ public:
     QLabel *labelUpdated = nullptr;
     QPushButton *buttonClose = nullptr;
 
+signals:
+    // Cancel was pressed while the cycle ran.
+    void cancelRequested();
+    // The button was pressed; the dialog goes.
+    void closed();
+
 public slots:
     void updateStatus(int subId);
     void closeActions();
 
 private:
-    void buildForm();
-
+    Ui::subUpdater *ui;
+    localStore &store;
     int updatedCount = 0;
 };

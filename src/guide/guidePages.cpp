@@ -41,44 +41,6 @@ QString decodeEntities(QString text)
     return text;
 }
 
-QStringList searchResults(const QString &html, const QString &siteBase)
-{
-    return extractBetween(QStringLiteral("'> <a  href='") + siteBase, QStringLiteral("'"), html);
-}
-
-showPage readShowPage(const QString &html, const QString &flagBase)
-{
-    showPage page;
-    QStringList values = extractBetween(QStringLiteral("<b>Network: </b></td><td>"), QStringLiteral("</td>"), html);
-    values += extractBetween(QStringLiteral("<b>Airs: </b></td><td>"), QStringLiteral("</td>"), html);
-    if (values.size() == 1)
-        values << QStringLiteral("Mondays at 00:00 am");
-    values += extractBetween(QStringLiteral("<b>Runtime: </b></td><td>"), QStringLiteral("</td>"), html);
-    if (values.size() == 2)
-        values << QStringLiteral("Runtime: 0 Minutes</b></td><td>");
-    if (values.size() != 3)
-        return page;
-
-    const QString &networkText = values.at(0);
-    const QString &airsText = values.at(1);
-    page.runtime = values.at(2).section(QLatin1Char(' '), 0, 0).toInt();
-
-    const QStringList airsParts = airsText.split(QStringLiteral(" at "), Qt::KeepEmptyParts);
-    const QString timeText = airsParts.size() == 2 ? airsParts.at(1) : airsParts.at(0);
-    page.airtime = QTime::fromString(timeText, QStringLiteral("hh:mm ap"));
-    if (!page.airtime.isValid())
-        return page;
-
-    QStringList names = extractBetween(QStringLiteral(">"), QStringLiteral("</a>"), networkText);
-    names += extractBetween(flagBase, QStringLiteral(".gif"), networkText);
-    if (names.size() != 2)
-        return page;
-    page.networkName = names.at(0);
-    page.country = names.at(1);
-    page.valid = true;
-    return page;
-}
-
 QString countryZone(const QString &country)
 {
     // Read once; the list is part of the program and never changes.
@@ -103,43 +65,6 @@ QString countryZone(const QString &country)
     return QString();
 }
 
-void parseAirDate(const QString &text, int &day, int &month, int &year)
-{
-    day = 0;
-    month = 0;
-    year = 0;
-    const QStringList parts = text.split(QLatin1Char('/'), Qt::KeepEmptyParts);
-    month = timezoneConverter::monthNumber(parts.at(0));
-    bool ok = false;
-    int v = parts.at(0).toInt(&ok);
-    year = ok && v > 0 ? v : 0;
-    if (parts.size() > 1) {
-        v = parts.at(1).toInt(&ok);
-        if (!ok || v <= 0)
-            return;
-        if (parts.at(1).size() == 2 && v <= 31)
-            day = v;
-        else if (parts.at(1).size() == 4)
-            year = v;
-    }
-    if (parts.size() > 2) {
-        v = parts.at(2).toInt(&ok);
-        if (ok && v > 0)
-            year = v;
-    }
-}
-
-airDate readAirDate(const QString &text)
-{
-    airDate date;
-    parseAirDate(text, date.day, date.month, date.year);
-    if (date.month != 0)
-        date.mask = date.year != 0 ? (date.day != 0 ? 3 : 2) : 0;
-    else
-        date.mask = date.year != 0 ? 1 : 0;
-    return date;
-}
-
 int lastDayNumber(int month, int year)
 {
     for (int d = 31; d >= 1; --d) {
@@ -156,48 +81,12 @@ bool isLastDayOfMonth(const QDate &date)
 
 namespace {
 
-    // The episode name after the number: the text after the first '-' that follows
-    // the first blank from position 2 on.
-    QString titleTail(const QString &t)
-    {
-        const qsizetype b = t.indexOf(QLatin1Char(' '), 2);
-        if (b < 0)
-            return QString();
-        const qsizetype d = t.indexOf(QLatin1Char('-'), b);
-        if (d < 0 || d == t.size() - 1)
-            return QString();
-        return t.mid(d + 1).trimmed();
-    }
-
     QDate fullDate(const airDate &record)
     {
         return QDate(record.year, record.month, record.day);
     }
 
 } // namespace
-
-titleParts splitTitle(const QString &t)
-{
-    // "12:01x05 - Name": a running count, then season x episode.
-    const qsizetype c = t.indexOf(QLatin1Char(':'));
-    if (c >= 0 && c + 3 < t.size() && t.at(c + 3) == QLatin1Char('x')) {
-        const qsizetype b = t.indexOf(QLatin1Char(' '), c);
-        if (b >= 0)
-            return { t.mid(c + 1, b - c - 1), titleTail(t) };
-    }
-    // "1x01 - Name".
-    if (t.size() > 2) {
-        const qsizetype x = t.indexOf(QLatin1Char('x'));
-        if (x > 0) {
-            const qsizetype b = t.indexOf(QLatin1Char(' '), x);
-            bool ok = false;
-            const int season = t.left(x).toInt(&ok);
-            if (b >= 0 && ok && season > 0)
-                return { t.left(b), titleTail(t) };
-        }
-    }
-    return { QStringLiteral("N/A"), t };
-}
 
 void estimateDates(const QVector<airDate> &records, int currentYear, QVector<episodeEntry> &entries)
 {
@@ -274,30 +163,23 @@ void estimateDates(const QVector<airDate> &records, int currentYear, QVector<epi
     }
 }
 
-episodePage readEpisodePage(const QString &html, int currentYear)
+episodePage completeEpisodes(const episodeList &list, int currentYear)
 {
     episodePage page;
-    const QStringList titles = extractBetween(QStringLiteral("class='bt'>"), QStringLiteral("</a>"), html);
-    const QStringList airDates = extractBetween(QStringLiteral("First aired:</span>"), QStringLiteral("<br>"), html);
-    const QStringList summaries = extractBetween(QStringLiteral("<p>"), QStringLiteral("</p>"), html);
-    if (airDates.size() != titles.size() || airDates.size() != summaries.size()) {
-        page.countsAgree = false;
+    page.countsAgree = list.countsAgree;
+    if (!list.countsAgree)
         return page;
-    }
-
-    QVector<airDate> records;
-    records.reserve(airDates.size());
-    for (const QString &text : airDates)
-        records.append(readAirDate(text));
-    estimateDates(records, currentYear, page.entries);
-
+    QVector<airDate> dates;
+    dates.reserve(list.records.size());
+    for (const episodeRecord &record : list.records)
+        dates.append(record.date);
+    estimateDates(dates, currentYear, page.entries);
     for (qsizetype k = 0; k < page.entries.size(); ++k) {
         episodeEntry &entry = page.entries[k];
-        const titleParts parts = splitTitle(titles.at(k));
-        entry.no = parts.no;
-        entry.name = parts.name;
-        entry.summary = summaries.at(k);
-        entry.summary.remove(QLatin1Char('\n'));
+        const episodeRecord &record = list.records.at(k);
+        entry.no = record.no;
+        entry.name = record.name;
+        entry.summary = record.summary;
     }
     return page;
 }
@@ -328,19 +210,12 @@ QVector<storedEpisode> storedEpisodes(const episodePage &page, const QTime &airt
 {
     QVector<storedEpisode> rows;
     rows.reserve(page.entries.size());
-    const QString dateFormat = QStringLiteral("yyyy-MM-dd");
-    const QString timeFormat = QStringLiteral("hh:mm:ss");
     for (const episodeEntry &entry : page.entries) {
         const episodeTimes times = localTimes(entry, airtime, runtimeSeconds, zone, converter);
-        rows.append({ entry.no, entry.name, entry.summary, times.date.toString(dateFormat),
-            times.airFrom.toString(timeFormat), times.airTo.toString(timeFormat), entry.mask, times.converted });
+        rows.append({ entry.no, entry.name, entry.summary, storedForms::dateText(times.date),
+            storedForms::timeText(times.airFrom), storedForms::timeText(times.airTo), entry.mask, times.converted });
     }
     return rows;
-}
-
-QString cachedText(const QDateTime &utc)
-{
-    return utc.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
 }
 
 } // namespace guidePages

@@ -4,13 +4,18 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <QUrl>
 #include <QVector>
+
+#include "store/storedForms.h"
 
 class timezoneConverter;
 
-// Reading the guide site's pages: text in, plain values out. No state, no
-// database, no network, so the worker tasks, the tests and the fuzzer all call
-// the same code.
+// What every guide source shares: the values a source reads from its pages,
+// the completion of partial air dates, the conversion to local time and the
+// rows as the store keeps them. Text and values in, values out: no state, no
+// database, no network, so the worker tasks, the tests and the fuzzer all
+// call the same code.
 namespace guidePages {
 
 // Every text between `start` and the next `end`, trimmed and entity-decoded.
@@ -18,23 +23,33 @@ namespace guidePages {
 QStringList extractBetween(const QString &start, const QString &end, const QString &text);
 QString decodeEntities(QString text);
 
-// The paths of the search page's results, in page order.
-QStringList searchResults(const QString &html, const QString &siteBase);
+struct searchResult
+{
+    QString title;
+    QString key; // what a source's showUrl and episodesUrl take
+};
 
-struct showPage
+struct showDetails
 {
     bool valid = false;
     QString networkName;
-    QString country; // as the flag address writes it
+    QString country; // code as the source gives it
+    QString zone; // the network's zone when the source knows it, else empty
     QTime airtime;
     int runtime = 0; // minutes
 };
-showPage readShowPage(const QString &html, const QString &flagBase);
+
+struct attribution
+{
+    QString name;
+    QUrl home;
+};
 
 // The first zone that the country list gives for `country` (any case); empty when none.
 QString countryZone(const QString &country);
 
-// One page air date: which parts were given, and which are known (mask 3 = full date).
+// One air date as a source gives it: which parts were given, and which are
+// known (mask 3 = full date).
 struct airDate
 {
     int day = 0;
@@ -42,17 +57,25 @@ struct airDate
     int year = 0;
     int mask = 0;
 };
-void parseAirDate(const QString &text, int &day, int &month, int &year);
-airDate readAirDate(const QString &text);
 int lastDayNumber(int month, int year);
 bool isLastDayOfMonth(const QDate &date);
 
-struct titleParts
+// One episode as the source lists it, its air date possibly partial.
+struct episodeRecord
 {
     QString no;
     QString name;
+    QString summary; // line feeds removed
+    airDate date;
 };
-titleParts splitTitle(const QString &title);
+
+struct episodeList
+{
+    // False when the page did not hold one of each part per episode (unequal
+    // numbers of titles, dates and summaries): it is not to be stored.
+    bool countsAgree = true;
+    QVector<episodeRecord> records;
+};
 
 struct episodeEntry
 {
@@ -69,13 +92,12 @@ struct episodeEntry
 
 struct episodePage
 {
-    // False when the page gave unequal numbers of titles, dates and summaries:
-    // it is not to be stored.
     bool countsAgree = true;
     QVector<episodeEntry> entries;
 };
-// currentYear stands in for the year of entries when the page has no date at all.
-episodePage readEpisodePage(const QString &html, int currentYear);
+// The records with their dates completed; currentYear stands in for the year
+// of entries when the list has no date at all.
+episodePage completeEpisodes(const episodeList &list, int currentYear);
 // Completed dates and their ranges for the page's records, in page order.
 void estimateDates(const QVector<airDate> &records, int currentYear, QVector<episodeEntry> &entries);
 
@@ -91,23 +113,7 @@ struct episodeTimes
 episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int runtimeSeconds, const QString &zone,
     const timezoneConverter &converter);
 
-// An episode row as the episode table keeps it.
-struct storedEpisode
-{
-    QString no;
-    QString name;
-    QString summary;
-    QString date; // "yyyy-MM-dd"
-    QString airFrom; // "hh:mm:ss"
-    QString airTo;
-    int mask = 0;
-    bool converted = false;
-};
 QVector<storedEpisode> storedEpisodes(const episodePage &page, const QTime &airtime, int runtimeSeconds,
     const QString &zone, const timezoneConverter &converter);
-
-// lastCached's stored form: UTC, "yyyy-MM-ddTHH:mm:ss". Writing and comparing
-// use the same form so the text comparison orders by time.
-QString cachedText(const QDateTime &utc);
 
 } // namespace guidePages

@@ -4,13 +4,12 @@
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSqlQuery>
 #include <QThreadPool>
 #include <QtConcurrent>
 
-#include "app/kestro.h"
+#include "dialogs/askUser.h"
 #include "dialogs/subUpdater.h"
-#include "guide/guideAddress.h"
+#include "guide/tvrageSource.h"
 
 namespace {
 
@@ -27,27 +26,12 @@ QDateTime nowToTheSecond()
     return now.addMSecs(-now.time().msec());
 }
 
-// A stored lastCached (full form or the bare default date), read as UTC.
-QDateTime cachedTime(const QString &text)
-{
-    QDateTime t = QDateTime::fromString(text, Qt::ISODate);
-    if (!t.isValid())
-        return QDate::fromString(text, Qt::ISODate).startOfDay(Qt::UTC);
-    if (t.timeSpec() == Qt::LocalTime)
-        t.setTimeSpec(Qt::UTC);
-    return t.toUTC();
-}
-
 } // namespace
 
-tvrage::questionAsker tvrage::askQuestion = [](QWidget *parent, const QString &title, const QString &text) {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-};
-
-tvrage::tvrage(kestro *mainWindow)
-    : QWidget(mainWindow)
-    , mainWindow(mainWindow)
+tvrage::tvrage(QWidget *parent)
+    : QWidget(parent)
     , dbLock(store.dbLock)
+    , guide(std::make_unique<tvrageSource>())
 {
     openProblem = store.open();
 
@@ -91,22 +75,32 @@ QString tvrage::stalenessQuestion(qint64 hours)
         + QStringLiteral(" hour(s) ago.\nContinue?");
 }
 
-QNetworkRequest tvrage::pageRequest(const QUrl &url, QVariantMap context) const
+QNetworkRequest tvrage::pageRequest(const QUrl &url, const requestContext &context) const
 {
     QNetworkRequest request(url);
     // A redirect is not the page we asked for; it must reach the reply slot as such.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(contextAttribute, context);
+    request.setAttribute(contextAttribute, QVariant::fromValue(context));
     return request;
 }
 
 QNetworkRequest tvrage::searchRequest(int subId, const QString &subName, int cycle, bool restart) const
 {
-    QVariantMap context { { QStringLiteral("subId"), subId }, { QStringLiteral("subName"), subName },
-        { QStringLiteral("cycle"), cycle } };
-    if (restart)
-        context.insert(QStringLiteral("restart"), true);
-    return pageRequest(guideAddress::searchUrl(subName), context);
+    requestContext context;
+    context.subId = subId;
+    context.subName = subName;
+    context.cycle = cycle;
+    context.restart = restart;
+    return pageRequest(guide->searchUrl(subName), context);
+}
+
+subUpdater *tvrage::openProgress(const QDateTime &threshold, bool all)
+{
+    auto *dialog = new subUpdater(store, threshold, all, parentWidget());
+    connect(this, &tvrage::statusReported, dialog, &subUpdater::updateStatus);
+    connect(dialog, &subUpdater::cancelRequested, this, &tvrage::abortAll);
+    connect(dialog, &subUpdater::closed, this, &tvrage::cycleClosed);
+    return dialog;
 }
 
 void tvrage::recacheAll(bool automatic, bool prompt)
@@ -122,17 +116,12 @@ void tvrage::recacheAll(bool automatic, bool prompt)
 
     const QDateTime now = nowToTheSecond();
     const QDateTime threshold
-        = now.addDays(-(mainWindow->autoUpdate ? qint64(mainWindow->updateFrequency) : qint64(1)));
-    const QString thresholdText = guidePages::cachedText(threshold);
+        = now.addDays(-(preferences.autoUpdate ? qint64(preferences.updateFrequency) : qint64(1)));
 
     int stale = 0;
     {
         QMutexLocker lock(&dbLock);
-        QSqlQuery q(database());
-        q.prepare(QStringLiteral("select count(rowid) from subscription where lastCached <= ?"));
-        q.addBindValue(thresholdText);
-        q.exec();
-        stale = q.next() ? q.value(0).toInt() : 0;
+        stale = localStore::staleCount(database(), threshold);
     }
 
     bool all = false;
@@ -142,23 +131,20 @@ void tvrage::recacheAll(bool automatic, bool prompt)
         QString oldestText;
         {
             QMutexLocker lock(&dbLock);
-            QSqlQuery q(database());
-            q.exec(QStringLiteral("select lastCached from subscription order by lastCached asc"));
-            if (q.next())
-                oldestText = q.value(0).toString();
+            oldestText = localStore::oldestCached(database());
         }
-        const QDateTime oldest = oldestText.isNull() ? now : cachedTime(oldestText);
+        const QDateTime oldest = oldestText.isNull() ? now : storedForms::cachedTime(oldestText);
         qint64 hours = oldest.secsTo(now) / 3600;
         if (hours == 0)
             hours = 1;
-        if (askQuestion(this, QStringLiteral(" "), stalenessQuestion(hours)) != QMessageBox::Yes)
+        if (askUser::question(parentWidget(), QStringLiteral(" "), stalenessQuestion(hours)) != QMessageBox::Yes)
             return;
         if (shuttingDown)
             return;
-        (new subUpdater(threshold, true, mainWindow))->show();
+        openProgress(threshold, true)->show();
         all = true;
     } else {
-        auto *dialog = new subUpdater(threshold, false, mainWindow);
+        subUpdater *dialog = openProgress(threshold, false);
         if (automatic) {
             dialog->automatic = true;
             automaticDialog = dialog;
@@ -168,33 +154,22 @@ void tvrage::recacheAll(bool automatic, bool prompt)
     }
 
     QMutexLocker lock(&dbLock);
-    QVector<QPair<int, QString>> selected;
-    {
-        QSqlQuery q(database());
-        if (all) {
-            q.exec(QStringLiteral("select rowid, name from subscription order by name"));
-        } else {
-            q.prepare(QStringLiteral("select rowid, name from subscription where lastCached <= ?"));
-            q.addBindValue(thresholdText);
-            q.exec();
-        }
-        while (q.next())
-            selected.append({ q.value(0).toInt(), q.value(1).toString() });
-    }
-    for (const auto &sub : selected)
-        emit safeGet(searchManager, searchRequest(sub.first, sub.second, currentCycle, false));
+    const QVector<localStore::subscriptionRef> selected
+        = all ? localStore::subscriptionsByName(database()) : localStore::staleSubscriptions(database(), threshold);
+    for (const localStore::subscriptionRef &sub : selected)
+        emit safeGet(searchManager, searchRequest(sub.id, sub.name, currentCycle, false));
 }
 
 void tvrage::safeGetSlot(QNetworkAccessManager *manager, QNetworkRequest request)
 {
     if (shuttingDown || !manager)
         return;
-    const QVariantMap context = request.attribute(contextAttribute).toMap();
+    const requestContext context = request.attribute(contextAttribute).value<requestContext>();
     // Asked for by a task whose cycle was cut off (Cancel, or a newer cycle).
-    if (context.value(QStringLiteral("cycle")).toInt() != currentCycle)
+    if (context.cycle != currentCycle)
         return;
-    if (context.value(QStringLiteral("restart")).toBool()) {
-        int &count = restarts[context.value(QStringLiteral("subId")).toInt()];
+    if (context.restart) {
+        int &count = restarts[context.subId];
         if (++count > maxRestarts)
             return;
     }
@@ -218,215 +193,115 @@ void tvrage::abortAll()
     }
 }
 
-QVariantMap tvrage::takeReply(QNetworkReply *reply, QString &html)
+bool tvrage::takeReply(QNetworkReply *reply, QString &body, requestContext &context)
 {
     {
         QMutexLocker lock(&replyLock);
         if (!pendingReplies.removeOne(reply))
-            return QVariantMap();
+            return false;
     }
     reply->deleteLater();
     // Only a real page goes on: an error, a redirect or any other status ends
     // this subscription's chain and leaves what is stored as it is.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200 || shuttingDown)
-        return QVariantMap();
-    html = QString::fromUtf8(reply->readAll());
-    return reply->request().attribute(contextAttribute).toMap();
+        return false;
+    body = QString::fromUtf8(reply->readAll());
+    context = reply->request().attribute(contextAttribute).value<requestContext>();
+    return true;
 }
 
 void tvrage::readSearchProxy(QNetworkReply *reply)
 {
-    QString html;
-    const QVariantMap context = takeReply(reply, html);
-    if (context.isEmpty())
-        return;
-    (void)QtConcurrent::run(QThreadPool::globalInstance(), &tvrage::readSearch, this, html,
-        context.value(QStringLiteral("subId")).toInt(), context.value(QStringLiteral("subName")).toString(),
-        context.value(QStringLiteral("cycle")).toInt());
+    QString body;
+    requestContext context;
+    if (takeReply(reply, body, context))
+        (void)QtConcurrent::run(QThreadPool::globalInstance(), &tvrage::readSearch, this, body, context);
 }
 
 void tvrage::readShowProxy(QNetworkReply *reply)
 {
-    QString html;
-    const QVariantMap context = takeReply(reply, html);
-    if (context.isEmpty())
-        return;
-    (void)QtConcurrent::run(QThreadPool::globalInstance(), &tvrage::readShow, this, html,
-        context.value(QStringLiteral("subId")).toInt(), context.value(QStringLiteral("showId")).toString(),
-        context.value(QStringLiteral("subName")).toString(), context.value(QStringLiteral("cycle")).toInt());
+    QString body;
+    requestContext context;
+    if (takeReply(reply, body, context))
+        (void)QtConcurrent::run(QThreadPool::globalInstance(), &tvrage::readShow, this, body, context);
 }
 
 void tvrage::readEpisodeProxy(QNetworkReply *reply)
 {
-    QString html;
-    const QVariantMap request = takeReply(reply, html);
-    if (request.isEmpty())
-        return;
-    const QVariantMap context {
-        { QStringLiteral("show_id"), request.value(QStringLiteral("show_id")).toInt() },
-        { QStringLiteral("airtime"), request.value(QStringLiteral("airtime")).toTime() },
-        { QStringLiteral("runtime"), request.value(QStringLiteral("runtime")).toInt() * 60 },
-        { QStringLiteral("subId"), request.value(QStringLiteral("sub_id")).toInt() },
-        { QStringLiteral("tz"), request.value(QStringLiteral("tz")).toString() },
-        { QStringLiteral("subName"), request.value(QStringLiteral("subName")).toString() },
-        { QStringLiteral("cycle"), request.value(QStringLiteral("cycle")).toInt() },
-        { QStringLiteral("html"), html },
-    };
-    (void)QtConcurrent::run(QThreadPool::globalInstance(), &tvrage::readEpisode, this, context);
+    QString body;
+    requestContext context;
+    if (takeReply(reply, body, context))
+        (void)QtConcurrent::run(QThreadPool::globalInstance(), &tvrage::readEpisode, this, body, context);
 }
 
-void tvrage::readSearch(const QString &html, int subId, const QString &subName, int cycle)
+void tvrage::readSearch(const QString &body, const requestContext &context)
 {
     if (shuttingDown)
         return;
-    const QStringList links = guidePages::searchResults(html, guideAddress::siteBase());
-    if (links.isEmpty())
+    const QVector<guidePages::searchResult> results = guide->readSearch(body);
+    if (results.isEmpty())
         return;
-    const QString &path = links.first();
-    const QUrl url = guideAddress::pageUrl(path);
+    const QString &key = results.first().key;
+    const QUrl url = guide->showUrl(key);
     if (!url.isValid())
         return;
-    emit safeGet(showManager,
-        pageRequest(url,
-            { { QStringLiteral("subId"), subId }, { QStringLiteral("subName"), subName },
-                { QStringLiteral("showId"), path }, { QStringLiteral("cycle"), cycle } }));
+    requestContext next;
+    next.subId = context.subId;
+    next.subName = context.subName;
+    next.cycle = context.cycle;
+    next.showKey = key;
+    emit safeGet(showManager, pageRequest(url, next));
 }
 
-void tvrage::readShow(const QString &html, int subId, const QString &showId, const QString &subName, int cycle)
+void tvrage::readShow(const QString &body, const requestContext &context)
 {
     if (shuttingDown)
         return;
-    const guidePages::showPage page = guidePages::readShowPage(html, guideAddress::flagBase());
-    if (!page.valid)
+    const guidePages::showDetails show = guide->readShow(body);
+    if (!show.valid)
         return;
-    const QUrl url = guideAddress::pageUrl(showId, QStringLiteral("/printable"));
+    const QUrl url = guide->episodesUrl(context.showKey);
     if (!url.isValid())
         return;
-    const QString airtime = page.airtime.toString(QStringLiteral("hh:mm"));
+    const QString zone = show.zone.isEmpty() ? guidePages::countryZone(show.country) : show.zone;
 
-    int showRowId = 0;
-    QString networkZone;
+    localStore::recordedShow recorded;
     {
         QMutexLocker lock(&dbLock);
         threadConnection connection;
-        QSqlQuery q(connection.database());
-        q.prepare(QStringLiteral("update network set name = ?, country = ? where name = ?"));
-        q.addBindValue(page.networkName);
-        q.addBindValue(page.country);
-        q.addBindValue(page.networkName);
-        q.exec();
-        // A network that exists keeps its zone, which the user may have chosen.
-        if (q.numRowsAffected() < 1) {
-            const QString zone = guidePages::countryZone(page.country);
-            if (!zone.isEmpty()) {
-                q.prepare(QStringLiteral("insert into network (name,country,timezone) values (?,?,?)"));
-                q.addBindValue(page.networkName);
-                q.addBindValue(page.country);
-                q.addBindValue(zone);
-            } else {
-                q.prepare(QStringLiteral("insert into network (name,country,timezone) values (?,?,(select value "
-                                         "from settings where name = 'default_timezone'))"));
-                q.addBindValue(page.networkName);
-                q.addBindValue(page.country);
-            }
-            q.exec();
-        }
-
-        q.prepare(QStringLiteral("select rowid, timezone from network where name = ? limit 1;"));
-        q.addBindValue(page.networkName);
-        q.exec();
-        int networkId = 0;
-        if (q.next()) {
-            networkId = q.value(0).toInt();
-            networkZone = q.value(1).toString();
-        }
-        q.finish();
-
-        q.prepare(
-            QStringLiteral("update show set network_id = ?, airtime = ?, runtime = ? where subscription_id = ?;"));
-        q.addBindValue(networkId);
-        q.addBindValue(airtime);
-        q.addBindValue(page.runtime);
-        q.addBindValue(subId);
-        q.exec();
-        if (q.numRowsAffected() < 1) {
-            q.prepare(QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime)"
-                                     "                       values (?, ?, ?, ?)"));
-            q.addBindValue(subId);
-            q.addBindValue(networkId);
-            q.addBindValue(airtime);
-            q.addBindValue(page.runtime);
-            q.exec();
-        }
-
-        q.prepare(QStringLiteral("select rowid from show where subscription_id = ?;"));
-        q.addBindValue(subId);
-        q.exec();
-        if (q.next())
-            showRowId = q.value(0).toInt();
-        q.finish();
+        recorded = localStore::recordShow(connection.database(), context.subId, show.networkName, show.country, zone,
+            show.airtime.toString(QStringLiteral("hh:mm")), show.runtime);
     }
 
-    emit safeGet(episodeManager,
-        pageRequest(url,
-            { { QStringLiteral("sub_id"), subId }, { QStringLiteral("show_id"), showRowId },
-                { QStringLiteral("airtime"), page.airtime }, { QStringLiteral("runtime"), page.runtime },
-                { QStringLiteral("tz"), networkZone }, { QStringLiteral("subName"), subName },
-                { QStringLiteral("cycle"), cycle } }));
+    requestContext next = context;
+    next.showId = recorded.showId;
+    next.airtime = show.airtime;
+    next.runtime = show.runtime;
+    next.zone = recorded.zone;
+    emit safeGet(episodeManager, pageRequest(url, next));
 }
 
-void tvrage::readEpisode(const QVariantMap &context)
+void tvrage::readEpisode(const QString &body, const requestContext &context)
 {
     if (shuttingDown)
         return;
-    const int subId = context.value(QStringLiteral("subId")).toInt();
     const guidePages::episodePage page
-        = guidePages::readEpisodePage(context.value(QStringLiteral("html")).toString(), QDate::currentDate().year());
+        = guidePages::completeEpisodes(guide->readEpisodes(body), QDate::currentDate().year());
     if (!page.countsAgree) {
         // A page cut short or garbled; start this subscription over (a bounded number of times).
-        emit safeGet(searchManager,
-            searchRequest(subId, context.value(QStringLiteral("subName")).toString(),
-                context.value(QStringLiteral("cycle")).toInt(), true));
+        emit safeGet(searchManager, searchRequest(context.subId, context.subName, context.cycle, true));
         return;
     }
     // Conversion needs no lock; only the store does.
-    const QVector<guidePages::storedEpisode> rows = guidePages::storedEpisodes(page,
-        context.value(QStringLiteral("airtime")).toTime(), context.value(QStringLiteral("runtime")).toInt(),
-        context.value(QStringLiteral("tz")).toString(), converter);
+    const QVector<storedEpisode> rows
+        = guidePages::storedEpisodes(page, context.airtime, context.runtime * 60, context.zone, converter);
     {
         QMutexLocker lock(&dbLock);
         threadConnection connection;
-        storeEpisodes(connection.database(), context.value(QStringLiteral("show_id")).toInt(), rows);
+        localStore::replaceEpisodes(connection.database(), context.showId, rows);
     }
-    emit updateStatusSignal(subId);
-}
-
-void tvrage::storeEpisodes(QSqlDatabase db, int showId, const QVector<guidePages::storedEpisode> &rows)
-{
-    db.transaction();
-    {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("delete from episode where show_id = ?"));
-        q.addBindValue(showId);
-        q.exec();
-        q.prepare(
-            QStringLiteral("INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted)"
-                           "                        VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (const guidePages::storedEpisode &row : rows) {
-            q.bindValue(0, showId);
-            q.bindValue(1, row.no);
-            q.bindValue(2, row.name);
-            q.bindValue(3, row.summary);
-            q.bindValue(4, row.date);
-            q.bindValue(5, row.airFrom);
-            q.bindValue(6, row.airTo);
-            q.bindValue(7, row.mask);
-            q.bindValue(8, localStore::boolText(row.converted));
-            q.exec();
-        }
-    }
-    db.commit();
+    emit updateStatusSignal(context.subId);
 }
 
 void tvrage::relayStatus(int subId)
@@ -443,9 +318,5 @@ void tvrage::relayStatus(int subId)
 void tvrage::recordCached(int subId)
 {
     QMutexLocker lock(&dbLock);
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("update subscription set lastCached=? where rowid = ?"));
-    q.addBindValue(guidePages::cachedText(QDateTime::currentDateTimeUtc()));
-    q.addBindValue(subId);
-    q.exec();
+    localStore::recordCached(database(), subId, QDateTime::currentDateTimeUtc());
 }

@@ -3,27 +3,52 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QMessageBox>
 #include <QMutex>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSqlDatabase>
-#include <QVariantMap>
+#include <QTime>
 #include <QWidget>
 #include <atomic>
-#include <functional>
+#include <memory>
 
-#include "guide/guidePages.h"
+#include "guide/guideSource.h"
 #include "store/localStore.h"
 #include "tz/timezoneConverter.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class kestro;
 class subUpdater;
 
+// What one request of a subscription's chain (search, show page, episode
+// list) carries to the next step. It travels inside the request, as a value.
+struct requestContext
+{
+    int subId = 0;
+    QString subName;
+    // The update cycle the request belongs to.
+    int cycle = 0;
+    // Asked for again after an episode list that could not be read whole.
+    bool restart = false;
+    // Show page and episode list: the show's key at the source.
+    QString showKey;
+    // Episode list: what the show page gave and the store recorded.
+    int showId = 0;
+    QTime airtime;
+    int runtime = 0; // minutes
+    QString zone;
+};
+Q_DECLARE_METATYPE(requestContext)
+
+// The two preferences the update cycle follows.
+struct updatePreferences
+{
+    bool autoUpdate = true;
+    int updateFrequency = 5; // days
+};
+
 // The data and fetch layer: owns the store (its connection and dbLock) and the
-// time-zone engine, and runs the guide update cycle.
+// time-zone engine, and runs the guide update cycle against one guide source.
 //
 // Requests and replies live on the GUI thread; each page is read and stored by
 // a task on the global thread pool, which reaches back only through the two
@@ -33,7 +58,7 @@ class tvrage : public QWidget
     Q_OBJECT
 
 public:
-    explicit tvrage(kestro *mainWindow);
+    explicit tvrage(QWidget *parent);
     ~tvrage() override;
 
     // The GUI thread's connection; worker tasks open a threadConnection.
@@ -41,31 +66,30 @@ public:
     // What went wrong opening the store, empty when nothing did.
     QString storeProblem() const { return openProblem; }
 
-    // The Yes/No question of a manual update with nothing stale. Tests replace it.
-    using questionAsker = std::function<QMessageBox::StandardButton(QWidget *, const QString &, const QString &)>;
-    static questionAsker askQuestion;
+    void setPreferences(const updatePreferences &value) { preferences = value; }
+    const guideSource &source() const { return *guide; }
+
     // The question's text for an oldest update `hours` hours ago.
     static QString stalenessQuestion(qint64 hours);
 
     // The program is ending: no request goes out and no cycle starts from now on.
     void beginShutdown();
 
-    // Tasks; each runs on a pool thread. `cycle` is the update cycle the page belongs to.
-    void readSearch(const QString &html, int subId, const QString &subName, int cycle);
-    void readShow(const QString &html, int subId, const QString &showId, const QString &subName, int cycle);
-    void readEpisode(const QVariantMap &context);
-
-    // Stores a show's episodes in place of the old ones, in one transaction. The
-    // caller holds dbLock.
-    static void storeEpisodes(QSqlDatabase db, int showId, const QVector<guidePages::storedEpisode> &rows);
+    // Tasks; each runs on a pool thread with the page's body and its request's context.
+    void readSearch(const QString &body, const requestContext &context);
+    void readShow(const QString &body, const requestContext &context);
+    void readEpisode(const QString &body, const requestContext &context);
 
     // Writes the subscription's lastCached: now, in UTC.
     void recordCached(int subId);
 
+    // A progress dialog for the subscriptions stale at `threshold`, or all of
+    // them, following this layer's reports; hidden until shown.
+    subUpdater *openProgress(const QDateTime &threshold, bool all);
+
     QNetworkAccessManager *episodeManager = nullptr;
     QNetworkAccessManager *searchManager = nullptr;
     QNetworkAccessManager *showManager = nullptr;
-    kestro *mainWindow;
     timezoneConverter converter;
     localStore store;
     QMutex &dbLock;
@@ -78,6 +102,8 @@ signals:
     void updateStatusSignal(int subId);
     // updateStatusSignal once it has reached the GUI thread; progress dialogs listen here.
     void statusReported(int subId);
+    // A progress dialog was closed: the store may hold new shows and episodes.
+    void cycleClosed();
 
 public slots:
     void recacheAll(bool automatic = false, bool prompt = true);
@@ -91,11 +117,13 @@ private slots:
     void relayStatus(int subId);
 
 private:
-    QNetworkRequest pageRequest(const QUrl &url, QVariantMap context) const;
+    QNetworkRequest pageRequest(const QUrl &url, const requestContext &context) const;
     QNetworkRequest searchRequest(int subId, const QString &subName, int cycle, bool restart) const;
-    // The reply's context when it is still expected and holds a page; else empty.
-    QVariantMap takeReply(QNetworkReply *reply, QString &html);
+    // The reply's context when it is still expected and holds a page.
+    bool takeReply(QNetworkReply *reply, QString &body, requestContext &context);
 
+    std::unique_ptr<guideSource> guide;
+    updatePreferences preferences;
     QString openProblem;
     // Bumped by abortAll: requests asked for by tasks of an earlier cycle are dropped.
     std::atomic<int> currentCycle { 0 };

@@ -10,39 +10,44 @@ namespace {
 
 struct defaultSetting
 {
-    const char *name;
-    const char *value; // the literal as it appears in the insert
+    const QString &name;
+    QString value; // the literal as it appears in the insert
 };
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
 
 // Inserted in this order at every start; an existing row keeps its value.
 const defaultSetting defaultSettings[] = {
-    { "default_timezone", "'America/New_York'" },
-    { "sort_order", "'3:A,2:A,1:A,0:A,5:A,4:A'" },
-    { "column_size", "'0.16,0.16,0.07,0.34,0.15,0.12,0'" },
-    { "column_order", "'0,1,2,3,4,5,6'" },
-    { "selected_mode", "0" },
-    { "fixed_mode", "'0,1'" },
-    { "hide_aired", "'false'" },
-    { "hide_unaired", "'false'" },
-    { "window_state", "''" },
-    { "window_size", "'800x450'" },
-    { "auto_update", "'true'" },
-    { "update_frequency", "'5'" },
-    { "notify_enable", "'true'" },
-    { "notify_delay", "'10'" },
-    { "notify_before", "'true'" },
-    { "start_login", "'true'" },
-    { "start_minimize", "'false'" },
-    { "first_day_is_monday", "'true'" },
-    { "time_format", "'hh:mm'" },
+    { setting::defaultTimezone, QStringLiteral("'America/New_York'") },
+    { setting::sortOrder, quoted(setting::defaults::sortOrder) },
+    { setting::columnSize, quoted(setting::defaults::columnSize) },
+    { setting::columnOrder, quoted(setting::defaults::columnOrder) },
+    { setting::selectedMode, QStringLiteral("0") },
+    { setting::fixedMode, QStringLiteral("'0,1'") },
+    { setting::hideAired, quoted(storedForms::boolText(false)) },
+    { setting::hideUnaired, quoted(storedForms::boolText(false)) },
+    { setting::windowState, QStringLiteral("''") },
+    { setting::windowSize, QStringLiteral("'800x450'") },
+    { setting::autoUpdate, quoted(storedForms::boolText(true)) },
+    { setting::updateFrequency, QStringLiteral("'5'") },
+    { setting::notifyEnable, quoted(storedForms::boolText(true)) },
+    { setting::notifyDelay, QStringLiteral("'10'") },
+    { setting::notifyBefore, quoted(storedForms::boolText(true)) },
+    { setting::startLogin, quoted(storedForms::boolText(true)) },
+    { setting::startMinimize, quoted(storedForms::boolText(false)) },
+    { setting::firstDayIsMonday, quoted(storedForms::boolText(true)) },
+    { setting::timeFormat, quoted(setting::defaults::timeFormat) },
 };
 
 // Setting names are spelled into the statement text; only our own fixed names
 // may get there.
 bool isSettingName(const QString &name)
 {
-    for (const auto &setting : defaultSettings) {
-        if (name == QLatin1String(setting.name))
+    for (const auto &row : defaultSettings) {
+        if (name == row.name)
             return true;
     }
     return false;
@@ -133,9 +138,8 @@ void localStore::createTables(QSqlDatabase db)
 void localStore::insertDefaults(QSqlDatabase db)
 {
     QSqlQuery q(db);
-    for (const auto &setting : defaultSettings) {
-        q.exec(QStringLiteral("INSERT INTO \"settings\" VALUES('%1',%2);")
-                   .arg(QLatin1String(setting.name), QLatin1String(setting.value)));
+    for (const auto &row : defaultSettings) {
+        q.exec(QStringLiteral("INSERT INTO \"settings\" VALUES('%1',%2);").arg(row.name, row.value));
     }
 }
 
@@ -217,4 +221,194 @@ threadConnection::~threadConnection()
 QSqlDatabase threadConnection::database() const
 {
     return QSqlDatabase::database(name, false);
+}
+
+namespace {
+
+QVector<localStore::subscriptionRef> subscriptionRefs(QSqlQuery &q)
+{
+    QVector<localStore::subscriptionRef> found;
+    while (q.next())
+        found.append({ q.value(0).toInt(), q.value(1).toString() });
+    return found;
+}
+
+QStringList firstColumn(QSqlQuery &q)
+{
+    QStringList values;
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
+}
+
+const QString showNamesStatement
+    = QStringLiteral("select distinct subscription.name from network, show, subscription           where "
+                     "network.rowid=show.network_id and show.subscription_id = subscription.rowid");
+
+} // namespace
+
+int localStore::subscriptionCount(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select count(name) from subscription;"));
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+int localStore::staleCount(QSqlDatabase db, const QDateTime &threshold)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select count(rowid) from subscription where lastCached <= ?"));
+    q.addBindValue(storedForms::cachedText(threshold));
+    q.exec();
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+QVector<localStore::subscriptionRef> localStore::staleSubscriptions(QSqlDatabase db, const QDateTime &threshold)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select rowid, name from subscription where lastCached <= ?"));
+    q.addBindValue(storedForms::cachedText(threshold));
+    q.exec();
+    return subscriptionRefs(q);
+}
+
+QString localStore::oldestCached(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select lastCached from subscription order by lastCached asc"));
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+QVector<localStore::subscriptionRef> localStore::subscriptionsByName(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select rowid, name from subscription order by name"));
+    return subscriptionRefs(q);
+}
+
+QVector<localStore::subscriptionRef> localStore::allSubscriptions(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select rowid, name from subscription"));
+    return subscriptionRefs(q);
+}
+
+void localStore::recordCached(QSqlDatabase db, int subId, const QDateTime &when)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update subscription set lastCached=? where rowid = ?"));
+    q.addBindValue(storedForms::cachedText(when));
+    q.addBindValue(subId);
+    q.exec();
+}
+
+localStore::recordedShow localStore::recordShow(QSqlDatabase db, int subId, const QString &networkName,
+    const QString &country, const QString &zone, const QString &airtime, int runtime)
+{
+    recordedShow recorded;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update network set name = ?, country = ? where name = ?"));
+    q.addBindValue(networkName);
+    q.addBindValue(country);
+    q.addBindValue(networkName);
+    q.exec();
+    // A network that exists keeps its zone, which the user may have chosen.
+    if (q.numRowsAffected() < 1) {
+        if (!zone.isEmpty()) {
+            q.prepare(QStringLiteral("insert into network (name,country,timezone) values (?,?,?)"));
+            q.addBindValue(networkName);
+            q.addBindValue(country);
+            q.addBindValue(zone);
+        } else {
+            q.prepare(QStringLiteral("insert into network (name,country,timezone) values (?,?,(select value "
+                                     "from settings where name = 'default_timezone'))"));
+            q.addBindValue(networkName);
+            q.addBindValue(country);
+        }
+        q.exec();
+    }
+
+    q.prepare(QStringLiteral("select rowid, timezone from network where name = ? limit 1;"));
+    q.addBindValue(networkName);
+    q.exec();
+    int networkId = 0;
+    if (q.next()) {
+        networkId = q.value(0).toInt();
+        recorded.zone = q.value(1).toString();
+    }
+    q.finish();
+
+    q.prepare(QStringLiteral("update show set network_id = ?, airtime = ?, runtime = ? where subscription_id = ?;"));
+    q.addBindValue(networkId);
+    q.addBindValue(airtime);
+    q.addBindValue(runtime);
+    q.addBindValue(subId);
+    q.exec();
+    if (q.numRowsAffected() < 1) {
+        q.prepare(QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime)"
+                                 "                       values (?, ?, ?, ?)"));
+        q.addBindValue(subId);
+        q.addBindValue(networkId);
+        q.addBindValue(airtime);
+        q.addBindValue(runtime);
+        q.exec();
+    }
+
+    q.prepare(QStringLiteral("select rowid from show where subscription_id = ?;"));
+    q.addBindValue(subId);
+    q.exec();
+    if (q.next())
+        recorded.showId = q.value(0).toInt();
+    q.finish();
+    return recorded;
+}
+
+void localStore::replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows)
+{
+    db.transaction();
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("delete from episode where show_id = ?"));
+        q.addBindValue(showId);
+        q.exec();
+        q.prepare(
+            QStringLiteral("INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted)"
+                           "                        VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const storedEpisode &row : rows) {
+            q.bindValue(0, showId);
+            q.bindValue(1, row.no);
+            q.bindValue(2, row.name);
+            q.bindValue(3, row.summary);
+            q.bindValue(4, row.date);
+            q.bindValue(5, row.airFrom);
+            q.bindValue(6, row.airTo);
+            q.bindValue(7, row.mask);
+            q.bindValue(8, storedForms::boolText(row.converted));
+            q.exec();
+        }
+    }
+    db.commit();
+}
+
+QStringList localStore::networkNames(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select distinct name from network order by name;"));
+    return firstColumn(q);
+}
+
+QStringList localStore::showNames(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(showNamesStatement);
+    return firstColumn(q);
+}
+
+QStringList localStore::showNames(QSqlDatabase db, const QString &network)
+{
+    QSqlQuery q(db);
+    q.prepare(showNamesStatement + QStringLiteral(" and network.name = ?;"));
+    q.addBindValue(network);
+    q.exec();
+    return firstColumn(q);
 }

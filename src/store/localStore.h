@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
+
+#include "store/storedForms.h"
 
 // The one SQLite file that holds every subscription, show, network, episode and
 // setting. Every statement, on any thread, runs while `dbLock` is held.
@@ -47,7 +50,43 @@ public:
     static void createTables(QSqlDatabase db);
     static void insertDefaults(QSqlDatabase db);
 
-    static QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+    static QString boolText(bool value) { return storedForms::boolText(value); }
+
+    // The statements of the program, by what they are for. Each takes the
+    // connection of the calling thread; the caller holds dbLock.
+    struct subscriptionRef
+    {
+        int id = 0;
+        QString name;
+    };
+    static int subscriptionCount(QSqlDatabase db);
+    // Subscriptions whose guide was last stored at or before `threshold`.
+    static int staleCount(QSqlDatabase db, const QDateTime &threshold);
+    static QVector<subscriptionRef> staleSubscriptions(QSqlDatabase db, const QDateTime &threshold);
+    // The oldest lastCached, null when there is no subscription.
+    static QString oldestCached(QSqlDatabase db);
+    static QVector<subscriptionRef> subscriptionsByName(QSqlDatabase db);
+    // In the table's own order.
+    static QVector<subscriptionRef> allSubscriptions(QSqlDatabase db);
+    static void recordCached(QSqlDatabase db, int subId, const QDateTime &when);
+
+    // Records the network (a new one gets `zone`, or the default_timezone
+    // setting when that is empty; one that exists keeps its zone) and the
+    // subscription's show row.
+    struct recordedShow
+    {
+        int showId = 0;
+        QString zone; // the network's zone as stored
+    };
+    static recordedShow recordShow(QSqlDatabase db, int subId, const QString &networkName, const QString &country,
+        const QString &zone, const QString &airtime, int runtime);
+    // Stores a show's episodes in place of the old ones, in one transaction.
+    static void replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows);
+
+    static QStringList networkNames(QSqlDatabase db);
+    // Subscriptions that have a show, on any network or on `network`.
+    static QStringList showNames(QSqlDatabase db);
+    static QStringList showNames(QSqlDatabase db, const QString &network);
 
     QMutex dbLock;
 

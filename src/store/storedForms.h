@@ -34,6 +34,19 @@ inline const QString neverCached = QStringLiteral("1900-01-01");
 
 } // namespace storedForms
 
+// An episode row as the episode table keeps it.
+struct storedEpisode
+{
+    QString no;
+    QString name;
+    QString summary;
+    QString date; // "yyyy-MM-dd"
+    QString airFrom; // "hh:mm:ss"
+    QString airTo;
+    int mask = 0;
+    bool converted = false;
+};
+
 // The names of the settings rows and the defaults that more than the store's
 // insert needs.
 namespace setting {

@@ -7,9 +7,11 @@
 
 #include "guide/guideAddress.h"
 #include "guide/guidePages.h"
+#include "guide/tvrageSource.h"
 #include "tz/timezoneConverter.h"
 
 using namespace guidePages;
+using namespace tvragePages;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -23,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     decodeEntities(text);
 
     searchResults(text, guideAddress::siteBase());
+    searchEntries(text, guideAddress::siteBase());
     readShowPage(text, guideAddress::flagBase());
 
     const episodePage page = readEpisodePage(text, 2011);

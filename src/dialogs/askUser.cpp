@@ -1,0 +1,60 @@
+#include "askUser.h"
+
+#include <QFileDialog>
+#include <optional>
+
+namespace {
+
+std::optional<QMessageBox::StandardButton> nextAnswer;
+askUser::questionHandler handler;
+std::optional<QString> nextFileName;
+
+QString takeNextFileName()
+{
+    QString name = *nextFileName;
+    nextFileName.reset();
+    return name;
+}
+
+} // namespace
+
+QMessageBox::StandardButton askUser::question(QWidget *parent, const QString &title, const QString &text)
+{
+    if (nextAnswer) {
+        const QMessageBox::StandardButton answer = *nextAnswer;
+        nextAnswer.reset();
+        return answer;
+    }
+    if (handler)
+        return handler(parent, title, text);
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+}
+
+QString askUser::openFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+{
+    if (nextFileName)
+        return takeNextFileName();
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+QString askUser::saveFileName(QWidget *parent, const QString &caption, const QString &path, const QString &filter)
+{
+    if (nextFileName)
+        return takeNextFileName();
+    return QFileDialog::getSaveFileName(parent, caption, path, filter);
+}
+
+void askUser::setNextAnswer(QMessageBox::StandardButton answer)
+{
+    nextAnswer = answer;
+}
+
+void askUser::setQuestionHandler(questionHandler newHandler)
+{
+    handler = std::move(newHandler);
+}
+
+void askUser::setNextFileName(const QString &name)
+{
+    nextFileName = name;
+}

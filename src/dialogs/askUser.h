@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Every question and file dialog of the program goes through here, so a test
+// can give the answer a person would.
+class askUser
+{
+public:
+    // A Yes/No question whose default is No.
+    static QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text);
+    static QString openFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
+    static QString saveFileName(QWidget *parent, const QString &caption, const QString &path, const QString &filter);
+
+    // For tests: the answer to the next question only, or a handler that
+    // answers every question until it is reset; the next file dialog's name
+    // (an empty text is a cancelled dialog).
+    static void setNextAnswer(QMessageBox::StandardButton answer);
+    using questionHandler = std::function<QMessageBox::StandardButton(QWidget *, const QString &, const QString &)>;
+    static void setQuestionHandler(questionHandler handler);
+    static void setNextFileName(const QString &name);
+};

@@ -1,0 +1,210 @@
+#include "tvrageSource.h"
+
+#include "guide/guideAddress.h"
+#include "tz/timezoneConverter.h"
+
+using guidePages::extractBetween;
+
+namespace tvragePages {
+
+QStringList searchResults(const QString &html, const QString &siteBase)
+{
+    return extractBetween(QStringLiteral("'> <a  href='") + siteBase, QStringLiteral("'"), html);
+}
+
+QVector<guidePages::searchResult> searchEntries(const QString &html, const QString &siteBase)
+{
+    // A result: the link's path, "'", the rest of the anchor tag, ">" and the
+    // title up to the next "<".
+    QVector<guidePages::searchResult> results;
+    const QString start = QStringLiteral("'> <a  href='") + siteBase;
+    qsizetype p = 0;
+    for (;;) {
+        const qsizetype s = html.indexOf(start, p);
+        if (s < 0)
+            break;
+        p = s + start.size();
+        const qsizetype quote = html.indexOf(QLatin1Char('\''), p);
+        if (quote < 0)
+            break;
+        const qsizetype open = html.indexOf(QLatin1Char('>'), quote);
+        const qsizetype close = open < 0 ? -1 : html.indexOf(QLatin1Char('<'), open);
+        QString title = close < 0 ? QString() : html.mid(open + 1, close - open - 1).trimmed();
+        results.append(
+            { guidePages::decodeEntities(title), guidePages::decodeEntities(html.mid(p, quote - p).trimmed()) });
+    }
+    return results;
+}
+
+guidePages::showDetails readShowPage(const QString &html, const QString &flagBase)
+{
+    guidePages::showDetails page;
+    QStringList values = extractBetween(QStringLiteral("<b>Network: </b></td><td>"), QStringLiteral("</td>"), html);
+    values += extractBetween(QStringLiteral("<b>Airs: </b></td><td>"), QStringLiteral("</td>"), html);
+    if (values.size() == 1)
+        values << QStringLiteral("Mondays at 00:00 am");
+    values += extractBetween(QStringLiteral("<b>Runtime: </b></td><td>"), QStringLiteral("</td>"), html);
+    if (values.size() == 2)
+        values << QStringLiteral("Runtime: 0 Minutes</b></td><td>");
+    if (values.size() != 3)
+        return page;
+
+    const QString &networkText = values.at(0);
+    const QString &airsText = values.at(1);
+    page.runtime = values.at(2).section(QLatin1Char(' '), 0, 0).toInt();
+
+    const QStringList airsParts = airsText.split(QStringLiteral(" at "), Qt::KeepEmptyParts);
+    const QString timeText = airsParts.size() == 2 ? airsParts.at(1) : airsParts.at(0);
+    page.airtime = QTime::fromString(timeText, QStringLiteral("hh:mm ap"));
+    if (!page.airtime.isValid())
+        return page;
+
+    QStringList names = extractBetween(QStringLiteral(">"), QStringLiteral("</a>"), networkText);
+    names += extractBetween(flagBase, QStringLiteral(".gif"), networkText);
+    if (names.size() != 2)
+        return page;
+    page.networkName = names.at(0);
+    page.country = names.at(1);
+    page.valid = true;
+    return page;
+}
+
+void parseAirDate(const QString &text, int &day, int &month, int &year)
+{
+    day = 0;
+    month = 0;
+    year = 0;
+    const QStringList parts = text.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    month = timezoneConverter::monthNumber(parts.at(0));
+    bool ok = false;
+    int v = parts.at(0).toInt(&ok);
+    year = ok && v > 0 ? v : 0;
+    if (parts.size() > 1) {
+        v = parts.at(1).toInt(&ok);
+        if (!ok || v <= 0)
+            return;
+        if (parts.at(1).size() == 2 && v <= 31)
+            day = v;
+        else if (parts.at(1).size() == 4)
+            year = v;
+    }
+    if (parts.size() > 2) {
+        v = parts.at(2).toInt(&ok);
+        if (ok && v > 0)
+            year = v;
+    }
+}
+
+guidePages::airDate readAirDate(const QString &text)
+{
+    guidePages::airDate date;
+    parseAirDate(text, date.day, date.month, date.year);
+    if (date.month != 0)
+        date.mask = date.year != 0 ? (date.day != 0 ? 3 : 2) : 0;
+    else
+        date.mask = date.year != 0 ? 1 : 0;
+    return date;
+}
+
+namespace {
+
+    // The episode name after the number: the text after the first '-' that follows
+    // the first blank from position 2 on.
+    QString titleTail(const QString &t)
+    {
+        const qsizetype b = t.indexOf(QLatin1Char(' '), 2);
+        if (b < 0)
+            return QString();
+        const qsizetype d = t.indexOf(QLatin1Char('-'), b);
+        if (d < 0 || d == t.size() - 1)
+            return QString();
+        return t.mid(d + 1).trimmed();
+    }
+
+} // namespace
+
+titleParts splitTitle(const QString &t)
+{
+    // "12:01x05 - Name": a running count, then season x episode.
+    const qsizetype c = t.indexOf(QLatin1Char(':'));
+    if (c >= 0 && c + 3 < t.size() && t.at(c + 3) == QLatin1Char('x')) {
+        const qsizetype b = t.indexOf(QLatin1Char(' '), c);
+        if (b >= 0)
+            return { t.mid(c + 1, b - c - 1), titleTail(t) };
+    }
+    // "1x01 - Name".
+    if (t.size() > 2) {
+        const qsizetype x = t.indexOf(QLatin1Char('x'));
+        if (x > 0) {
+            const qsizetype b = t.indexOf(QLatin1Char(' '), x);
+            bool ok = false;
+            const int season = t.left(x).toInt(&ok);
+            if (b >= 0 && ok && season > 0)
+                return { t.left(b), titleTail(t) };
+        }
+    }
+    return { QStringLiteral("N/A"), t };
+}
+
+guidePages::episodeList readEpisodeList(const QString &html)
+{
+    guidePages::episodeList list;
+    const QStringList titles = extractBetween(QStringLiteral("class='bt'>"), QStringLiteral("</a>"), html);
+    const QStringList airDates = extractBetween(QStringLiteral("First aired:</span>"), QStringLiteral("<br>"), html);
+    const QStringList summaries = extractBetween(QStringLiteral("<p>"), QStringLiteral("</p>"), html);
+    if (airDates.size() != titles.size() || airDates.size() != summaries.size()) {
+        list.countsAgree = false;
+        return list;
+    }
+    list.records.reserve(titles.size());
+    for (qsizetype k = 0; k < titles.size(); ++k) {
+        const titleParts parts = splitTitle(titles.at(k));
+        QString summary = summaries.at(k);
+        summary.remove(QLatin1Char('\n'));
+        list.records.append({ parts.no, parts.name, summary, readAirDate(airDates.at(k)) });
+    }
+    return list;
+}
+
+guidePages::episodePage readEpisodePage(const QString &html, int currentYear)
+{
+    return guidePages::completeEpisodes(readEpisodeList(html), currentYear);
+}
+
+} // namespace tvragePages
+
+QUrl tvrageSource::searchUrl(const QString &name) const
+{
+    return guideAddress::searchUrl(name);
+}
+
+QVector<guidePages::searchResult> tvrageSource::readSearch(const QString &body) const
+{
+    return tvragePages::searchEntries(body, guideAddress::siteBase());
+}
+
+QUrl tvrageSource::showUrl(const QString &key) const
+{
+    return guideAddress::pageUrl(key);
+}
+
+guidePages::showDetails tvrageSource::readShow(const QString &body) const
+{
+    return tvragePages::readShowPage(body, guideAddress::flagBase());
+}
+
+QUrl tvrageSource::episodesUrl(const QString &key) const
+{
+    return guideAddress::pageUrl(key, QStringLiteral("/printable"));
+}
+
+guidePages::episodeList tvrageSource::readEpisodes(const QString &body) const
+{
+    return tvragePages::readEpisodeList(body);
+}
+
+guidePages::attribution tvrageSource::attribution() const
+{
+    const QUrl home(guideAddress::siteBase());
+    return { home.host(), home };
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "guide/guideSource.h"
+
+// The guide site: its search page, show page and printable episode list, read
+// as plain HTML. The page readers are free functions so the tests and the
+// fuzzer reach them directly.
+namespace tvragePages {
+
+// The paths of the search page's results, in page order.
+QStringList searchResults(const QString &html, const QString &siteBase);
+// The results with the show titles that follow their links.
+QVector<guidePages::searchResult> searchEntries(const QString &html, const QString &siteBase);
+
+guidePages::showDetails readShowPage(const QString &html, const QString &flagBase);
+
+void parseAirDate(const QString &text, int &day, int &month, int &year);
+guidePages::airDate readAirDate(const QString &text);
+
+struct titleParts
+{
+    QString no;
+    QString name;
+};
+titleParts splitTitle(const QString &title);
+
+guidePages::episodeList readEpisodeList(const QString &html);
+// The list with its dates completed.
+guidePages::episodePage readEpisodePage(const QString &html, int currentYear);
+
+} // namespace tvragePages
+
+class tvrageSource : public guideSource
+{
+public:
+    QUrl searchUrl(const QString &name) const override;
+    QVector<guidePages::searchResult> readSearch(const QString &body) const override;
+    QUrl showUrl(const QString &key) const override;
+    guidePages::showDetails readShow(const QString &body) const override;
+    QUrl episodesUrl(const QString &key) const override;
+    guidePages::episodeList readEpisodes(const QString &body) const override;
+    guidePages::attribution attribution() const override;
+};
