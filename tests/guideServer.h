@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 
 // A stand-in for the guide site on 127.0.0.1: serves fixture pages from
 // tests/data/guide, or a chosen failure, per request target.
@@ -22,6 +23,8 @@ public:
         QByteArray location; // for redirects
         bool hangUp = false; // close the connection without a reply
         int delayMs = 0;
+        int dripMs = 0; // send the body one byte at a time, this far apart
+        qint64 streamBytes = 0; // a body of this many bytes made up as it goes; -1: endless
     };
 
     guideServer()
@@ -93,11 +96,15 @@ private:
         else
             a.status = 404;
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(a.delayMs, this, [guard, a] {
+        QTimer::singleShot(a.delayMs, this, [this, guard, a] {
             if (!guard)
                 return;
             if (a.hangUp) {
                 guard->abort();
+                return;
+            }
+            if (a.dripMs > 0 || a.streamBytes != 0) {
+                slowReply(guard, a);
                 return;
             }
             QByteArray reply = "HTTP/1.1 " + QByteArray::number(a.status) + " Status\r\n";
@@ -109,6 +116,47 @@ private:
             guard->write(reply);
             guard->disconnectFromHost();
         });
+    }
+
+    // Drips the body, or streams a made-up one in chunks as the socket drains.
+    void slowReply(QPointer<QTcpSocket> socket, const answer &a)
+    {
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n";
+        if (a.streamBytes > 0)
+            head += "Content-Length: " + QByteArray::number(a.streamBytes) + "\r\n";
+        else if (a.dripMs > 0)
+            head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+        socket->write(head + "Connection: close\r\n\r\n");
+        if (a.dripMs > 0) {
+            auto *timer = new QTimer(socket);
+            auto sent = std::make_shared<qsizetype>(0);
+            connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = a.body] {
+                if (*sent >= body.size()) {
+                    timer->stop();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(body.mid((*sent)++, 1));
+            });
+            timer->start(a.dripMs);
+            return;
+        }
+        auto left = std::make_shared<qint64>(a.streamBytes);
+        const QByteArray chunk(1 << 20, 'x');
+        const auto more = [socket, left, chunk] {
+            if (!socket || socket->bytesToWrite() > chunk.size())
+                return;
+            if (*left == 0) {
+                socket->disconnectFromHost();
+                return;
+            }
+            const qint64 n = *left < 0 ? chunk.size() : qMin<qint64>(*left, chunk.size());
+            socket->write(chunk.left(n));
+            if (*left > 0)
+                *left -= n;
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
     }
 
     QTcpServer server;

@@ -1,8 +1,10 @@
 // The update cycle against a guide site of our own: search page, show page,
 // printable page, stored episodes in local time, lastCached, progress dialog.
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThreadPool>
@@ -70,6 +72,10 @@ private slots:
     void emptySelectionDialogGoes();
     void nothingAfterShutdown();
     void destroyedMidCycle();
+    void hostileReplyFailsCleanly_data();
+    void hostileReplyFailsCleanly();
+    void automaticTickLeavesRunningCycleAlone();
+    void lockedStoreIsNotRecordedAsSaved();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached);
@@ -80,6 +86,8 @@ private:
     bool idle();
     void waitIdle();
     void restartWindow();
+    QStringList storeAlphaOnce(int alpha);
+    subUpdater *onlyDialog();
 
     std::unique_ptr<temporaryHome> home;
     std::unique_ptr<guideServer> server;
@@ -173,8 +181,9 @@ void tst_guide::serveAlpha()
 
 bool tst_guide::idle()
 {
-    QMutexLocker lock(&data->replyLock);
-    return data->pendingReplies.isEmpty() && QThreadPool::globalInstance()->activeThreadCount() == 0;
+    // busy() also counts a request that a finished task asked for and that is
+    // not sent yet, which the pool and the reply list cannot show.
+    return !data->busy() && QThreadPool::globalInstance()->activeThreadCount() == 0;
 }
 
 // Nothing outstanding, no task running, and nothing more asked for.
@@ -445,7 +454,10 @@ void tst_guide::yesUpdatesAllInNameOrder()
     // Beta has no page on the site: its chain stops, it keeps its time and stays listed.
     QCOMPARE(lastCached(beta), recent);
     QCOMPARE(dialog->remaining.values(), QStringList { u"Beta"_s });
-    QCOMPARE(dialog->windowTitle(), u"Updating 'Beta'"_s);
+    // The dialog says so and ends, instead of waiting for ever.
+    QCOMPARE(dialog->windowTitle(), u"Update Incomplete"_s);
+    QCOMPARE(dialog->buttonClose->text(), u"&Close"_s);
+    QCOMPARE(dialog->labelFailed->text(), u"Not updated:\n'Beta': the guide answered with HTTP status 404"_s);
 }
 
 void tst_guide::staleSelection_data()
@@ -658,6 +670,138 @@ void tst_guide::destroyedMidCycle()
     QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
     // Whatever the tasks still asked for went with the window.
     QTest::qWait(200);
+}
+
+// Stores Alpha's four episodes, closes the cycle's dialog and makes Alpha stale
+// again; gives the stored rows.
+QStringList tst_guide::storeAlphaOnce(int alpha)
+{
+    data->recacheAll(false, true);
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000); }();
+    waitIdle();
+    for (subUpdater *dialog : window->findChildren<subUpdater *>())
+        dialog->buttonClose->click();
+    [&] { QTRY_VERIFY(window->findChildren<subUpdater *>().isEmpty()); }();
+    setLastCached(alpha, longAgo);
+    return rows(u"select * from episode order by rowid"_s);
+}
+
+subUpdater *tst_guide::onlyDialog()
+{
+    const QList<subUpdater *> dialogs = window->findChildren<subUpdater *>();
+    return dialogs.size() == 1 ? dialogs.first() : nullptr;
+}
+
+void tst_guide::hostileReplyFailsCleanly_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<qint64>("streamBytes");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("never answers") << alphaSearch << 60000 << qint64(0) << QByteArray()
+                                   << u"the guide stopped answering"_s;
+    QTest::newRow("endless reply") << alphaPrintable << 0 << qint64(-1) << QByteArray()
+                                   << u"the guide's reply was too large"_s;
+    QTest::newRow("100 MB reply") << alphaPrintable << 0 << qint64(100) * 1024 * 1024 << QByteArray()
+                                  << u"the guide's reply was too large"_s;
+    // Each start marker would extract the rest of the page: square growth.
+    QTest::newRow("repeated markers") << alphaPrintable << 0 << qint64(0) << QByteArray("<p>").repeated(40000) + "</p>"
+                                      << u"its episode list could not be read"_s;
+    QTest::newRow("show page of nothing")
+        << alphaShow << 0 << qint64(0) << QByteArray("<html></html>") << u"its show page could not be read"_s;
+}
+
+void tst_guide::hostileReplyFailsCleanly()
+{
+    QFETCH(QString, target);
+    QFETCH(int, delayMs);
+    QFETCH(qint64, streamBytes);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, reason);
+    const int timeout = tvrage::transferTimeoutMs;
+    tvrage::transferTimeoutMs = 300;
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    const QStringList before = storeAlphaOnce(alpha);
+    QCOMPARE(before.size(), 4);
+
+    guideServer::answer hostile;
+    hostile.delayMs = delayMs;
+    hostile.streamBytes = streamBytes;
+    hostile.body = body;
+    server->set(target, hostile);
+    data->recacheAll(false, true);
+    QPointer<subUpdater> dialog = onlyDialog();
+    QVERIFY(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->windowTitle(), u"Update Incomplete"_s, 20000);
+    tvrage::transferTimeoutMs = timeout;
+    QCOMPARE(dialog->failed.value(alpha), reason);
+    QVERIFY(dialog->labelFailed->isVisible() || !dialog->isVisible());
+    QVERIFY(!data->cycleInProgress());
+    waitIdle();
+    QCOMPARE(rows(u"select * from episode order by rowid"_s), before);
+    QCOMPARE(lastCached(alpha), longAgo);
+}
+
+void tst_guide::automaticTickLeavesRunningCycleAlone()
+{
+    serveAlpha();
+    // A search page that takes a while: it keeps coming, so it never times out.
+    guideServer::answer drip;
+    drip.body = server->fixtureText(u"search_alpha.html"_s).toUtf8();
+    drip.dripMs = 2;
+    server->set(alphaSearch, drip);
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    data->recacheAll(false, true);
+    QPointer<subUpdater> dialog = onlyDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    for (int minute = 0; minute < 3; ++minute) {
+        QTest::qWait(100);
+        data->recacheAll(true, true);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->windowTitle(), u"Update Complete"_s, 20000);
+    QVERIFY(lastCached(alpha) != neverCached);
+    QCOMPARE(server->hits(alphaSearch), 1);
+    QCOMPARE(window->findChildren<subUpdater *>().size(), 1);
+}
+
+void tst_guide::lockedStoreIsNotRecordedAsSaved()
+{
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    const QStringList before = storeAlphaOnce(alpha);
+
+    // Another program takes the write lock while the episode list is on its way
+    // and keeps it past the busy time-out.
+    guideServer::answer late;
+    late.body = server->fixtureText(u"printable_beta.html"_s).toUtf8();
+    late.delayMs = 300;
+    server->set(alphaPrintable, late);
+    const int printed = server->hits(alphaPrintable);
+    data->recacheAll(false, true);
+    QPointer<subUpdater> dialog = onlyDialog();
+    QVERIFY(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(server->hits(alphaPrintable), printed + 1, 10000);
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other program"_s);
+        other.setDatabaseName(localStore::databasePath());
+        QVERIFY(other.open());
+        QSqlQuery lock(other);
+        QVERIFY2(lock.exec(u"BEGIN IMMEDIATE"_s), qPrintable(lock.lastError().text()));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->windowTitle(), u"Update Incomplete"_s, 20000);
+        QVERIFY(lock.exec(u"ROLLBACK"_s));
+        lock.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(u"other program"_s);
+    QVERIFY(dialog->failed.value(alpha).startsWith(u"could not be saved"_s));
+    QCOMPARE(rows(u"select * from episode order by rowid"_s), before);
+    QCOMPARE(lastCached(alpha), longAgo);
+    // Told once, naming the file.
+    const QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.first()->text().contains(localStore::databasePath()));
 }
 
 QTEST_MAIN(tst_guide)

@@ -22,6 +22,8 @@ subUpdater::subUpdater(localStore &store, const QDateTime &threshold, bool all, 
     ui->setupUi(this);
     progressBar = ui->progressBar;
     labelUpdated = ui->labelUpdated;
+    labelFailed = ui->labelFailed;
+    labelFailed->hide();
     buttonClose = ui->buttonClose;
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     progressBar->setFocus();
@@ -72,11 +74,32 @@ void subUpdater::updateStatus(int subId)
     labelUpdated->setText(QStringLiteral("Updated '") + name + QStringLiteral("' (") + QString::number(value)
         + QLatin1Char('/') + QString::number(total) + QLatin1Char(')'));
 
-    if (!remaining.isEmpty()) {
-        setWindowTitle(updatingTitle(remaining.first()));
+    showProgress();
+}
+
+void subUpdater::updateFailed(int subId, const QString &reason)
+{
+    if (!remaining.contains(subId) || failed.contains(subId))
         return;
+    failed.insert(subId, reason);
+    QStringList lines { QStringLiteral("Not updated:") };
+    for (auto it = failed.cbegin(); it != failed.cend(); ++it)
+        lines << QStringLiteral("'") + remaining.value(it.key()) + QStringLiteral("': ") + it.value();
+    labelFailed->setText(lines.join(QLatin1Char('\n')));
+    labelFailed->show();
+    showProgress();
+}
+
+void subUpdater::showProgress()
+{
+    // The lowest rowid still on its way names the window.
+    for (auto it = remaining.cbegin(); it != remaining.cend(); ++it) {
+        if (!failed.contains(it.key())) {
+            setWindowTitle(updatingTitle(it.value()));
+            return;
+        }
     }
-    setWindowTitle(QStringLiteral("Update Complete"));
+    setWindowTitle(failed.isEmpty() ? QStringLiteral("Update Complete") : QStringLiteral("Update Incomplete"));
     buttonClose->setText(QStringLiteral("&Close"));
     if (automatic && !isVisible())
         deleteLater();

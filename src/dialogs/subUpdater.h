@@ -26,6 +26,8 @@ public:
     ~subUpdater() override;
 
     QMap<int, QString> remaining;
+    // Subscriptions of `remaining` whose update failed, with the reason.
+    QMap<int, QString> failed;
     int total = 0;
     // The dialog of an automatic cycle: nobody sees it, so it goes by itself
     // once its cycle is complete.
@@ -33,6 +35,7 @@ public:
 
     QProgressBar *progressBar = nullptr;
     QLabel *labelUpdated = nullptr;
+    QLabel *labelFailed = nullptr;
     QPushButton *buttonClose = nullptr;
 
 signals:
@@ -43,9 +46,13 @@ signals:
 
 public slots:
     void updateStatus(int subId);
+    void updateFailed(int subId, const QString &reason);
     void closeActions();
 
 private:
+    // Moves on to the next subscription, or to the end when none is left.
+    void showProgress();
+
     Ui::subUpdater *ui;
     localStore &store;
     int updatedCount = 0;

@@ -8,22 +8,38 @@
 
 namespace guidePages {
 
-QStringList extractBetween(const QString &start, const QString &end, const QString &text)
+QStringList extractBetween(const QString &start, const QString &end, const QString &text, bool *overflow)
 {
     QStringList found;
+    if (overflow)
+        *overflow = false;
     // An empty start marker would match everywhere without moving on.
     if (start.isEmpty())
         return found;
+    // Texts apart from each other add up to the page at most; a little
+    // nesting adds a little. More means starts piled up before one end.
+    const qsizetype budget = 2 * text.size() + 4096;
+    qsizetype taken = 0;
+    qsizetype e = -1;
     qsizetype p = 0;
     for (;;) {
         const qsizetype s = text.indexOf(start, p);
         if (s < 0)
             break;
         p = s + start.size();
-        const qsizetype e = text.indexOf(end, p);
+        // The end found for an earlier start is still the first one at or
+        // after p when p has not passed it: no search again, so linear time.
+        if (e < p)
+            e = text.indexOf(end, p);
         // Later starts lie beyond p, so no end can follow them either.
         if (e < 0)
             break;
+        taken += e - p;
+        if (taken > budget) {
+            if (overflow)
+                *overflow = true;
+            return QStringList();
+        }
         found << decodeEntities(text.mid(p, e - p).trimmed());
     }
     return found;
@@ -166,8 +182,8 @@ void estimateDates(const QVector<airDate> &records, int currentYear, QVector<epi
 episodePage completeEpisodes(const episodeList &list, int currentYear)
 {
     episodePage page;
-    page.countsAgree = list.countsAgree;
-    if (!list.countsAgree)
+    page.countsAgree = list.countsAgree && !list.malformed;
+    if (!page.countsAgree)
         return page;
     QVector<airDate> dates;
     dates.reserve(list.records.size());

@@ -19,8 +19,11 @@ class timezoneConverter;
 namespace guidePages {
 
 // Every text between `start` and the next `end`, trimmed and entity-decoded.
-// The next start is searched right after the previous start marker.
-QStringList extractBetween(const QString &start, const QString &end, const QString &text);
+// The next start is searched right after the previous start marker, so texts
+// may overlap; when together they would grow far beyond the page (many starts
+// before one end), the page is malformed: nothing is returned and `overflow`,
+// when given, is set.
+QStringList extractBetween(const QString &start, const QString &end, const QString &text, bool *overflow = nullptr);
 QString decodeEntities(QString text);
 
 struct searchResult
@@ -74,6 +77,8 @@ struct episodeList
     // False when the page did not hold one of each part per episode (unequal
     // numbers of titles, dates and summaries): it is not to be stored.
     bool countsAgree = true;
+    // The page's markers could not be read in bounded time and memory.
+    bool malformed = false;
     QVector<episodeRecord> records;
 };
 

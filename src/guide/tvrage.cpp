@@ -1,5 +1,6 @@
 #include "tvrage.h"
 
+#include <QMessageBox>
 #include <QMetaMethod>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
@@ -19,6 +20,9 @@ constexpr auto contextAttribute = QNetworkRequest::User;
 
 // A page that never gives equal list counts is asked for again at most this often per cycle.
 constexpr int maxRestarts = 3;
+
+// Why a chain ended, as the progress dialog tells it.
+const QString notSaved = QStringLiteral("could not be saved");
 
 QDateTime nowToTheSecond()
 {
@@ -47,6 +51,7 @@ tvrage::tvrage(QWidget *parent)
     // Emitted by pool tasks, so both arrive queued on the GUI thread.
     connect(this, &tvrage::safeGet, this, &tvrage::safeGetSlot);
     connect(this, &tvrage::updateStatusSignal, this, &tvrage::relayStatus);
+    connect(this, &tvrage::updateFailedSignal, this, &tvrage::relayFailure);
 }
 
 tvrage::~tvrage()
@@ -84,13 +89,12 @@ QNetworkRequest tvrage::pageRequest(const QUrl &url, const requestContext &conte
     return request;
 }
 
-QNetworkRequest tvrage::searchRequest(int subId, const QString &subName, int cycle, bool restart) const
+QNetworkRequest tvrage::searchRequest(int subId, const QString &subName, int cycle) const
 {
     requestContext context;
     context.subId = subId;
     context.subName = subName;
     context.cycle = cycle;
-    context.restart = restart;
     return pageRequest(guide->searchUrl(subName), context);
 }
 
@@ -98,6 +102,7 @@ subUpdater *tvrage::openProgress(const QDateTime &threshold, bool all)
 {
     auto *dialog = new subUpdater(store, threshold, all, parentWidget());
     connect(this, &tvrage::statusReported, dialog, &subUpdater::updateStatus);
+    connect(this, &tvrage::failureReported, dialog, &subUpdater::updateFailed);
     connect(dialog, &subUpdater::cancelRequested, this, &tvrage::abortAll);
     connect(dialog, &subUpdater::closed, this, &tvrage::cycleClosed);
     return dialog;
@@ -107,7 +112,12 @@ void tvrage::recacheAll(bool automatic, bool prompt)
 {
     if (shuttingDown)
         return;
+    // The minute tick must not cut off a cycle still at work (a manual one,
+    // or a slow page); a manual update may replace anything.
+    if (automatic && cycleInProgress())
+        return;
     abortAll();
+    toldNotSaved = false;
     // Its cycle has just been cut off, so the last automatic dialog has nothing
     // more to wait for. Reports still on their way are recorded all the same.
     if (automaticDialog)
@@ -156,25 +166,40 @@ void tvrage::recacheAll(bool automatic, bool prompt)
     QMutexLocker lock(&dbLock);
     const QVector<localStore::subscriptionRef> selected
         = all ? localStore::subscriptionsByName(database()) : localStore::staleSubscriptions(database(), threshold);
-    for (const localStore::subscriptionRef &sub : selected)
-        emit safeGet(searchManager, searchRequest(sub.id, sub.name, currentCycle, false));
+    for (const localStore::subscriptionRef &sub : selected) {
+        unsettled.insert(sub.id);
+        emit safeGet(searchManager, searchRequest(sub.id, sub.name, currentCycle));
+    }
 }
 
 void tvrage::safeGetSlot(QNetworkAccessManager *manager, QNetworkRequest request)
 {
+    const requestContext context = request.attribute(contextAttribute).value<requestContext>();
+    if (context.fromTask)
+        --inFlight;
     if (shuttingDown || !manager)
         return;
-    const requestContext context = request.attribute(contextAttribute).value<requestContext>();
     // Asked for by a task whose cycle was cut off (Cancel, or a newer cycle).
     if (context.cycle != currentCycle)
         return;
     if (context.restart) {
         int &count = restarts[context.subId];
-        if (++count > maxRestarts)
+        if (++count > maxRestarts) {
+            fail(context, QStringLiteral("its episode list never came whole"));
             return;
+        }
     }
+    request.setTransferTimeout(transferTimeoutMs);
+    QNetworkReply *reply = manager->get(request);
+    // Cut off as it arrives: a reply is held in memory until it is read.
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 size) {
+        if (received > maxReplyBytes || size > maxReplyBytes) {
+            reply->setProperty("tooLarge", true);
+            reply->abort();
+        }
+    });
     QMutexLocker lock(&replyLock);
-    pendingReplies.append(manager->get(request));
+    pendingReplies.append(reply);
 }
 
 void tvrage::abortAll()
@@ -185,6 +210,7 @@ void tvrage::abortAll()
         replies.swap(pendingReplies);
     }
     ++currentCycle;
+    unsettled.clear();
     // abort() emits finished at once, and the reply slots take replyLock: so
     // abort outside it. The slots no longer find these replies and ignore them.
     for (QNetworkReply *reply : replies) {
@@ -201,14 +227,59 @@ bool tvrage::takeReply(QNetworkReply *reply, QString &body, requestContext &cont
             return false;
     }
     reply->deleteLater();
+    if (shuttingDown)
+        return false;
+    context = reply->request().attribute(contextAttribute).value<requestContext>();
     // Only a real page goes on: an error, a redirect or any other status ends
     // this subscription's chain and leaves what is stored as it is.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200 || shuttingDown)
+    if (reply->property("tooLarge").toBool()) {
+        fail(context, QStringLiteral("the guide's reply was too large"));
         return false;
+    }
+    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError) {
+        fail(context, QStringLiteral("the guide stopped answering"));
+        return false;
+    }
+    if (status != 200 && status != 0) {
+        fail(context, QStringLiteral("the guide answered with HTTP status %1").arg(status));
+        return false;
+    }
+    if (reply->error() != QNetworkReply::NoError || status != 200) {
+        fail(context, QStringLiteral("the guide could not be reached (%1)").arg(reply->errorString()));
+        return false;
+    }
     body = QString::fromUtf8(reply->readAll());
-    context = reply->request().attribute(contextAttribute).value<requestContext>();
     return true;
+}
+
+void tvrage::fail(const requestContext &context, const QString &reason)
+{
+    emit updateFailedSignal(context.subId, context.cycle, reason);
+}
+
+bool tvrage::busy()
+{
+    QMutexLocker lock(&replyLock);
+    return !pendingReplies.isEmpty() || inFlight > 0;
+}
+
+void tvrage::startTask(
+    void (tvrage::*task)(const QString &, const requestContext &), const QString &body, const requestContext &context)
+{
+    ++inFlight;
+    (void)QtConcurrent::run(QThreadPool::globalInstance(), [this, task, body, context] {
+        (this->*task)(body, context);
+        --inFlight;
+    });
+}
+
+void tvrage::requestFromTask(QNetworkAccessManager *manager, const QUrl &url, requestContext context)
+{
+    context.fromTask = true;
+    // Counted until safeGetSlot has it, so the request is never between two counts.
+    ++inFlight;
+    emit safeGet(manager, pageRequest(url, context));
 }
 
 void tvrage::readSearchProxy(QNetworkReply *reply)
@@ -216,7 +287,7 @@ void tvrage::readSearchProxy(QNetworkReply *reply)
     QString body;
     requestContext context;
     if (takeReply(reply, body, context))
-        (void)QtConcurrent::run(QThreadPool::globalInstance(), &tvrage::readSearch, this, body, context);
+        startTask(&tvrage::readSearch, body, context);
 }
 
 void tvrage::readShowProxy(QNetworkReply *reply)
@@ -224,7 +295,7 @@ void tvrage::readShowProxy(QNetworkReply *reply)
     QString body;
     requestContext context;
     if (takeReply(reply, body, context))
-        (void)QtConcurrent::run(QThreadPool::globalInstance(), &tvrage::readShow, this, body, context);
+        startTask(&tvrage::readShow, body, context);
 }
 
 void tvrage::readEpisodeProxy(QNetworkReply *reply)
@@ -232,7 +303,7 @@ void tvrage::readEpisodeProxy(QNetworkReply *reply)
     QString body;
     requestContext context;
     if (takeReply(reply, body, context))
-        (void)QtConcurrent::run(QThreadPool::globalInstance(), &tvrage::readEpisode, this, body, context);
+        startTask(&tvrage::readEpisode, body, context);
 }
 
 void tvrage::readSearch(const QString &body, const requestContext &context)
@@ -240,18 +311,22 @@ void tvrage::readSearch(const QString &body, const requestContext &context)
     if (shuttingDown)
         return;
     const QVector<guidePages::searchResult> results = guide->readSearch(body);
-    if (results.isEmpty())
+    if (results.isEmpty()) {
+        fail(context, QStringLiteral("the guide does not know it"));
         return;
+    }
     const QString &key = results.first().key;
     const QUrl url = guide->showUrl(key);
-    if (!url.isValid())
+    if (!url.isValid()) {
+        fail(context, QStringLiteral("the guide's link leads elsewhere"));
         return;
+    }
     requestContext next;
     next.subId = context.subId;
     next.subName = context.subName;
     next.cycle = context.cycle;
     next.showKey = key;
-    emit safeGet(showManager, pageRequest(url, next));
+    requestFromTask(showManager, url, next);
 }
 
 void tvrage::readShow(const QString &body, const requestContext &context)
@@ -259,11 +334,15 @@ void tvrage::readShow(const QString &body, const requestContext &context)
     if (shuttingDown)
         return;
     const guidePages::showDetails show = guide->readShow(body);
-    if (!show.valid)
+    if (!show.valid) {
+        fail(context, QStringLiteral("its show page could not be read"));
         return;
+    }
     const QUrl url = guide->episodesUrl(context.showKey);
-    if (!url.isValid())
+    if (!url.isValid()) {
+        fail(context, QStringLiteral("the guide's link leads elsewhere"));
         return;
+    }
     const QString zone = show.zone.isEmpty() ? guidePages::countryZone(show.country) : show.zone;
 
     localStore::recordedShow recorded;
@@ -279,33 +358,49 @@ void tvrage::readShow(const QString &body, const requestContext &context)
     next.airtime = show.airtime;
     next.runtime = show.runtime;
     next.zone = recorded.zone;
-    emit safeGet(episodeManager, pageRequest(url, next));
+    requestFromTask(episodeManager, url, next);
 }
 
 void tvrage::readEpisode(const QString &body, const requestContext &context)
 {
     if (shuttingDown)
         return;
-    const guidePages::episodePage page
-        = guidePages::completeEpisodes(guide->readEpisodes(body), QDate::currentDate().year());
+    const guidePages::episodeList list = guide->readEpisodes(body);
+    if (list.malformed) {
+        fail(context, QStringLiteral("its episode list could not be read"));
+        return;
+    }
+    const guidePages::episodePage page = guidePages::completeEpisodes(list, QDate::currentDate().year());
     if (!page.countsAgree) {
         // A page cut short or garbled; start this subscription over (a bounded number of times).
-        emit safeGet(searchManager, searchRequest(context.subId, context.subName, context.cycle, true));
+        requestContext next;
+        next.subId = context.subId;
+        next.subName = context.subName;
+        next.cycle = context.cycle;
+        next.restart = true;
+        requestFromTask(searchManager, guide->searchUrl(context.subName), next);
         return;
     }
     // Conversion needs no lock; only the store does.
     const QVector<storedEpisode> rows
         = guidePages::storedEpisodes(page, context.airtime, context.runtime * 60, context.zone, converter);
+    QString error;
+    bool saved = false;
     {
         QMutexLocker lock(&dbLock);
         threadConnection connection;
-        localStore::replaceEpisodes(connection.database(), context.showId, rows);
+        saved = localStore::replaceEpisodes(connection.database(), context.showId, rows, &error);
+    }
+    if (!saved) {
+        fail(context, notSaved + QStringLiteral(": ") + error);
+        return;
     }
     emit updateStatusSignal(context.subId);
 }
 
 void tvrage::relayStatus(int subId)
 {
+    unsettled.remove(subId);
     // Progress dialogs record what they are told; with none alive, nobody
     // would, so record it here.
     static const QMetaMethod reported = QMetaMethod::fromSignal(&tvrage::statusReported);
@@ -313,6 +408,27 @@ void tvrage::relayStatus(int subId)
         emit statusReported(subId);
     else
         recordCached(subId);
+}
+
+void tvrage::relayFailure(int subId, int cycle, const QString &reason)
+{
+    // A chain of a cycle that was cut off ended as it was bound to.
+    if (cycle != currentCycle)
+        return;
+    unsettled.remove(subId);
+    emit failureReported(subId, reason);
+    if (!reason.startsWith(notSaved) || toldNotSaved)
+        return;
+    // Once a cycle: a full disk or a locked store fails every show alike.
+    toldNotSaved = true;
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestro"),
+        QStringLiteral("Kestro could not save the guide it fetched to %1 (%2).\n\nThe shows keep the episodes "
+                       "stored before and will be fetched again at the next update.")
+            .arg(localStore::databasePath(), reason.mid(notSaved.size() + 2)),
+        QMessageBox::Ok, parentWidget());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 void tvrage::recordCached(int subId)

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QTime>
 #include <QWidget>
@@ -37,6 +38,8 @@ struct requestContext
     QTime airtime;
     int runtime = 0; // minutes
     QString zone;
+    // Asked for by a worker task: counted as work in flight until it is served.
+    bool fromTask = false;
 };
 Q_DECLARE_METATYPE(requestContext)
 
@@ -67,6 +70,16 @@ public:
     QString storeProblem() const { return openProblem; }
 
     void setPreferences(const updatePreferences &value) { preferences = value; }
+    // Whether a reply is outstanding, a page is being read or a request asked
+    // for by a task waits to be sent.
+    bool busy();
+    // Whether subscriptions of the current cycle are neither stored nor failed.
+    bool cycleInProgress() const { return !unsettled.isEmpty(); }
+
+    // A reply that brings no data for this long fails; one larger than this is
+    // cut off as it arrives. Tests shorten them.
+    static inline int transferTimeoutMs = 30000;
+    static inline qint64 maxReplyBytes = 64 * 1024 * 1024;
     const guideSource &source() const { return *guide; }
 
     // The question's text for an oldest update `hours` hours ago.
@@ -102,6 +115,10 @@ signals:
     void updateStatusSignal(int subId);
     // updateStatusSignal once it has reached the GUI thread; progress dialogs listen here.
     void statusReported(int subId);
+    // A subscription's chain ended without storing: `reason` says why, in
+    // words for the user. Emitted on any thread; failureReported on the GUI thread.
+    void updateFailedSignal(int subId, int cycle, const QString &reason);
+    void failureReported(int subId, const QString &reason);
     // A progress dialog was closed: the store may hold new shows and episodes.
     void cycleClosed();
 
@@ -115,12 +132,18 @@ public slots:
 
 private slots:
     void relayStatus(int subId);
+    void relayFailure(int subId, int cycle, const QString &reason);
 
 private:
     QNetworkRequest pageRequest(const QUrl &url, const requestContext &context) const;
-    QNetworkRequest searchRequest(int subId, const QString &subName, int cycle, bool restart) const;
+    QNetworkRequest searchRequest(int subId, const QString &subName, int cycle) const;
     // The reply's context when it is still expected and holds a page.
     bool takeReply(QNetworkReply *reply, QString &body, requestContext &context);
+    // Asks for the next page of a chain from a worker task.
+    void requestFromTask(QNetworkAccessManager *manager, const QUrl &url, requestContext context);
+    void fail(const requestContext &context, const QString &reason);
+    void startTask(void (tvrage::*task)(const QString &, const requestContext &), const QString &body,
+        const requestContext &context);
 
     std::unique_ptr<guideSource> guide;
     updatePreferences preferences;
@@ -129,6 +152,12 @@ private:
     std::atomic<int> currentCycle { 0 };
     // Restarts after unequal list counts, per subscription, in this cycle.
     QHash<int, int> restarts;
+    // Subscriptions of the current cycle not yet stored or failed.
+    QSet<int> unsettled;
+    // The store could not be written in this cycle; the user has been told.
+    bool toldNotSaved = false;
+    // Tasks running and requests they asked for that are not yet sent.
+    std::atomic<int> inFlight { 0 };
     // The hidden dialog of the latest automatic cycle, if it still lives.
     QPointer<subUpdater> automaticDialog;
 };

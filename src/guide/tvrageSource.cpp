@@ -149,9 +149,16 @@ titleParts splitTitle(const QString &t)
 guidePages::episodeList readEpisodeList(const QString &html)
 {
     guidePages::episodeList list;
-    const QStringList titles = extractBetween(QStringLiteral("class='bt'>"), QStringLiteral("</a>"), html);
-    const QStringList airDates = extractBetween(QStringLiteral("First aired:</span>"), QStringLiteral("<br>"), html);
-    const QStringList summaries = extractBetween(QStringLiteral("<p>"), QStringLiteral("</p>"), html);
+    bool overflow[3] = {};
+    const QStringList titles
+        = extractBetween(QStringLiteral("class='bt'>"), QStringLiteral("</a>"), html, &overflow[0]);
+    const QStringList airDates
+        = extractBetween(QStringLiteral("First aired:</span>"), QStringLiteral("<br>"), html, &overflow[1]);
+    const QStringList summaries = extractBetween(QStringLiteral("<p>"), QStringLiteral("</p>"), html, &overflow[2]);
+    if (overflow[0] || overflow[1] || overflow[2]) {
+        list.malformed = true;
+        return list;
+    }
     if (airDates.size() != titles.size() || airDates.size() != summaries.size()) {
         list.countsAgree = false;
         return list;

@@ -363,31 +363,45 @@ localStore::recordedShow localStore::recordShow(QSqlDatabase db, int subId, cons
     return recorded;
 }
 
-void localStore::replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows)
+bool localStore::replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error)
 {
-    db.transaction();
-    {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("delete from episode where show_id = ?"));
-        q.addBindValue(showId);
-        q.exec();
-        q.prepare(
-            QStringLiteral("INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted)"
-                           "                        VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (const storedEpisode &row : rows) {
-            q.bindValue(0, showId);
-            q.bindValue(1, row.no);
-            q.bindValue(2, row.name);
-            q.bindValue(3, row.summary);
-            q.bindValue(4, row.date);
-            q.bindValue(5, row.airFrom);
-            q.bindValue(6, row.airTo);
-            q.bindValue(7, row.mask);
-            q.bindValue(8, storedForms::boolText(row.converted));
-            q.exec();
-        }
+    QSqlQuery q(db);
+    const auto failed = [&](QSqlQuery &statement) {
+        if (error)
+            *error = statement.lastError().text();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return false;
+    };
+    // IMMEDIATE: another writer between the delete and the inserts would
+    // otherwise leave old and new rows mixed.
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
     }
-    db.commit();
+    q.prepare(QStringLiteral("delete from episode where show_id = ?"));
+    q.addBindValue(showId);
+    if (!q.exec())
+        return failed(q);
+    q.prepare(QStringLiteral("INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted)"
+                             "                        VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const storedEpisode &row : rows) {
+        q.bindValue(0, showId);
+        q.bindValue(1, row.no);
+        q.bindValue(2, row.name);
+        q.bindValue(3, row.summary);
+        q.bindValue(4, row.date);
+        q.bindValue(5, row.airFrom);
+        q.bindValue(6, row.airTo);
+        q.bindValue(7, row.mask);
+        q.bindValue(8, storedForms::boolText(row.converted));
+        if (!q.exec())
+            return failed(q);
+    }
+    q.finish();
+    if (!q.exec(QStringLiteral("COMMIT")))
+        return failed(q);
+    return true;
 }
 
 QStringList localStore::networkNames(QSqlDatabase db)

@@ -80,8 +80,11 @@ public:
     };
     static recordedShow recordShow(QSqlDatabase db, int subId, const QString &networkName, const QString &country,
         const QString &zone, const QString &airtime, int runtime);
-    // Stores a show's episodes in place of the old ones, in one transaction.
-    static void replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows);
+    // Stores a show's episodes in place of the old ones, in one transaction
+    // that takes the write lock before it deletes. False, with the old rows
+    // kept and `error` telling why, when any statement fails.
+    static bool replaceEpisodes(
+        QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error = nullptr);
 
     static QStringList networkNames(QSqlDatabase db);
     // Subscriptions that have a show, on any network or on `network`.
