@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFile>
+#include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QtEndian>
 #include <QtTest>
 
 #include "store/localStore.h"
@@ -15,4 +18,71 @@ template<std::size_t N> void fillStore(const char *const (&statements)[N])
     QSqlQuery q(store.database());
     for (const char *statement : statements)
         QVERIFY2(q.exec(QLatin1String(statement)), statement);
+}
+
+// Gives the store under the current HOME one show with `count` episodes, long
+// enough summaries that the episode table and its indexes span several pages.
+inline void storeEpisodes(int count)
+{
+    localStore store;
+    store.open();
+    QSqlDatabase db = store.database();
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("insert into subscription (name, lastCached) values ('Lost', '2999-01-01')")));
+    QVERIFY(q.exec(
+        QStringLiteral("insert into network (name, country, timezone) values ('ABC', 'us', 'America/New_York')")));
+    QVERIFY(q.exec(
+        QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60)")));
+    QVERIFY(db.transaction());
+    QVERIFY(q.prepare(QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, "
+                                     "converted) values (1, ?, ?, ?, ?, '20:00:00', '21:00:00', 3, 'true')")));
+    for (int e = 0; e < count; ++e) {
+        q.bindValue(0, QStringLiteral("%1x%2").arg(e / 20 + 1).arg(e % 20 + 1));
+        q.bindValue(1, QStringLiteral("Episode %1").arg(e + 1));
+        q.bindValue(2, QStringLiteral("What happens in episode %1. ").arg(e + 1).repeated(4));
+        q.bindValue(3, QDate(2004, 9, 22).addDays(7 * e).toString(Qt::ISODate));
+        QVERIFY(q.exec());
+    }
+    QVERIFY(db.commit());
+}
+
+// The store of a second start: 300 episodes stored by the first, and the
+// backup copy the second kept of them.
+inline void storeWithCopy()
+{
+    storeEpisodes(300);
+    localStore store;
+    store.open();
+}
+
+// Overwrites the header of one page of `name` (a table or an index) in the
+// closed database at `path`, as a failing disk might: a leaf when the b-tree
+// has more than one page, else its only page.
+inline void damagePage(const QString &path, const QString &name)
+{
+    int page = 0;
+    int pageSize = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("select rootpage from sqlite_master where name = '%1'").arg(name)));
+        QVERIFY(q.next());
+        page = q.value(0).toInt();
+        QVERIFY(q.exec(QStringLiteral("PRAGMA page_size")));
+        QVERIFY(q.next());
+        pageSize = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(qint64(page - 1) * pageSize));
+    const QByteArray header = file.read(12);
+    // An interior page (table 0x05, index 0x02) names its right-most child at bytes 8 to 11.
+    if (header.at(0) == 0x05 || header.at(0) == 0x02)
+        page = qFromBigEndian<quint32>(header.constData() + 8);
+    QVERIFY(file.seek(qint64(page - 1) * pageSize));
+    QCOMPARE(file.write(QByteArray(32, '\xa5')), qint64(32));
 }

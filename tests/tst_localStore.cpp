@@ -4,8 +4,26 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <optional>
+
 #include "store/localStore.h"
+#include "storeFixture.h"
 #include "testSupport.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// How an unlucky machine keeps the store's folder.
+enum class hostile
+{
+    none,
+    readOnlyFolder,
+    readOnlyFile,
+    lockedByOther,
+    fullDisk,
+};
+Q_DECLARE_METATYPE(hostile)
 
 namespace {
 
@@ -24,6 +42,92 @@ void exec(QSqlDatabase db, const QString &statement)
     QSqlQuery q(db);
     QVERIFY2(q.exec(statement), qPrintable(statement));
 }
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The folder and file modes a row asks for, for as long as it lives. Root
+// writes through any mode, so a suite run as root runs the row as nobody
+// (saving root to come back to).
+class modes
+{
+public:
+    modes(const QString &home, mode_t folderMode, mode_t fileMode)
+        : folder(localStore::folderPath())
+    {
+        ::chmod(QFile::encodeName(folder).constData(), folderMode);
+        ::chmod(QFile::encodeName(localStore::databasePath()).constData(), fileMode);
+        if (::geteuid() == 0) {
+            ::chmod(QFile::encodeName(home).constData(), 0755);
+            dropped = ::setresuid(nobody, nobody, 0) == 0;
+        }
+    }
+    ~modes()
+    {
+        if (dropped)
+            ::setresuid(0, 0, 0);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+    modes(const modes &) = delete;
+    modes &operator=(const modes &) = delete;
+
+private:
+    static constexpr uid_t nobody = 65534;
+    QString folder;
+    bool dropped = false;
+};
+
+// Another program holding the file's write lock for as long as this lives.
+class otherWriter
+{
+public:
+    explicit otherWriter(const QString &path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        locked = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    ~otherWriter()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    otherWriter(const otherWriter &) = delete;
+    otherWriter &operator=(const otherWriter &) = delete;
+    bool locked = false;
+
+private:
+    const QString name = QStringLiteral("other writer");
+};
+
+// A disk of one page mounted on `folder` for as long as this lives; only root may.
+class tinyDisk
+{
+public:
+    explicit tinyDisk(const QString &folder)
+        : path(QFile::encodeName(folder))
+    {
+        mounted = ::mount("tmpfs", path.constData(), "tmpfs", 0, "size=4k") == 0;
+    }
+    ~tinyDisk()
+    {
+        if (mounted)
+            ::umount2(path.constData(), MNT_DETACH);
+    }
+    tinyDisk(const tinyDisk &) = delete;
+    tinyDisk &operator=(const tinyDisk &) = delete;
+    bool mounted = false;
+
+private:
+    QByteArray path;
+};
 
 } // namespace
 
@@ -45,6 +149,11 @@ private slots:
     void unopenableStoreIsReported_data();
     void unopenableStoreIsReported();
     void workerConnectionSeesGuiWrites();
+    void fullDiskIsTold();
+    void writeCheckChangesNothing();
+    void laterStartKeepsACopy();
+    void unusableStoreKeepsTheCopy_data();
+    void unusableStoreKeepsTheCopy();
 };
 
 void tst_localStore::firstStartCreatesEverything()
@@ -237,9 +346,19 @@ void tst_localStore::unopenableStoreIsReported_data()
     QTest::addColumn<QString>("blockedPath"); // relative to HOME
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<hostile>("setup");
     // A plain file where the folder should be: neither folder nor database can exist.
-    QTest::newRow("file in place of the folder") << ".kestro" << QByteArray() << "a file of that name is in the way";
-    QTest::newRow("not a database") << ".kestro/kestro.db" << QByteArray(4096, 'x') << "could not be used";
+    QTest::newRow("file in place of the folder")
+        << ".kestro" << QByteArray() << "a file of that name is in the way" << hostile::none;
+    QTest::newRow("not a database") << ".kestro/kestro.db" << QByteArray(4096, 'x') << "could not be used"
+                                    << hostile::none;
+    QTest::newRow("read-only folder") << ".kestro/kestro.db" << QByteArray() << "Make the folder writable"
+                                      << hostile::readOnlyFolder;
+    QTest::newRow("read-only file") << ".kestro/kestro.db" << QByteArray() << "Make the file writable"
+                                    << hostile::readOnlyFile;
+    QTest::newRow("locked by another program")
+        << ".kestro/kestro.db" << QByteArray() << "is locked by another program" << hostile::lockedByOther;
+    QTest::newRow("full disk at first start") << ".kestro/kestro.db" << QByteArray() << "is full" << hostile::fullDisk;
 }
 
 void tst_localStore::unopenableStoreIsReported()
@@ -247,12 +366,27 @@ void tst_localStore::unopenableStoreIsReported()
     QFETCH(QString, blockedPath);
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
+    QFETCH(hostile, setup);
     temporaryHome home;
     QDir(home.path()).mkpath(QFileInfo(blockedPath).path());
+    tinyDisk disk(setup == hostile::fullDisk ? localStore::folderPath() : QString());
+    if (setup == hostile::fullDisk && !disk.mounted)
+        QSKIP("mounting a small disk takes root");
     QFile blocker(home.path() + QLatin1Char('/') + blockedPath);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.write(content);
     blocker.close();
+
+    std::optional<otherWriter> writer;
+    if (setup == hostile::lockedByOther) {
+        writer.emplace(localStore::databasePath());
+        QVERIFY(writer->locked);
+    }
+    std::optional<modes> readOnly;
+    if (setup == hostile::readOnlyFolder)
+        readOnly.emplace(home.path(), 0555, 0666);
+    if (setup == hostile::readOnlyFile)
+        readOnly.emplace(home.path(), 0777, 0444);
 
     localStore store;
     const QString problem = store.open();
@@ -295,6 +429,112 @@ void tst_localStore::workerConnectionSeesGuiWrites()
     QCOMPARE(seen, QStringLiteral("Lost"));
     QCOMPARE(column(store.database(), QStringLiteral("select name from subscription order by name")),
         QStringList({ QStringLiteral("Fringe"), QStringLiteral("Lost") }));
+}
+
+void tst_localStore::fullDiskIsTold()
+{
+    temporaryHome home;
+    localStore store;
+    QCOMPARE(store.open(), QString());
+    QSqlDatabase db = store.database();
+    // No free page left, and no room for one more: the disk is full to this connection.
+    exec(db, QStringLiteral("VACUUM"));
+    const QString pages = column(db, QStringLiteral("PRAGMA page_count")).value(0);
+    exec(db, QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+
+    const QString problem = localStore::writeProblem(db);
+    QVERIFY2(problem.contains(localStore::databasePath()), qPrintable(problem));
+    QVERIFY2(problem.contains(QStringLiteral("is full")), qPrintable(problem));
+}
+
+void tst_localStore::writeCheckChangesNothing()
+{
+    temporaryHome home;
+    localStore store;
+    store.open();
+    QSqlDatabase db = store.database();
+    exec(db, QStringLiteral("insert into subscription (name) values ('Lost')"));
+    const QString everything = QStringLiteral(
+        "select type || ' ' || name || ' ' || sql from sqlite_master union all select name || '=' || value from "
+        "settings union all select name || ' ' || lastCached from subscription");
+    const QStringList before = column(db, everything);
+
+    QCOMPARE(localStore::writeProblem(db), QString());
+    QCOMPARE(column(db, everything), before);
+}
+
+void tst_localStore::laterStartKeepsACopy()
+{
+    temporaryHome home;
+    const QString subscriptions = QStringLiteral("select name from subscription order by name");
+    {
+        localStore store;
+        store.open();
+        exec(store.database(), QStringLiteral("insert into subscription (name) values ('Lost')"));
+    }
+    // Nothing was there to copy at the first start.
+    QVERIFY(!QFile::exists(localStore::backupPath()));
+
+    for (const QStringList &kept :
+        { QStringList { QStringLiteral("Lost") }, QStringList { QStringLiteral("Fringe"), QStringLiteral("Lost") } }) {
+        {
+            localStore store;
+            QCOMPARE(store.open(), QString());
+            exec(store.database(), QStringLiteral("insert or ignore into subscription (name) values ('Fringe')"));
+        }
+        // The copy holds what the previous run left, not what this one added.
+        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
+        copy.setDatabaseName(localStore::backupPath());
+        QVERIFY(copy.open());
+        QCOMPARE(column(copy, subscriptions), kept);
+        copy.close();
+        copy = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("copy"));
+    }
+    QCOMPARE(QDir(localStore::folderPath()).entryList(QDir::Files, QDir::Name),
+        QStringList({ QStringLiteral("kestro.db"), QStringLiteral("kestro.db.bak") }));
+}
+
+void tst_localStore::unusableStoreKeepsTheCopy_data()
+{
+    QTest::addColumn<QString>("damaged"); // a table whose page is overwritten
+    QTest::addColumn<QByteArray>("replacement"); // else the file's new content
+    QTest::newRow("damaged episode page") << "episode" << QByteArray();
+    QTest::newRow("damaged settings page") << "settings" << QByteArray();
+    QTest::newRow("not a database") << QString() << QByteArray(8192, 'x');
+    QTest::newRow("emptied") << QString() << QByteArray();
+}
+
+void tst_localStore::unusableStoreKeepsTheCopy()
+{
+    QFETCH(QString, damaged);
+    QFETCH(QByteArray, replacement);
+    temporaryHome home;
+    storeWithCopy();
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray goodCopy = contents(localStore::backupPath());
+    QVERIFY(goodCopy.startsWith("SQLite format 3"));
+
+    if (!damaged.isEmpty()) {
+        damagePage(localStore::databasePath(), damaged);
+    } else {
+        QFile file(localStore::databasePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(replacement);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray spoilt = contents(localStore::databasePath());
+    {
+        localStore store;
+        store.open();
+    }
+    QCOMPARE(contents(localStore::backupPath()), goodCopy);
+    QVERIFY(!QFile::exists(localStore::backupPath() + QStringLiteral(".part")));
+    // Nothing is ever written over a file that is not a database.
+    if (!replacement.isEmpty())
+        QCOMPARE(contents(localStore::databasePath()), spoilt);
 }
 
 QTEST_GUILESS_MAIN(tst_localStore)

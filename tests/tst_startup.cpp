@@ -12,7 +12,24 @@
 #include "guide/tvrage.h"
 #include "schedule/datePicker.h"
 #include "schedule/filterBoxes.h"
+#include "store/storeHealth.h"
+#include "storeFixture.h"
 #include "testSupport.h"
+
+namespace {
+
+// The window's message box on screen, if any.
+QMessageBox *shownMessageBox(const kestro &window)
+{
+    QMessageBox *box = nullptr;
+    for (QMessageBox *candidate : window.findChildren<QMessageBox *>()) {
+        if (candidate->isVisible())
+            box = candidate;
+    }
+    return box;
+}
+
+} // namespace
 
 class tst_startup : public QObject
 {
@@ -30,6 +47,8 @@ private slots:
     void exitEndsWithZero();
     void storeProblemIsShownWithoutBlocking();
     void startSweepsOrphans();
+    void storeDamageIsWarned_data();
+    void storeDamageIsWarned();
 };
 
 void tst_startup::argumentList()
@@ -158,11 +177,7 @@ void tst_startup::storeProblemIsShownWithoutBlocking()
     blocker.close();
 
     kestro window({ QStringLiteral("-quiet") });
-    QMessageBox *box = nullptr;
-    for (QMessageBox *candidate : window.findChildren<QMessageBox *>()) {
-        if (candidate->isVisible())
-            box = candidate;
-    }
+    QMessageBox *box = shownMessageBox(window);
     QVERIFY(box);
     QVERIFY(!box->isModal());
     QVERIFY2(box->text().contains(localStore::folderPath()), qPrintable(box->text()));
@@ -194,6 +209,37 @@ void tst_startup::startSweepsOrphans()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
     QCOMPARE(window.networkFilter->count(), 1);
+}
+
+void tst_startup::storeDamageIsWarned_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("healthy") << false;
+    QTest::newRow("damaged episode page") << true;
+}
+
+void tst_startup::storeDamageIsWarned()
+{
+    QFETCH(bool, damaged);
+    temporaryHome home;
+    storeWithCopy();
+    if (damaged)
+        damagePage(localStore::databasePath(), QStringLiteral("episode"));
+    if (QTest::currentTestFailed())
+        return;
+
+    kestro window({ QStringLiteral("-quiet") });
+    auto *health = window.findChild<storeHealth *>();
+    QVERIFY(health);
+    QSignalSpy checked(health, &storeHealth::checked);
+    QTRY_COMPARE(checked.count(), 1);
+    QMessageBox *box = shownMessageBox(window);
+    QCOMPARE(bool(box), damaged);
+    if (damaged) {
+        QVERIFY(!box->isModal());
+        QVERIFY2(box->text().contains(localStore::databasePath()), qPrintable(box->text()));
+        QVERIFY2(box->text().contains(localStore::backupPath()), qPrintable(box->text()));
+    }
 }
 
 QTEST_MAIN(tst_startup)

@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/singleInstance.h"
 #include "guide/tvrage.h"
 #include "schedule/datePicker.h"
 #include "schedule/filterBoxes.h"
@@ -26,6 +27,7 @@
 #include "schedule/myTextBrowser.h"
 #include "schedule/splitterEpisodes.h"
 #include "schedule/treeViewEpisodes.h"
+#include "store/storeHealth.h"
 
 namespace {
 
@@ -78,8 +80,15 @@ kestro::kestro(const QStringList &arguments)
     timerMinute();
     firstRunCheck();
 
-    if (!data->storeProblem().isEmpty())
+    if (!data->storeProblem().isEmpty()) {
         reportStoreProblem(data->storeProblem());
+    } else {
+        // A damaged page shows only when read; read the whole file through
+        // once the window is up, off this thread.
+        auto *health = new storeHealth(data->dbLock, this);
+        connect(health, &storeHealth::damaged, this, &kestro::showStoreWarning);
+        QTimer::singleShot(0, health, &storeHealth::start);
+    }
 }
 
 kestro::~kestro()
@@ -301,14 +310,31 @@ void kestro::firstRunCheck()
 
 void kestro::reportStoreProblem(const QString &problem)
 {
-    qWarning("%s", qPrintable(problem));
     // Tell the user, but never stop the start: the program runs on with an
     // empty store that keeps nothing.
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestro"),
-        problem + QStringLiteral("\n\nKestro will run, but nothing you do will be saved."), QMessageBox::Ok, this);
+    showStoreWarning(problem + QStringLiteral("\n\nKestro will run, but nothing you do will be saved."));
+}
+
+void kestro::showStoreWarning(const QString &text)
+{
+    qWarning("%s", qPrintable(text));
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestro"), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
+}
+
+void kestro::followInstance(singleInstance &instance)
+{
+    connect(&instance, &singleInstance::showRequested, this, &kestro::bringToFront);
+}
+
+void kestro::bringToFront()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 void kestro::readPreferences()

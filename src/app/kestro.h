@@ -15,6 +15,7 @@ class QToolBar;
 class comboBoxNetwork;
 class comboBoxShow;
 class datePicker;
+class singleInstance;
 class layoutFilter;
 class myTextBrowser;
 class splitterEpisodes;
@@ -66,6 +67,9 @@ public:
     // ("800x450") into its two whole numbers; false, leaving both untouched,
     // when a part is missing or not a number.
     static bool splitPair(const QString &text, QChar separator, int &first, int &second);
+
+    // Later starts for this home ask `instance` for the window; this window answers.
+    void followInstance(singleInstance &instance);
 
     // Application core
     tvrage *data = nullptr;
@@ -151,6 +155,8 @@ public slots:
     void networkRevert();
     void showRevert();
     void showAbout();
+    // Shows the window in front and active, from the tray or minimised alike.
+    void bringToFront();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -164,4 +170,5 @@ private:
     void connectControls();
     void firstRunCheck();
     void reportStoreProblem(const QString &problem);
+    void showStoreWarning(const QString &text);
 };

@@ -6,6 +6,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 namespace {
 
 struct defaultSetting
@@ -67,6 +71,37 @@ QString folderProblem(const QString &folder)
     return QStringLiteral("the system refused.");
 }
 
+// SQLite's primary result codes, as the driver passes them on.
+constexpr int sqlitePerm = 3;
+constexpr int sqliteBusy = 5;
+constexpr int sqliteLocked = 6;
+constexpr int sqliteReadOnly = 8;
+constexpr int sqliteFull = 13;
+constexpr int sqliteCantOpen = 14;
+
+// A write that needs a fresh page and changes the schema page, undone within
+// the same transaction, so a store that passes has really been written.
+QSqlError writeCheck(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    for (const char *statement :
+        { "BEGIN IMMEDIATE", "CREATE TABLE kestro_write_check (x)", "DROP TABLE kestro_write_check", "COMMIT" }) {
+        if (!q.exec(QLatin1String(statement))) {
+            const QSqlError error = q.lastError();
+            q.exec(QStringLiteral("ROLLBACK"));
+            return error;
+        }
+    }
+    return QSqlError();
+}
+
+// The copy must be on the disk before it takes the old one's name.
+bool syncToDisk(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+}
+
 } // namespace
 
 localStore::localStore() = default;
@@ -89,6 +124,11 @@ QString localStore::databasePath()
     return QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/.kestro/kestro.db"));
 }
 
+QString localStore::backupPath()
+{
+    return databasePath() + QStringLiteral(".bak");
+}
+
 QString localStore::open()
 {
     QString problem;
@@ -96,22 +136,109 @@ QString localStore::open()
     if (!QDir().mkdir(folder) && !QDir(folder).exists())
         problem = QStringLiteral("The folder %1 could not be created: %2").arg(folder, folderProblem(folder));
 
+    // Only a file with something in it is worth a copy; an empty one must not
+    // replace a good copy.
+    const bool hasData = QFileInfo(databasePath()).size() > 0;
     connectionName = QLatin1String(QSqlDatabase::defaultConnection);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(databasePath());
     if (!db.open() && problem.isEmpty())
         problem = QStringLiteral("The database %1 could not be opened: %2").arg(databasePath(), db.lastError().text());
+    if (!problem.isEmpty())
+        return problem;
 
-    createTables(db);
-    insertDefaults(db);
-
+    // The copy comes before anything at start changes the file.
+    QSqlError error;
+    if (hasData) {
+        error = keepBackup(db);
+        if (error.isValid()) {
+            qWarning("The backup copy %s was kept as it was: %s", qPrintable(backupPath()), qPrintable(error.text()));
+        }
+        // A lock is told at once rather than waited out twice; anything else
+        // the write below tells in its own words.
+        if (!isBusy(error))
+            error = QSqlError();
+    }
     // SQLite opens lazily: a file that is not a database, or one we may not
-    // write, only shows itself at the first statement.
-    QSqlQuery check(db);
-    if (problem.isEmpty()
-        && !check.exec(QStringLiteral("update settings set value = value where name = 'time_format'")))
-        problem = QStringLiteral("The database %1 could not be used: %2").arg(databasePath(), check.lastError().text());
-    return problem;
+    // write, only shows itself at the first statement, so make a real write.
+    if (!error.isValid())
+        error = writeCheck(db);
+    if (!error.isValid()) {
+        createTables(db);
+        insertDefaults(db);
+        return QString();
+    }
+    // A file another program holds locked would stall every later statement
+    // for the busy time-out; carry on without it.
+    if (isBusy(error))
+        db.close();
+    return writeProblemText(error, folder, databasePath());
+}
+
+QSqlError localStore::keepBackup(QSqlDatabase db)
+{
+    const QString copy = backupPath();
+    const QString part = copy + QStringLiteral(".part");
+    QFile::remove(part); // left by a start that died half-way
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("VACUUM INTO ?"));
+    q.addBindValue(part);
+    // VACUUM INTO reads every row, so a damaged file fails here and the old
+    // copy stays.
+    if (!q.exec()) {
+        const QSqlError error = q.lastError();
+        QFile::remove(part);
+        return error;
+    }
+    if (!syncToDisk(part)
+        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(copy).constData()) != 0) {
+        QFile::remove(part);
+        return QSqlError(QStringLiteral("The copy could not be put in place."), QString(), QSqlError::UnknownError);
+    }
+    return QSqlError();
+}
+
+bool localStore::isBusy(const QSqlError &error)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return error.isValid() && (code == sqliteBusy || code == sqliteLocked);
+}
+
+QString localStore::writeProblem(QSqlDatabase db)
+{
+    return writeProblemText(writeCheck(db), folderPath(), databasePath());
+}
+
+QString localStore::writeProblemText(const QSqlError &error, const QString &folder, const QString &file)
+{
+    if (!error.isValid())
+        return QString();
+    switch (error.nativeErrorCode().toInt() & 0xff) {
+    case sqliteFull:
+        return QStringLiteral(
+            "The disk that holds the database %1 is full. Free some space there and start Kestro again.")
+            .arg(file);
+    case sqliteBusy:
+    case sqliteLocked:
+        return QStringLiteral(
+            "The database %1 is locked by another program. Close that program and start Kestro again.")
+            .arg(file);
+    case sqlitePerm:
+    case sqliteReadOnly:
+    case sqliteCantOpen:
+        if (!QFileInfo(folder).isWritable()) {
+            return QStringLiteral("The folder %1 is read-only, so the database %2 cannot be changed. Make the folder "
+                                  "writable for your user.")
+                .arg(folder, file);
+        }
+        if (!QFileInfo(file).isWritable()) {
+            return QStringLiteral("The database %1 is read-only. Make the file writable for your user.").arg(file);
+        }
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("The database %1 could not be used: %2").arg(file, error.text());
 }
 
 void localStore::createTables(QSqlDatabase db)

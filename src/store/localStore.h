@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -25,11 +26,28 @@ public:
 
     static QString folderPath();
     static QString databasePath();
+    // The copy of the last database that could be read through, kept at start.
+    static QString backupPath();
 
-    // Creates the folder, opens the file, creates the tables and inserts the
-    // default settings. Returns an empty text on success, else what went wrong
-    // (the store then carries on empty: every statement fails quietly).
+    // Creates the folder, opens the file, keeps a backup copy of it, proves it
+    // writable and then creates the tables and inserts the default settings.
+    // Returns an empty text on success, else what went wrong (the store then
+    // carries on empty or read-only: statements that cannot run fail quietly).
     QString open();
+
+    // Copies the database open on `db` to backupPath() with SQLite's own
+    // VACUUM INTO, replacing the old copy only once the new one is complete.
+    // Empty on success, else the error that kept the old copy.
+    static QSqlError keepBackup(QSqlDatabase db);
+    // Runs a real write on `db` (in one transaction that leaves the stored
+    // values as they were). Empty when the store is writable, else what keeps
+    // it from being written, in words a user can act on.
+    static QString writeProblem(QSqlDatabase db);
+    // Why the database cannot be written, told from SQLite's error and the
+    // folder's and file's permissions.
+    static QString writeProblemText(const QSqlError &error, const QString &folder, const QString &file);
+    // Whether `error` is another connection's lock outlasting the busy time-out.
+    static bool isBusy(const QSqlError &error);
 
     // The connection of the GUI thread, which opened the store.
     QSqlDatabase database() const;

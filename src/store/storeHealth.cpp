@@ -1,0 +1,96 @@
+#include "storeHealth.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThreadPool>
+
+#include "store/localStore.h"
+
+namespace {
+
+// quick_check lists up to a hundred problems; the first few say enough.
+constexpr int findingsShown = 3;
+
+} // namespace
+
+storeHealth::storeHealth(QMutex &dbLock, QObject *parent)
+    : QObject(parent)
+    , dbLock(dbLock)
+{
+}
+
+storeHealth::~storeHealth()
+{
+    idle.acquire();
+}
+
+void storeHealth::start()
+{
+    // One check at a time; a second start waits for the first to end.
+    idle.acquire();
+    QThreadPool::globalInstance()->start([this] {
+        QStringList findings;
+        {
+            threadConnection connection;
+            QMutexLocker lock(&dbLock);
+            findings = quickCheck(connection.database());
+        }
+        const QString database = localStore::databasePath();
+        const QString backup = localStore::backupPath();
+        const QString warning
+            = findings.isEmpty() ? QString() : damageWarning(database, backup, QFile::exists(backup), findings);
+        // Queued to this object: dropped with it should it go first.
+        QMetaObject::invokeMethod(
+            this,
+            [this, findings, warning] {
+                emit checked(findings);
+                if (!warning.isEmpty())
+                    emit damaged(warning);
+            },
+            Qt::QueuedConnection);
+        idle.release();
+    });
+}
+
+QStringList storeHealth::quickCheck(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check"))) {
+        // Damage in the schema itself fails the statement rather than listing
+        // rows; a file we could not open or read for a lock says nothing of damage.
+        if (!db.isOpen() || localStore::isBusy(q.lastError()))
+            return {};
+        return { q.lastError().text() };
+    }
+    QStringList findings;
+    while (q.next())
+        findings << q.value(0).toString();
+    if (findings == QStringList { QStringLiteral("ok") })
+        return {};
+    if (findings.isEmpty())
+        findings << QStringLiteral("the check gave no answer");
+    return findings;
+}
+
+QString storeHealth::damageWarning(
+    const QString &database, const QString &backup, bool backupExists, const QStringList &findings)
+{
+    QString text = QStringLiteral("The database %1 is damaged: %2")
+                       .arg(database, findings.mid(0, findingsShown).join(QStringLiteral("; ")));
+    if (findings.size() > findingsShown)
+        text += QStringLiteral(" (and %1 more)").arg(findings.size() - findingsShown);
+    if (backupExists) {
+        text += QStringLiteral(
+            "\n\nKestro keeps a copy of the last database it could read through at %1. To go back to it, exit "
+            "Kestro and copy that file over %2.")
+                    .arg(backup, database);
+    } else {
+        text += QStringLiteral("\n\nThere is no backup copy yet; copy %1 somewhere safe before Kestro changes it "
+                               "further.")
+                    .arg(database);
+    }
+    return text;
+}

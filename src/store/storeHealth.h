@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QSemaphore>
+#include <QSqlDatabase>
+#include <QStringList>
+
+// SQLite's quick_check of the store's file, run on a pool thread once the
+// program is up: reading a large file through takes a while, and a damaged page
+// otherwise only shows when a statement happens to touch it.
+class storeHealth : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `dbLock` is the store's; the check holds it while it reads.
+    explicit storeHealth(QMutex &dbLock, QObject *parent = nullptr);
+    // Waits for a check still running, which reaches back into this object.
+    ~storeHealth() override;
+
+    // Starts the check on the global pool; `checked` follows on this object's thread.
+    void start();
+
+    // What quick_check finds on `db`: empty when the file is sound. The caller holds dbLock.
+    static QStringList quickCheck(QSqlDatabase db);
+    // The warning for a damaged file: it names the file and the backup copy.
+    static QString damageWarning(
+        const QString &database, const QString &backup, bool backupExists, const QStringList &findings);
+
+signals:
+    void checked(const QStringList &findings);
+    // Only when the check found damage; `warning` is damageWarning's text.
+    void damaged(const QString &warning);
+
+private:
+    QMutex &dbLock;
+    QSemaphore idle { 1 };
+};
