@@ -11,7 +11,21 @@ myTextBrowser::myTextBrowser(QWidget *parent)
     // Every link goes to the system's browser; the panel itself never navigates.
     setOpenLinks(false);
     setOpenExternalLinks(false);
-    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { QDesktopServices::openUrl(url); });
+    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) {
+        if (opensInBrowser(url))
+            QDesktopServices::openUrl(url);
+    });
+}
+
+QVariant myTextBrowser::loadResource(int, const QUrl &)
+{
+    return QVariant();
+}
+
+bool myTextBrowser::opensInBrowser(const QUrl &url)
+{
+    // A file or any other scheme would go to whatever program the system opens it with.
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
 QSize myTextBrowser::sizeHint() const
