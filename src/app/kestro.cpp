@@ -145,8 +145,8 @@ void kestro::createFilterBoxes()
 {
     dateFrom = new datePicker(this);
     dateTo = new datePicker(this);
-    networkFilter = new comboBoxNetwork(this, this);
-    showFilter = new comboBoxShow(this, this);
+    networkFilter = new comboBoxNetwork(dateFrom, this);
+    showFilter = new comboBoxShow(dateFrom, this);
 }
 
 void kestro::createToolBars()
