@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString defaultSortOrder = QStringLiteral("3:A,2:A,1:A,0:A,5:A,4:A");
 const QString disclaimer = QStringLiteral(
     "<br /><br /><b>Disclaimer:</b> Kestro and/or its authors do not provide, own the rights to, accept responsibility "
     "or liability for any content you choose to use or display within this software unless otherwise stated. Kestro's "
@@ -205,17 +204,18 @@ void treeViewEpisodes::customContextActionSlot()
 {
     const QString name = sender() ? sender()->property("name").toString() : QString();
     if (name == QLatin1String("resetSort")) {
-        sortOrder = defaultSortOrder;
+        sortOrder = setting::defaults::sortOrder;
         applyingSort = true;
         applySortOrder();
         applyingSort = false;
     } else if (name == QLatin1String("resetSize")) {
-        const double shares[] = { 0.16, 0.16, 0.07, 0.34, 0.15, 0.12 };
-        for (int i = 0; i < 6; ++i)
-            headerView->setColumnFraction(i, shares[i]);
+        // The summary column keeps its share: it is never shown.
+        const QStringList shares = setting::defaults::columnSize.split(QLatin1Char(','));
+        for (int i = 0; i < episodeModel::summaryColumn; ++i)
+            headerView->setColumnFraction(i, shares.at(i).toDouble());
         headerView->updateGeometries();
     } else if (name == QLatin1String("resetOrder")) {
-        applyColumnOrder(QStringLiteral("0,1,2,3,4,5,6"));
+        applyColumnOrder(setting::defaults::columnOrder);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "schedule/episodeModel.h"
 #include "schedule/scheduleRows.h"
+#include "store/storedForms.h"
 
 class QMenu;
 class firstColDelegate;
@@ -54,7 +55,7 @@ public:
 
     int currentSeason = 0;
     bool applyingSort = false;
-    QString sortOrder = QStringLiteral("3:A,2:A,1:A,0:A,5:A,4:A");
+    QString sortOrder = setting::defaults::sortOrder;
 
 public slots:
     void refresh();
