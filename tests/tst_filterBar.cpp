@@ -147,7 +147,7 @@ void tst_filterBar::lessThan()
     QStandardItemModel list;
     list.appendRow(new QStandardItem(left));
     list.appendRow(new QStandardItem(right));
-    cmbSortFilterProxyModel proxy(window.get());
+    cmbSortFilterProxyModel proxy;
     proxy.setSourceModel(&list);
     proxy.sort(0);
     // Sorted ascending: the right text comes first exactly when left < right
@@ -156,7 +156,7 @@ void tst_filterBar::lessThan()
     QStandardItemModel swapped;
     swapped.appendRow(new QStandardItem(right));
     swapped.appendRow(new QStandardItem(left));
-    cmbSortFilterProxyModel other(window.get());
+    cmbSortFilterProxyModel other;
     other.setSourceModel(&swapped);
     other.sort(0);
     // With left < right, left leads in both; otherwise the stable sort keeps

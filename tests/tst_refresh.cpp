@@ -175,7 +175,7 @@ void tst_refresh::airdateText()
 {
     QFETCH(int, mask);
     QFETCH(QString, text);
-    QCOMPARE(treeViewEpisodes::airdateText(date(2011, 1, 30), mask), text);
+    QCOMPARE(scheduleRows::airdateText(date(2011, 1, 30), mask), text);
 }
 
 void tst_refresh::partialDatesNeedTheirWholePeriod_data()

@@ -32,7 +32,6 @@
 namespace {
 
 const QString quietArgument = QStringLiteral("-quiet");
-const QString allEntries = QStringLiteral("All");
 
 // An empty widget that pads the ends of a tool bar.
 QWidget *spacer(QWidget *parent)
@@ -158,8 +157,8 @@ void kestro::createFilterBoxes()
 {
     dateFrom = new datePicker(this);
     dateTo = new datePicker(this);
-    networkFilter = new comboBoxNetwork(this, this);
-    showFilter = new comboBoxShow(this, this);
+    networkFilter = new comboBoxNetwork(dateFrom, this);
+    showFilter = new comboBoxShow(dateFrom, this);
 }
 
 void kestro::createToolBars()
@@ -259,7 +258,7 @@ void kestro::createToolBars()
 
 void kestro::createCentralArea()
 {
-    episodes = new treeViewEpisodes(this);
+    episodes = new treeViewEpisodes(data->store, this);
     splitter = new splitterEpisodes(episodes, summaryPanel, this);
 
     toolbarFilter = new QToolBar(QStringLiteral("Filter"), this);
@@ -286,14 +285,30 @@ void kestro::connectControls()
     for (QAction *m : modeGroup->actions())
         connect(m, &QAction::toggled, this, &kestro::updateRangeReset);
     connect(networkFilter, &QComboBox::activated, this, qOverload<>(&kestro::updateCombos));
-    connect(networkFilter, &QComboBox::activated, episodes, &treeViewEpisodes::refresh);
-    connect(showFilter, &QComboBox::activated, episodes, &treeViewEpisodes::refresh);
+    // Another network or show starts on its latest season.
+    const auto refreshFromLatestSeason = [this] {
+        seasonOffset = 0;
+        episodes->refresh();
+    };
+    connect(networkFilter, &QComboBox::activated, this, refreshFromLatestSeason);
+    connect(showFilter, &QComboBox::activated, this, refreshFromLatestSeason);
     connect(dateFrom, &QDateEdit::dateChanged, episodes, &treeViewEpisodes::refresh);
     connect(dateTo, &QDateEdit::dateChanged, episodes, &treeViewEpisodes::refresh);
     connect(hideAired, &QCheckBox::toggled, this, &kestro::hideAiredSlot);
     connect(hideUnaired, &QCheckBox::toggled, this, &kestro::hideAiredSlot);
     connect(airedCount, &QSpinBox::valueChanged, episodes, &treeViewEpisodes::refresh);
     connect(unairedCount, &QSpinBox::valueChanged, episodes, &treeViewEpisodes::refresh);
+
+    episodes->currentQuery = [this] { return currentQuery(); };
+    connect(episodes, &treeViewEpisodes::rangeFound, this, &kestro::showRange);
+    connect(episodes, &treeViewEpisodes::seasonOffsetFound, this, [this](double offset) { seasonOffset = offset; });
+    connect(episodes, &treeViewEpisodes::seasonAvailable, actionSeason, &QAction::setEnabled);
+    connect(episodes, &treeViewEpisodes::summaryChanged, summaryPanel, &QTextEdit::setHtml);
+    connect(episodes, &treeViewEpisodes::networkChosen, this,
+        [this](const QString &name) { chooseEntry(networkFilter, name); });
+    connect(
+        episodes, &treeViewEpisodes::showChosen, this, [this](const QString &name) { chooseEntry(showFilter, name); });
+    connect(episodes, &treeViewEpisodes::dayChosen, this, &kestro::showDay);
 }
 
 void kestro::firstRunCheck()
@@ -376,19 +391,26 @@ QAction *kestro::modeAction(int number) const
     return modeGroup->actions().value(number, nullptr);
 }
 
+scheduleQuery kestro::currentQuery() const
+{
+    scheduleQuery query;
+    query.mode = currentMode();
+    query.network = networkFilter->currentText();
+    query.show = showFilter->currentText();
+    query.from = dateFrom->date();
+    query.to = dateTo->date();
+    query.airedCount = airedCount->value();
+    query.unairedCount = unairedCount->value();
+    query.hideAired = hideAired->isChecked();
+    query.hideUnaired = hideUnaired->isChecked();
+    query.seasonOffset = seasonOffset;
+    query.timeFormat = timeFormat;
+    return query;
+}
+
 QDate kestro::weekStart(const QDate &d) const
 {
-    return d.addDays(-((d.dayOfWeek() - firstDayOfWeek + 7) % 7));
-}
-
-QDate kestro::monthStart(const QDate &d)
-{
-    return QDate(d.year(), d.month(), 1);
-}
-
-QDate kestro::monthEnd(const QDate &d)
-{
-    return QDate(d.year(), d.month(), d.daysInMonth());
+    return scheduleRows::weekStart(d, firstDayOfWeek);
 }
 
 bool kestro::splitPair(const QString &text, QChar separator, int &first, int &second)
@@ -470,31 +492,10 @@ void kestro::updateRangeReset(bool checked)
     dateTo->setEnabled(pickers);
     seasonOffset = 0;
 
-    const QDate today = QDate::currentDate();
-    QDate from;
-    QDate to;
-    switch (mode) {
-    case dayMode:
-        from = to = today;
-        break;
-    case weekMode:
-        from = weekStart(today);
-        to = from.addDays(6);
-        break;
-    case monthMode:
-        from = monthStart(today);
-        to = monthEnd(today);
-        break;
-    default:
-        break;
-    }
-    if (from.isValid()) {
-        // One refresh for the new range, not one per picker.
-        const QSignalBlocker blockFrom(dateFrom);
-        const QSignalBlocker blockTo(dateTo);
-        dateFrom->setDate(from);
-        dateTo->setDate(to);
-    }
+    const dateRange range = scheduleRows::resetRange(mode, QDate::currentDate(), firstDayOfWeek);
+    // One refresh for the new range, not one per picker.
+    if (range.from.isValid())
+        showRange(range.from, range.to);
     episodes->refresh();
 }
 
@@ -513,43 +514,18 @@ void kestro::updateCounter()
         return;
     }
 
-    QDate f = dateFrom->date();
-    QDate t = dateTo->date();
-    const QDate today = QDate::currentDate();
-    const int step = name == QLatin1String("previous") ? -1 : 1;
-    const bool reset = name == QLatin1String("reset");
-    switch (mode) {
-    case dayMode:
-        if (reset) {
-            f = today;
-        } else if (f == t) {
-            f = f.addDays(step);
-        }
-        t = f;
-        break;
-    case weekMode:
-        if (reset)
-            f = weekStart(today);
-        else if (f.dayOfWeek() == firstDayOfWeek && t.addDays(-6) == f)
-            f = f.addDays(7 * step);
-        else
-            f = weekStart(f);
-        t = f.addDays(6);
-        break;
-    case monthMode:
-        if (reset)
-            f = monthStart(today);
-        else if (f.day() == 1 && t.day() == f.daysInMonth())
-            f = monthStart(f.addMonths(step));
-        else
-            f = monthStart(f);
-        t = monthEnd(f);
-        break;
-    default:
+    // Any caller other than Previous and Reset moves on, as Next does.
+    rangeMove move = rangeMove::next;
+    if (name == QLatin1String("previous"))
+        move = rangeMove::previous;
+    else if (name == QLatin1String("reset"))
+        move = rangeMove::reset;
+    const dateRange range = scheduleRows::movedRange(
+        mode, move, { dateFrom->date(), dateTo->date() }, QDate::currentDate(), firstDayOfWeek);
+    if (!range.from.isValid())
         return;
-    }
-    dateFrom->setDate(f);
-    dateTo->setDate(t);
+    dateFrom->setDate(range.from);
+    dateTo->setDate(range.to);
 }
 
 void kestro::hideAiredSlot(bool toggled)
@@ -637,4 +613,30 @@ void kestro::showRevert()
         return;
     showFilter->setCurrentIndex(0);
     episodes->refresh();
+}
+
+void kestro::showRange(const QDate &from, const QDate &to)
+{
+    const QSignalBlocker blockFrom(dateFrom);
+    const QSignalBlocker blockTo(dateTo);
+    if (from.isValid())
+        dateFrom->setDate(from);
+    if (to.isValid())
+        dateTo->setDate(to);
+}
+
+void kestro::chooseEntry(QComboBox *box, const QString &name)
+{
+    const int entry = box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (entry == -1 || entry == box->currentIndex())
+        return;
+    box->setCurrentIndex(entry);
+    episodes->refresh();
+}
+
+void kestro::showDay(const QDate &day)
+{
+    actionDay->setChecked(true);
+    dateFrom->setDate(day);
+    dateTo->setDate(day);
 }

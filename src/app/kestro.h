@@ -4,9 +4,12 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 
+#include "schedule/scheduleRows.h"
+
 class QAction;
 class QActionGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QSpinBox;
@@ -33,12 +36,12 @@ public:
     // The navigation modes, numbered as stored in the selected_mode setting.
     enum mode
     {
-        dayMode = 0,
-        weekMode,
-        monthMode,
-        seasonMode,
-        allMode,
-        airedUnairedMode
+        dayMode = scheduleQuery::dayMode,
+        weekMode = scheduleQuery::weekMode,
+        monthMode = scheduleQuery::monthMode,
+        seasonMode = scheduleQuery::seasonMode,
+        allMode = scheduleQuery::allMode,
+        airedUnairedMode = scheduleQuery::airedUnairedMode
     };
 
     explicit kestro(const QStringList &arguments);
@@ -60,9 +63,10 @@ public:
     int currentMode() const;
     QAction *modeAction(int number) const;
 
+    // What the schedule shows, as the controls stand now.
+    scheduleQuery currentQuery() const;
+
     QDate weekStart(const QDate &d) const;
-    static QDate monthStart(const QDate &d);
-    static QDate monthEnd(const QDate &d);
     // Splits a two-part setting such as fixed_mode ("0,1") or window_size
     // ("800x450") into its two whole numbers; false, leaving both untouched,
     // when a part is missing or not a number.
@@ -168,6 +172,11 @@ private:
     void createToolBars();
     void createCentralArea();
     void connectControls();
+    // Sets the pickers without the refresh their change signals would start.
+    void showRange(const QDate &from, const QDate &to);
+    // Selects `name` in a filter box and refreshes, unless it is the selection already.
+    void chooseEntry(QComboBox *box, const QString &name);
+    void showDay(const QDate &day);
     void firstRunCheck();
     void reportStoreProblem(const QString &problem);
     void showStoreWarning(const QString &text);

@@ -1,16 +1,14 @@
 #include "cmbSortFilterProxyModel.h"
 
-cmbSortFilterProxyModel::cmbSortFilterProxyModel(kestro *mainWindow, QObject *parent)
-    : QSortFilterProxyModel(parent)
-    , mainWindow(mainWindow)
-{
-}
+#include "schedule/scheduleRows.h"
 
 bool cmbSortFilterProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
+    // Any casing of the "All" entry's text sorts first.
+    static const QString allUpper = allEntries.toUpper();
     const QString leftText = left.data().toString().toUpper();
     const QString rightText = right.data().toString().toUpper();
-    if (rightText == QLatin1String("ALL"))
+    if (rightText == allUpper)
         return false;
     return leftText < rightText;
 }

@@ -2,8 +2,6 @@
 
 #include <QSortFilterProxyModel>
 
-class kestro;
-
 // Sorts a filter box's entries case-insensitively and keeps "All" at the top:
 // nothing sorts before it.
 class cmbSortFilterProxyModel : public QSortFilterProxyModel
@@ -11,9 +9,7 @@ class cmbSortFilterProxyModel : public QSortFilterProxyModel
     Q_OBJECT
 
 public:
-    explicit cmbSortFilterProxyModel(kestro *mainWindow, QObject *parent = nullptr);
-
-    kestro *mainWindow;
+    using QSortFilterProxyModel::QSortFilterProxyModel;
 
 protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;

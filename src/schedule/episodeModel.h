@@ -4,19 +4,7 @@
 #include <QDate>
 #include <QVector>
 
-// One schedule row: the seven cells of the view plus the air date, which the
-// Airdate column sorts by.
-struct episodeRow
-{
-    QString network;
-    QString show;
-    QString number;
-    QString title;
-    QString airdate; // text by mask
-    QString airtime; // "from-to", "*" when not converted
-    QString summary;
-    QDate date;
-};
+#include "schedule/scheduleRows.h"
 
 // The schedule's source model. A plain table of rows, rebuilt whole on every
 // refresh: it starts with six columns and has seven (the hidden summary) once a

@@ -2,15 +2,14 @@
 
 #include <QStandardItemModel>
 
-#include "app/kestro.h"
 #include "schedule/cmbSortFilterProxyModel.h"
-#include "schedule/datePicker.h"
+#include "schedule/scheduleRows.h"
 
-filterBox::filterBox(kestro *mainWindow, QWidget *parent)
+filterBox::filterBox(QWidget *alignWith, QWidget *parent)
     : QComboBox(parent)
-    , mainWindow(mainWindow)
+    , alignWith(alignWith)
     , list(qobject_cast<QStandardItemModel *>(model()))
-    , proxy(new cmbSortFilterProxyModel(mainWindow, this))
+    , proxy(new cmbSortFilterProxyModel(this))
 {
     // The box's own list lives on under the proxy; setModel would otherwise
     // delete it.
@@ -20,7 +19,7 @@ filterBox::filterBox(kestro *mainWindow, QWidget *parent)
     // "All" never moves.
     proxy->setDynamicSortFilter(false);
     setModel(proxy);
-    list->appendRow(new QStandardItem(QStringLiteral("All")));
+    list->appendRow(new QStandardItem(allEntries));
 }
 
 QStringList filterBox::entries() const
@@ -61,7 +60,7 @@ void filterBox::sortEntries()
 
 QSize filterBox::minimumSizeHint() const
 {
-    if (mainWindow && mainWindow->dateFrom)
-        return mainWindow->dateFrom->minimumSizeHint();
+    if (alignWith)
+        return alignWith->minimumSizeHint();
     return QComboBox::minimumSizeHint();
 }

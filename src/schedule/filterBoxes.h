@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QComboBox>
+#include <QPointer>
 
 class QStandardItemModel;
 class cmbSortFilterProxyModel;
-class kestro;
 
 // A filter box of the filter bar: "All" (no filter) first, then names sorted
 // case-insensitively through a cmbSortFilterProxyModel.
@@ -13,7 +13,8 @@ class filterBox : public QComboBox
     Q_OBJECT
 
 public:
-    explicit filterBox(kestro *mainWindow, QWidget *parent = nullptr);
+    // `alignWith` is the widget whose least size the box takes, so the two line up.
+    explicit filterBox(QWidget *alignWith, QWidget *parent = nullptr);
 
     // The names after "All", in their shown order.
     QStringList entries() const;
@@ -23,13 +24,12 @@ public:
     void insertEntries(const QStringList &names);
     void sortEntries();
 
-    // Lines up with the range pickers.
     QSize minimumSizeHint() const override;
 
     cmbSortFilterProxyModel *sorter() const { return proxy; }
 
 private:
-    kestro *mainWindow;
+    QPointer<QWidget> alignWith;
     QStandardItemModel *list;
     cmbSortFilterProxyModel *proxy;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "schedule/treeViewEpisodes.h"
+#include "store/storedForms.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ myHeaderView::myHeaderView(QTreeView *view)
     setContextMenuPolicy(Qt::CustomContextMenu);
     // Until the saved sizes are read, the columns share the width as on a
     // first start.
-    setColumnFractions(QStringLiteral("0.16,0.16,0.07,0.34,0.15,0.12,0"));
+    setColumnFractions(setting::defaults::columnSize);
     connect(this, &QHeaderView::sectionResized, this, &myHeaderView::resizeSlot);
     connect(this, &QHeaderView::sectionMoved, this, &myHeaderView::updateDelegates);
 }

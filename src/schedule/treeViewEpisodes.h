@@ -3,13 +3,16 @@
 #include <QTreeView>
 #include <QVector>
 
+#include <functional>
+
 #include "schedule/episodeModel.h"
+#include "schedule/scheduleRows.h"
+#include "store/storedForms.h"
 
 class QMenu;
-class QSqlQuery;
 class firstColDelegate;
-class kestro;
 class lastColDelegate;
+class localStore;
 class myHeaderView;
 class mySortFilterProxyModel;
 
@@ -20,10 +23,9 @@ class treeViewEpisodes : public QTreeView
     Q_OBJECT
 
 public:
-    explicit treeViewEpisodes(kestro *mainWindow);
+    // Statements run on `store`'s connection under its dbLock.
+    explicit treeViewEpisodes(localStore &store, QWidget *parent = nullptr);
 
-    // How an Airdate cell reads for a date known as far as `mask` says.
-    static QString airdateText(const QDate &date, int mask);
     // The summary panel's HTML for an episode's summary text.
     static QString summaryHtml(const QString &summary);
     // The guide site's home page, named in the attribution under a summary.
@@ -48,9 +50,12 @@ public:
     firstColDelegate *firstDelegate() const { return firstPadding; }
     lastColDelegate *lastDelegate() const { return lastPadding; }
 
+    // What to show, asked afresh on every refresh; without it refresh does nothing.
+    std::function<scheduleQuery()> currentQuery;
+
     int currentSeason = 0;
     bool applyingSort = false;
-    QString sortOrder = QStringLiteral("3:A,2:A,1:A,0:A,5:A,4:A");
+    QString sortOrder = setting::defaults::sortOrder;
 
 public slots:
     void refresh();
@@ -60,15 +65,26 @@ public slots:
     void customContextActionSlot();
     void indexClicked(const QModelIndex &index);
 
+signals:
+    // The range pickers are to show these dates, an invalid one keeping its
+    // picker as it is; setting them must not refresh again.
+    void rangeFound(const QDate &from, const QDate &to);
+    // The season offset, kept within the seasons the show has.
+    void seasonOffsetFound(double offset);
+    // Season mode needs a single show.
+    void seasonAvailable(bool available);
+    // The summary panel's HTML.
+    void summaryChanged(const QString &html);
+    // A double-click on a Network or Show cell asks for that filter entry.
+    void networkChosen(const QString &name);
+    void showChosen(const QString &name);
+    // A double-click on a fully known air date asks for that day.
+    void dayChosen(const QDate &day);
+
 private:
-    // Finds the shown season and sets dateFrom/dateTo to its first and last episode.
-    void seasonRange(const QString &show);
-    void allRange();
-    void addEpisodeRows(QSqlQuery &query, QVector<episodeRow> &rows) const;
-    void setPickers(const QDate &from, const QDate &to);
     void sortByEntries(const QStringList &entries);
 
-    kestro *mainWindow;
+    localStore &store;
     episodeModel *rowsModel;
     mySortFilterProxyModel *sortProxy;
     myHeaderView *headerView;

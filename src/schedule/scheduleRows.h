@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <QVector>
+
+#include "store/storedForms.h"
+
+class QMutex;
+class QSqlDatabase;
+
+// The first entry of the network and show boxes: no filter.
+inline const QString allEntries = QStringLiteral("All");
+
+// One schedule row: the seven cells of the view plus the air date, which the
+// Airdate column sorts by.
+struct episodeRow
+{
+    QString network;
+    QString show;
+    QString number;
+    QString title;
+    QString airdate; // text by mask
+    QString airtime; // "from-to", "*" when not converted
+    QString summary;
+    QDate date;
+};
+
+// Everything the schedule's rows depend on, read from the window's controls
+// in one go so the rows can be worked out without them.
+struct scheduleQuery
+{
+    // The navigation modes, numbered as stored in the selected_mode setting.
+    enum navigation
+    {
+        dayMode = 0,
+        weekMode,
+        monthMode,
+        seasonMode,
+        allMode,
+        airedUnairedMode
+    };
+
+    int mode = weekMode;
+    QString network = allEntries;
+    QString show = allEntries;
+    QDate from;
+    QDate to;
+    int airedCount = 0;
+    int unairedCount = 1;
+    bool hideAired = false;
+    bool hideUnaired = false;
+    double seasonOffset = 0;
+    QString timeFormat = setting::defaults::timeFormat;
+    QDateTime now = QDateTime::currentDateTime();
+};
+
+struct scheduleResult
+{
+    QVector<episodeRow> rows;
+    // What the range pickers show afterwards; an invalid date leaves its
+    // picker as it is.
+    QDate from;
+    QDate to;
+    // The query's offset, kept within the seasons the show has.
+    double seasonOffset = 0;
+    // The season shown in Season mode, else 0.
+    int currentSeason = 0;
+    // Season mode needs one show.
+    bool seasonEnabled = false;
+    // Season mode with every show: no rows and nothing to sort.
+    bool nothing = false;
+};
+
+struct dateRange
+{
+    QDate from;
+    QDate to;
+};
+
+enum class rangeMove
+{
+    previous,
+    next,
+    reset
+};
+
+namespace scheduleRows {
+
+// Runs the schedule's statements for `query` on `db`, holding `dbLock` for
+// each group of statements only.
+scheduleResult read(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock);
+
+// How an Airdate cell reads for a date known as far as `mask` says.
+QString airdateText(const QDate &date, int mask);
+// How an Airtime cell reads: "*" marks times that were not converted to the
+// local clock.
+QString airtimeText(const QTime &from, const QTime &to, bool converted, const QString &timeFormat);
+
+QDate weekStart(const QDate &date, int firstDayOfWeek);
+QDate monthStart(const QDate &date);
+QDate monthEnd(const QDate &date);
+
+// The range a Day, Week or Month mode starts on; invalid for the others.
+dateRange resetRange(int mode, const QDate &today, int firstDayOfWeek);
+// Where Previous, Next or Reset lead from `range`: a whole day, week or month
+// steps; a partial one first snaps to the period it starts in. Invalid
+// outside Day, Week and Month.
+dateRange movedRange(int mode, rangeMove move, const dateRange &range, const QDate &today, int firstDayOfWeek);
+
+} // namespace scheduleRows
