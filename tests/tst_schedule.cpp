@@ -86,6 +86,9 @@ private slots:
     void summaryText_data();
     void summaryText();
     void summaryPanelFollowsSelection();
+    void onlyWebLinksLeaveThePanel_data();
+    void onlyWebLinksLeaveThePanel();
+    void panelLoadsNothing();
     void linksOpenOutside();
     void doubleClickFilters();
     void doubleClickAirdate_data();
@@ -547,6 +550,15 @@ void tst_schedule::summaryText_data()
     QTest::newRow("text") << "A cup." << QStringLiteral("A cup.") + block;
     QTest::newRow("new lines") << "One\nTwo\n" << QStringLiteral("One<br />Two<br />") + block;
     QTest::newRow("carriage returns kept") << "One\r\nTwo" << QStringLiteral("One\r<br />Two") + block;
+    // Page text is text: no image, no link, no markup of its own.
+    QTest::newRow("image of a local file")
+        << "<img src='file:///etc/hostname'>" << QStringLiteral("&lt;img src='file:///etc/hostname'&gt;") + block;
+    QTest::newRow("link to a local file")
+        << "<a href=\"file:///etc/passwd\">click for details</a>"
+        << QStringLiteral("&lt;a href=&quot;file:///etc/passwd&quot;&gt;click for details&lt;/a&gt;") + block;
+    QTest::newRow("link text that lies")
+        << "<a href=\"http://evil.example/\">www.tvrage.com</a>"
+        << QStringLiteral("&lt;a href=&quot;http://evil.example/&quot;&gt;www.tvrage.com&lt;/a&gt;") + block;
 }
 
 void tst_schedule::summaryText()
@@ -598,6 +610,50 @@ void tst_schedule::linksOpenOutside()
     QCOMPARE(system.opened, QList<QUrl>({ QUrl(QStringLiteral("http://127.0.0.1:8/guide/")) }));
     QCOMPARE(window->summaryPanel->toHtml(), before);
     QVERIFY(window->summaryPanel->source().isEmpty());
+}
+
+void tst_schedule::onlyWebLinksLeaveThePanel_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("http") << "http"
+                          << "http://127.0.0.1:8/guide/" << true;
+    QTest::newRow("https") << "https"
+                           << "https://127.0.0.1:8/guide/" << true;
+    QTest::newRow("local file") << "file"
+                                << "file:///etc/passwd" << false;
+    QTest::newRow("mail") << "mailto"
+                          << "mailto:someone@example.com" << false;
+    QTest::newRow("no scheme") << "http"
+                               << "details.html" << false;
+}
+
+void tst_schedule::onlyWebLinksLeaveThePanel()
+{
+    QFETCH(QString, scheme);
+    QFETCH(QString, url);
+    QFETCH(bool, opens);
+    browser system;
+    QDesktopServices::setUrlHandler(scheme, &system, "open");
+    emit window->summaryPanel->anchorClicked(QUrl(url));
+    QDesktopServices::unsetUrlHandler(scheme);
+    QCOMPARE(system.opened.size(), opens ? 1 : 0);
+}
+
+void tst_schedule::panelLoadsNothing()
+{
+    // Whatever markup reaches the panel, it fetches no file and no image.
+    QTemporaryDir dir;
+    QFile picture(dir.filePath(QStringLiteral("p.png")));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    QImage(4, 4, QImage::Format_RGB32).save(&picture, "PNG");
+    picture.close();
+    const QUrl local = QUrl::fromLocalFile(picture.fileName());
+    window->summaryPanel->setHtml(QStringLiteral("<img src=\"%1\">").arg(local.toString()));
+    const QVariant loaded = window->summaryPanel->document()->resource(QTextDocument::ImageResource, local);
+    QVERIFY(loaded.toByteArray().isEmpty());
+    QVERIFY(loaded.value<QImage>().isNull());
 }
 
 void tst_schedule::doubleClickFilters()

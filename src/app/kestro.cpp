@@ -259,6 +259,7 @@ void kestro::createToolBars()
 void kestro::createCentralArea()
 {
     episodes = new treeViewEpisodes(data->store, this);
+    episodes->credit = data->source().attribution();
     splitter = new splitterEpisodes(episodes, summaryPanel, this);
 
     toolbarFilter = new QToolBar(QStringLiteral("Filter"), this);

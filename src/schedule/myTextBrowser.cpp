@@ -19,7 +19,9 @@ myTextBrowser::myTextBrowser(QWidget *parent)
 
 QVariant myTextBrowser::loadResource(int, const QUrl &)
 {
-    return QVariant();
+    // Empty but not null: a null answer would make the document read a local
+    // file by itself.
+    return QVariant(QByteArray());
 }
 
 bool myTextBrowser::opensInBrowser(const QUrl &url)

@@ -11,6 +11,13 @@
 
 namespace {
 
+const QString disclaimer = QStringLiteral(
+    "<br /><br /><b>Disclaimer:</b> Kestro and/or its authors do not provide, own the rights to, accept responsibility "
+    "or liability for any content you choose to use or display within this software unless otherwise stated. Kestro's "
+    "functionality is limited to retrieving and presenting HTML web pages from the World Wide Web at your request. To "
+    "use this software, you must accept responsibility for ensuring you are permitted to access the web servers you "
+    "both instruct and use Kestro to interact with and accept liability for any consequences of failing to do so.</b>");
+
 QDate dateOfFirstRow(QSqlQuery &q)
 {
     return q.next() ? storedForms::parseDate(q.value(0).toString()) : QDate();
@@ -348,6 +355,19 @@ dateRange movedRange(int mode, rangeMove move, const dateRange &range, const QDa
     default:
         return {};
     }
+}
+
+QString summaryHtml(const QString &summary, const QString &creditName, const QUrl &creditHome)
+{
+    if (summary.isEmpty())
+        return QStringLiteral("No summary available.");
+    // A page's text is decoded; shown as markup it could load files or lie
+    // about where a link goes.
+    QString html = summary.toHtmlEscaped() + QStringLiteral("<br /><br />&copy; <a href=\"")
+        + creditHome.toString(QUrl::FullyEncoded).toHtmlEscaped() + QStringLiteral("\">") + creditName.toHtmlEscaped()
+        + QStringLiteral("</a>") + QString(47, QLatin1Char(' ')) + disclaimer;
+    html.replace(QStringLiteral("\n"), QStringLiteral("<br />"));
+    return html;
 }
 
 } // namespace scheduleRows

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
+#include <QUrl>
 #include <QVector>
 
 #include "store/storedForms.h"
@@ -98,6 +99,10 @@ QString airdateText(const QDate &date, int mask);
 // How an Airtime cell reads: "*" marks times that were not converted to the
 // local clock.
 QString airtimeText(const QTime &from, const QTime &to, bool converted, const QString &timeFormat);
+
+// The summary panel's HTML for an episode's summary: the text shown as text,
+// never as markup, then the source named and linked, and the disclaimer.
+QString summaryHtml(const QString &summary, const QString &creditName, const QUrl &creditHome);
 
 QDate weekStart(const QDate &date, int firstDayOfWeek);
 QDate monthStart(const QDate &date);

@@ -5,7 +5,7 @@
 #include <QMutexLocker>
 #include <QUrl>
 
-#include "guide/guideAddress.h"
+#include "guide/tvrageSource.h"
 #include "schedule/firstColDelegate.h"
 #include "schedule/lastColDelegate.h"
 #include "schedule/myHeaderView.h"
@@ -13,13 +13,6 @@
 #include "store/localStore.h"
 
 namespace {
-
-const QString disclaimer = QStringLiteral(
-    "<br /><br /><b>Disclaimer:</b> Kestro and/or its authors do not provide, own the rights to, accept responsibility "
-    "or liability for any content you choose to use or display within this software unless otherwise stated. Kestro's "
-    "functionality is limited to retrieving and presenting HTML web pages from the World Wide Web at your request. To "
-    "use this software, you must accept responsibility for ensuring you are permitted to access the web servers you "
-    "both instruct and use Kestro to interact with and accept liability for any consequences of failing to do so.</b>");
 
 // The column of a sort_order entry ("3:A"), or -1 when the entry names none.
 int sortColumn(const QString &entry)
@@ -245,19 +238,13 @@ void treeViewEpisodes::refresh()
 
 QUrl treeViewEpisodes::guideHome()
 {
-    return QUrl(guideAddress::siteBase());
+    return tvrageSource().attribution().home;
 }
 
 QString treeViewEpisodes::summaryHtml(const QString &summary)
 {
-    if (summary.isEmpty())
-        return QStringLiteral("No summary available.");
-    const QUrl home = guideHome();
-    QString html = summary + QStringLiteral("<br /><br />&copy; <a href=\"")
-        + home.toString(QUrl::FullyEncoded).toHtmlEscaped() + QStringLiteral("\">") + home.host().toHtmlEscaped()
-        + QStringLiteral("</a>") + QString(47, QLatin1Char(' ')) + disclaimer;
-    html.replace(QStringLiteral("\n"), QStringLiteral("<br />"));
-    return html;
+    const guidePages::attribution site = tvrageSource().attribution();
+    return scheduleRows::summaryHtml(summary, site.name, site.home);
 }
 
 void treeViewEpisodes::setSummary(const QModelIndex &current)
@@ -265,7 +252,7 @@ void treeViewEpisodes::setSummary(const QModelIndex &current)
     QString text;
     if (current.isValid() && current.row() < sortProxy->rowCount())
         text = sortProxy->index(current.row(), episodeModel::summaryColumn).data().toString();
-    emit summaryChanged(summaryHtml(text));
+    emit summaryChanged(scheduleRows::summaryHtml(text, credit.name, credit.home));
 }
 
 void treeViewEpisodes::indexClicked(const QModelIndex &index)

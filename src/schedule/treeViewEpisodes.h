@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "guide/tvrageSource.h"
 #include "schedule/episodeModel.h"
 #include "schedule/scheduleRows.h"
 #include "store/storedForms.h"
@@ -30,6 +31,8 @@ public:
     static QString summaryHtml(const QString &summary);
     // The guide site's home page, named in the attribution under a summary.
     static QUrl guideHome();
+    // Whom the summaries come from: named and linked under each one.
+    guidePages::attribution credit = tvrageSource().attribution();
 
     // Sorts by every entry of `sortOrder`, first to last; the caller sets
     // applyingSort around it.

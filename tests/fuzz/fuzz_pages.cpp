@@ -1,6 +1,6 @@
 // libFuzzer target over the guide page readers: arbitrary page text must never
-// crash or hang them, and no name may change more of a search address than its
-// query value.
+// crash or hang them, no summary may reach the panel as markup, and no name may
+// change more of a search address than its query value.
 #include <QDateTime>
 #include <QUrlQuery>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include "guide/guideAddress.h"
 #include "guide/guidePages.h"
 #include "guide/tvrageSource.h"
+#include "schedule/scheduleRows.h"
 #include "tz/timezoneConverter.h"
 
 using namespace guidePages;
@@ -30,6 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const episodePage page = readEpisodePage(text, 2011);
     storedEpisodes(page, QTime(20, 0), 3600, QStringLiteral("America/New_York"), converter);
+
+    // A summary reaches the panel as text: no markup of the page survives.
+    for (const episodeEntry &entry : page.entries) {
+        const QString html = scheduleRows::summaryHtml(entry.summary, QStringLiteral("site"), QUrl());
+        const qsizetype own = html.indexOf(QStringLiteral("<br /><br />&copy; <a href="));
+        const QString shown = own < 0 ? html : html.left(own);
+        if (QString(shown).remove(QStringLiteral("<br />")).contains(QLatin1Char('<')))
+            std::abort();
+    }
 
     // Every line as an air date and as a title, and all lines as one page's dates.
     QVector<airDate> records;
