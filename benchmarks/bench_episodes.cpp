@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include "guide/guidePages.h"
@@ -113,8 +114,27 @@ void convertOnly(benchmark::State &state)
         benchmark::DoNotOptimize(guidePages::storedEpisodes(page, airtime, runtimeSeconds, zone, converter));
 }
 
+// A hostile page: K summary starts and one end. Reading it must stay linear in
+// time and memory; "peakMB" is the process's peak resident size so far.
+void repeatedMarkers(benchmark::State &state)
+{
+    const QString html = QStringLiteral("<p>").repeated(int(state.range(0) / 3)) + QStringLiteral("</p>");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tvragePages::readEpisodeList(html));
+    struct rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["pageKB"] = double(html.size()) / 1024;
+    state.counters["peakMB"] = double(usage.ru_maxrss) / 1024;
+}
+
 } // namespace
 
+BENCHMARK(repeatedMarkers)
+    ->Arg(60 * 1024)
+    ->Arg(120 * 1024)
+    ->Arg(300 * 1024)
+    ->Arg(3000 * 1024)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(parseConvertStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(insertFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseOnly)->Unit(benchmark::kMillisecond);
