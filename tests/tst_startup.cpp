@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "app/desktopTray.h"
 #include "app/kestro.h"
 #include "guide/tvrage.h"
 #include "schedule/datePicker.h"
@@ -43,6 +44,7 @@ private slots:
     void showAtStart();
     void startsInWeekModeOnCurrentWeek();
     void closeHidesAndKeepsRunning();
+    void withoutTrayCloseMinimises();
     void dialogClosingWhileHiddenKeepsRunning();
     void exitEndsWithZero();
     void storeProblemIsShownWithoutBlocking();
@@ -130,6 +132,7 @@ void tst_startup::startsInWeekModeOnCurrentWeek()
 void tst_startup::closeHidesAndKeepsRunning()
 {
     temporaryHome home;
+    desktopTray::presentForTests = true;
     kestro window({ QStringLiteral("-quiet") });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -137,6 +140,33 @@ void tst_startup::closeHidesAndKeepsRunning()
     QVERIFY(!window.isVisible());
     QVERIFY(window.trayIcon->isVisible());
     QVERIFY(!window.exitRequested);
+    desktopTray::presentForTests.reset();
+}
+
+void tst_startup::withoutTrayCloseMinimises()
+{
+    // Many desktops have no tray: the window must not vanish where nothing
+    // brings it back.
+    temporaryHome home;
+    desktopTray::presentForTests = false;
+    {
+        kestro quiet({ QStringLiteral("-quiet") });
+        quiet.showAsStarted();
+        QVERIFY(quiet.isVisible());
+        QVERIFY(quiet.isMinimized());
+    }
+    kestro window({});
+    window.showAsStarted();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(900, 520);
+    QVERIFY(!window.close());
+    QVERIFY(window.isVisible());
+    QVERIFY(window.isMinimized());
+    QVERIFY(!window.exitRequested);
+    desktopTray::presentForTests.reset();
+    // The state was saved all the same.
+    QMutexLocker lock(&window.data->dbLock);
+    QCOMPARE(window.data->store.readText(QStringLiteral("window_size")), QStringLiteral("900x520"));
 }
 
 void tst_startup::dialogClosingWhileHiddenKeepsRunning()

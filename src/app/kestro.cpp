@@ -12,18 +12,23 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMutexLocker>
+#include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/announcements.h"
+#include "app/desktopTray.h"
 #include "app/singleInstance.h"
 #include "guide/tvrage.h"
 #include "schedule/datePicker.h"
 #include "schedule/filterBoxes.h"
 #include "schedule/filterQLabel.h"
 #include "schedule/layoutFilter.h"
+#include "schedule/myHeaderView.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/splitterEpisodes.h"
 #include "schedule/treeViewEpisodes.h"
@@ -54,11 +59,12 @@ kestro::kestro(const QStringList &arguments)
     // The program lives in the tray: a dialog closing while this window is
     // hidden must not end it. Only exit() does.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The tray's menu reads the store, so the data layer comes first.
+    data = new tvrage(this);
     createTray();
     setWindowIcon(QIcon(QStringLiteral(":/icons/icon.png")));
     createMenus();
 
-    data = new tvrage(this);
     readPreferences();
     connect(updateNowAction, &QAction::triggered, data, [this] { data->recacheAll(false, true); });
     connect(data, &tvrage::cycleClosed, this, [this] {
@@ -74,6 +80,9 @@ kestro::kestro(const QStringList &arguments)
     createCentralArea();
     connectControls();
 
+    // Switching on the saved mode, counts and hide boxes would each run the
+    // schedule's query; it runs once, at the end of restoreWindowState.
+    episodes->held = true;
     actionWeek->setChecked(true);
     restoreWindowState();
     timerMinute();
@@ -116,12 +125,20 @@ bool kestro::showAtStart() const
 
 void kestro::createTray()
 {
-    trayMenu = new QMenu(this);
+    tray = new desktopTray(data->store, this);
+    trayIcon = tray->trayIcon;
+    trayMenu = tray->trayMenu;
     connect(trayMenu, &QMenu::aboutToShow, this, &kestro::populateTrayMenu);
-    trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/icon.png")), this);
     connect(trayIcon, &QSystemTrayIcon::activated, this, &kestro::trayClickedSlot);
-    trayIcon->setContextMenu(trayMenu);
-    trayIcon->setVisible(true);
+    connect(tray, &desktopTray::exitChosen, this, &kestro::exit);
+}
+
+void kestro::showAsStarted()
+{
+    if (showAtStart())
+        show();
+    else if (!desktopTray::available())
+        showMinimized();
 }
 
 void kestro::createMenus()
@@ -374,7 +391,90 @@ void kestro::readPreferences()
 
 void kestro::restoreWindowState()
 {
+    localStore &store = data->store;
+    {
+        QMutexLocker lock(&data->dbLock);
+        episodes->columns()->setColumnFractions(store.readText(setting::columnSize));
+    }
+    // The lock is free before a box is ticked: ticking refreshes the schedule.
+    for (QCheckBox *box : { hideAired, hideUnaired }) {
+        bool ticked = false;
+        {
+            QMutexLocker lock(&data->dbLock);
+            ticked = store.readBool(box == hideAired ? setting::hideAired : setting::hideUnaired);
+        }
+        if (ticked)
+            box->setChecked(true);
+    }
+    int mode = 0;
+    bool everClosed = false;
+    {
+        QMutexLocker lock(&data->dbLock);
+        mode = store.readInt(setting::selectedMode);
+        everClosed = !store.readText(setting::windowState).isEmpty();
+    }
+    // Any other number leaves Week on. The mode is saved with the layout on
+    // every close; before the first one the stored 0 is only the default, and
+    // a first start opens on the current week.
+    if (everClosed && mode >= dayMode && mode <= airedUnairedMode)
+        modeAction(mode)->setChecked(true);
+    QString fixed;
+    {
+        QMutexLocker lock(&data->dbLock);
+        fixed = store.readText(setting::fixedMode);
+    }
+    int aired = 0;
+    int unaired = 0;
+    // A value without its second count keeps both counts as they are.
+    if (splitPair(fixed, QLatin1Char(','), aired, unaired)) {
+        airedCount->setValue(aired);
+        unairedCount->setValue(unaired);
+    }
+
+    QByteArray layout;
+    QString sizeText;
+    {
+        QMutexLocker lock(&data->dbLock);
+        episodes->sortOrder = store.readText(setting::sortOrder);
+        layout = store.readSetting(setting::windowState).toByteArray();
+        sizeText = store.readText(setting::windowSize);
+    }
+    // Unreadable bytes change nothing.
+    if (!layout.isEmpty())
+        restoreState(layout, 0);
+    int width = 0;
+    int height = 0;
+    if (splitPair(sizeText, QLatin1Char('x'), width, height) && width > 0 && height > 0)
+        resize(width, height);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        // A window saved on a larger screen must still fit this one.
+        setGeometry(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size().boundedTo(available.size()), available));
+    }
+
+    episodes->held = false;
     episodes->refresh();
+    // The column order needs the header's full set of columns, which the
+    // first rows bring.
+    episodes->applyColumnOrder(QString());
+}
+
+void kestro::saveWindowState()
+{
+    myHeaderView *header = episodes->columns();
+    const QString sizes = header->columnSizesText();
+    const QString order = header->columnOrderText();
+    const int mode = qMax(0, currentMode());
+    QMutexLocker lock(&data->dbLock);
+    const localStore &store = data->store;
+    store.writeSetting(setting::columnSize, sizes);
+    store.writeSetting(setting::columnOrder, order);
+    store.writeSettings({ setting::selectedMode, setting::fixedMode, setting::hideAired, setting::hideUnaired,
+                            setting::sortOrder, setting::windowState, setting::windowSize },
+        { mode, QStringLiteral("%1,%2").arg(airedCount->value()).arg(unairedCount->value()), hideAired->isChecked(),
+            hideUnaired->isChecked(), episodes->sortOrder, saveState(0),
+            QStringLiteral("%1x%2").arg(this->width()).arg(this->height()) });
 }
 
 int kestro::currentMode() const
@@ -559,7 +659,12 @@ void kestro::closeEvent(QCloseEvent *event)
     } else {
         event->ignore();
     }
-    hide();
+    // Without a tray to come back from, a closed window only goes down.
+    if (exitRequested || desktopTray::available())
+        hide();
+    else
+        showMinimized();
+    saveWindowState();
     if (exitRequested) {
         // Quitting on the last closed window is off (a dialog closing while the
         // window sits in the tray must not end the program), so end it here.
@@ -570,21 +675,31 @@ void kestro::closeEvent(QCloseEvent *event)
 
 void kestro::trayClickedSlot(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason != QSystemTrayIcon::Trigger)
-        return;
-    setVisible(!isVisible());
+    tray->clicked(reason);
 }
 
 void kestro::populateTrayMenu()
 {
-    trayMenu->clear();
-    connect(trayMenu->addAction(isVisible() ? QStringLiteral("Hide Kestro") : QStringLiteral("Show Kestro")),
-        &QAction::triggered, this, [this] { setVisible(!isVisible()); });
-    connect(trayMenu->addAction(QStringLiteral("Exit")), &QAction::triggered, this, &kestro::exit);
+    tray->populate(QDate::currentDate());
 }
 
 void kestro::timerMinute()
 {
+    if (notifyEnable) {
+        const announcements::span span
+            = announcements::tickSpan(QDateTime::currentDateTime(), notifyDelay, notifyBefore);
+        announcements::message message;
+        {
+            QMutexLocker lock(&data->dbLock);
+            const QSqlDatabase db = data->database();
+            message = announcements::compose(
+                localStore::dueEpisodes(db, notifyBefore, span.from, span.to), notifyBefore, timeFormat);
+            // Marked whether or not the desktop can show it: once is enough.
+            localStore::markAnnounced(db, message.rowIds);
+        }
+        if (!message.lines.isEmpty())
+            tray->notify(QStringLiteral("Kestro"), message.lines.join(QLatin1Char('\n')));
+    }
     if (autoUpdate)
         data->recacheAll(true, true);
 }

@@ -16,6 +16,7 @@ class QSpinBox;
 class QTimer;
 class QToolBar;
 class comboBoxNetwork;
+class desktopTray;
 class comboBoxShow;
 class datePicker;
 class singleInstance;
@@ -55,6 +56,9 @@ public:
     // The window is shown at start unless -quiet was given or the user chose
     // to start minimised.
     bool showAtStart() const;
+    // Shows the window as the start asks: shown, or in the tray, or minimised
+    // where the desktop has no tray to hide it in.
+    void showAsStarted();
 
     void readPreferences();
     void restoreWindowState();
@@ -81,6 +85,7 @@ public:
     QStringList arguments;
 
     // Tray and menus
+    desktopTray *tray = nullptr;
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayMenu = nullptr;
     QMenu *removeMenu = nullptr;
@@ -167,6 +172,7 @@ protected:
 
 private:
     void createTray();
+    void saveWindowState();
     void createMenus();
     void createFilterBoxes();
     void createToolBars();

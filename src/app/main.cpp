@@ -25,8 +25,7 @@ int main(int argc, char *argv[])
     {
         kestro window(arguments);
         window.followInstance(instance);
-        if (window.showAtStart())
-            window.show();
+        window.showAsStarted();
         result = QApplication::exec();
     }
     return result;

@@ -214,8 +214,9 @@ void treeViewEpisodes::customContextActionSlot()
 
 void treeViewEpisodes::refresh()
 {
-    if (!currentQuery)
+    if (!currentQuery || held)
         return;
+    ++queryCount;
     scheduleResult result = scheduleRows::read(currentQuery(), store.database(), store.dbLock);
     currentSeason = result.currentSeason;
     emit seasonAvailable(result.seasonEnabled);

@@ -58,6 +58,11 @@ public:
 
     int currentSeason = 0;
     bool applyingSort = false;
+    // While held, refresh does nothing: the window restores its state in
+    // several steps and queries once at the end.
+    bool held = false;
+    // How often the schedule's query ran.
+    int queryCount = 0;
     QString sortOrder = setting::defaults::sortOrder;
 
 public slots:

@@ -299,11 +299,21 @@ QString localStore::readText(const QString &name) const
     return readSetting(name).toString();
 }
 
+namespace {
+
+// SQLite's driver binds a bool as 1/0; the store keeps "true"/"false".
+QVariant storedValue(const QVariant &value)
+{
+    return value.typeId() == QMetaType::Bool ? QVariant(storedForms::boolText(value.toBool())) : value;
+}
+
+} // namespace
+
 void localStore::writeSetting(const QString &name, const QVariant &value) const
 {
     QSqlQuery q(database());
     q.prepare(QStringLiteral("update settings set value = ? where name = ?"));
-    q.addBindValue(value);
+    q.addBindValue(storedValue(value));
     q.addBindValue(name);
     q.exec();
 }
@@ -312,7 +322,11 @@ void localStore::writeSettings(const QStringList &names, const QVariantList &val
 {
     QSqlQuery q(database());
     q.prepare(QStringLiteral("update settings set value = ? where name = ?"));
-    q.addBindValue(values);
+    QVariantList stored;
+    stored.reserve(values.size());
+    for (const QVariant &value : values)
+        stored << storedValue(value);
+    q.addBindValue(stored);
     q.addBindValue(QVariantList(names.cbegin(), names.cend()));
     q.execBatch();
 }
@@ -552,4 +566,53 @@ QStringList localStore::showNames(QSqlDatabase db, const QString &network)
     q.addBindValue(network);
     q.exec();
     return firstColumn(q);
+}
+
+QStringList localStore::trayEpisodes(QSqlDatabase db, const QDate &day)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "select subscription.name, e.no                  from episode as e, show, subscription, network as n "
+        "                 where show.subscription_id=subscription.rowid and show.network_id = n.rowid and e.s"
+        "how_id=show.rowid                                                                                   "
+        "                         and date = ? order by e.airFrom, n.name, subscription.name, e.no, e.rowid"));
+    q.addBindValue(storedForms::dateText(day));
+    q.exec();
+    QStringList entries;
+    while (q.next())
+        entries << q.value(0).toString() + QStringLiteral(" [") + q.value(1).toString() + QLatin1Char(']');
+    return entries;
+}
+
+QVector<localStore::dueEpisode> localStore::dueEpisodes(
+    QSqlDatabase db, bool before, const QString &from, const QString &to)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+                  "select e.rowid, su.name, e.no, n.name, e.airFrom, e.airTo from episode as e, show as s, subscription"
+                  " as su,              network as n where e.show_id = s.rowid and s.subscription_id = su.rowid and n.r"
+                  "owid = s.network_id                                                                                 "
+                  "                   and e.announced = 'false' and e.converted='true' ")
+        + (before ? QStringLiteral("and date || ' ' || airFrom between ? and ?")
+                  : QStringLiteral("and date || ' ' || airTo between ? and ?"))
+        + QStringLiteral(" order by e.date || ' ' || e.airFrom, n.name, su.name, e.no, e.rowid"));
+    q.addBindValue(from);
+    q.addBindValue(to);
+    q.exec();
+    QVector<dueEpisode> due;
+    while (q.next()) {
+        due.append({ q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+            storedForms::parseTime(q.value(4).toString()), storedForms::parseTime(q.value(5).toString()) });
+    }
+    return due;
+}
+
+void localStore::markAnnounced(QSqlDatabase db, const QVariantList &rowIds)
+{
+    if (rowIds.isEmpty())
+        return;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update episode set announced = 'true' where rowid = ?"));
+    q.addBindValue(rowIds);
+    q.execBatch();
 }

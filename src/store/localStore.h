@@ -109,6 +109,23 @@ public:
     static QStringList showNames(QSqlDatabase db);
     static QStringList showNames(QSqlDatabase db, const QString &network);
 
+    // The tray's overview: "name [no]" of every episode stored for `day`, in
+    // order of start, network, name, number.
+    static QStringList trayEpisodes(QSqlDatabase db, const QDate &day);
+    // Converted episodes not yet announced whose start (`before`) or end lies
+    // between the two "yyyy-MM-dd hh:mm:ss" limits, both included.
+    struct dueEpisode
+    {
+        qint64 rowId = 0;
+        QString name;
+        QString no;
+        QString network;
+        QTime airFrom;
+        QTime airTo;
+    };
+    static QVector<dueEpisode> dueEpisodes(QSqlDatabase db, bool before, const QString &from, const QString &to);
+    static void markAnnounced(QSqlDatabase db, const QVariantList &rowIds);
+
     QMutex dbLock;
 
 private:
