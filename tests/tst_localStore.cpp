@@ -286,6 +286,14 @@ void tst_localStore::writeSingleAndBatch()
     // Settings are only updated: a name without a row is not stored.
     QCOMPARE(column(store.database(), QStringLiteral("select count(*) from settings")),
         QStringList { QStringLiteral("19") });
+
+    // A boolean is stored as the text statements compare with, not as 1/0.
+    store.writeSetting(QStringLiteral("hide_unaired"), true);
+    store.writeSettings({ QStringLiteral("hide_aired"), QStringLiteral("notify_before") }, { false, true });
+    QCOMPARE(column(store.database(),
+                 QStringLiteral("select value from settings where name in ('hide_aired', 'hide_unaired', "
+                                "'notify_before') order by name")),
+        (QStringList { QStringLiteral("false"), QStringLiteral("true"), QStringLiteral("true") }));
 }
 
 void tst_localStore::unknownSettingNameIsNotRun()

@@ -442,9 +442,11 @@ void kestro::restoreWindowState()
     // Unreadable bytes change nothing.
     if (!layout.isEmpty())
         restoreState(layout, 0);
+    // A size without both numbers keeps the size a first start has.
     int width = 0;
     int height = 0;
-    if (splitPair(sizeText, QLatin1Char('x'), width, height) && width > 0 && height > 0)
+    if ((splitPair(sizeText, QLatin1Char('x'), width, height) && width > 0 && height > 0)
+        || splitPair(setting::defaults::windowSize, QLatin1Char('x'), width, height))
         resize(width, height);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();

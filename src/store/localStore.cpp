@@ -34,7 +34,7 @@ const defaultSetting defaultSettings[] = {
     { setting::hideAired, quoted(storedForms::boolText(false)) },
     { setting::hideUnaired, quoted(storedForms::boolText(false)) },
     { setting::windowState, QStringLiteral("''") },
-    { setting::windowSize, QStringLiteral("'800x450'") },
+    { setting::windowSize, quoted(setting::defaults::windowSize) },
     { setting::autoUpdate, quoted(storedForms::boolText(true)) },
     { setting::updateFrequency, QStringLiteral("'5'") },
     { setting::notifyEnable, quoted(storedForms::boolText(true)) },

@@ -76,6 +76,7 @@ namespace defaults {
     inline const QString columnSize = QStringLiteral("0.16,0.16,0.07,0.34,0.15,0.12,0");
     inline const QString columnOrder = QStringLiteral("0,1,2,3,4,5,6");
     inline const QString timeFormat = QStringLiteral("hh:mm");
+    inline const QString windowSize = QStringLiteral("800x450");
 } // namespace defaults
 
 } // namespace setting

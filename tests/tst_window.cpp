@@ -1,0 +1,355 @@
+// The main window as a user leaves and finds it: size, place, tool bars, mode,
+// counts, hide boxes, sort and columns; the tray's overview menu and its
+// click; the minute tick's notifications.
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QScreen>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QStyle>
+#include <QToolBar>
+#include <QtTest>
+#include <memory>
+
+#include "app/desktopTray.h"
+#include "app/kestro.h"
+#include "guide/tvrage.h"
+#include "schedule/myHeaderView.h"
+#include "schedule/treeViewEpisodes.h"
+#include "storeFixture.h"
+#include "testSupport.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QRect availableArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// The menu as it shows: separators in a row show as one.
+QStringList shownEntries(QMenu *menu)
+{
+    QStringList entries;
+    for (QAction *action : menu->actions()) {
+        const QString text = action->isSeparator() ? u"-"_s : action->text();
+        if (text == u"-"_s && !entries.isEmpty() && entries.last() == text)
+            continue;
+        entries << text;
+    }
+    return entries;
+}
+
+QString day(int offset)
+{
+    return QDate::currentDate().addDays(offset).toString(u"yyyy-MM-dd"_s);
+}
+
+} // namespace
+
+class tst_window : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStart();
+    void stateComesBack();
+    void oddStoredValues_data();
+    void oddStoredValues();
+    void trayOverview_data();
+    void trayOverview();
+    void trayClick();
+    void notifications();
+    void notifyOffMarksNothing();
+
+private:
+    void start(const QStringList &arguments = { u"-quiet"_s });
+    void exec(const QString &statement);
+    QString setting(const QString &name);
+    QStringList column(const QString &statement);
+
+    std::unique_ptr<temporaryHome> home;
+    std::unique_ptr<kestro> window;
+};
+
+void tst_window::init()
+{
+    home = std::make_unique<temporaryHome>();
+    desktopTray::presentForTests = true;
+}
+
+void tst_window::cleanup()
+{
+    window.reset();
+    home.reset();
+    desktopTray::presentForTests.reset();
+}
+
+void tst_window::start(const QStringList &arguments)
+{
+    window.reset();
+    window = std::make_unique<kestro>(arguments);
+}
+
+void tst_window::exec(const QString &statement)
+{
+    QMutexLocker lock(&window->data->dbLock);
+    QSqlQuery q(window->data->database());
+    QVERIFY2(q.exec(statement), qPrintable(statement));
+}
+
+QStringList tst_window::column(const QString &statement)
+{
+    QMutexLocker lock(&window->data->dbLock);
+    QSqlQuery q(window->data->database());
+    q.exec(statement);
+    QStringList values;
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
+}
+
+QString tst_window::setting(const QString &name)
+{
+    return column(u"select value from settings where name = '%1'"_s.arg(name)).value(0);
+}
+
+void tst_window::firstStart()
+{
+    start();
+    QCOMPARE(window->size(), QSize(800, 450));
+    QCOMPARE(
+        window->geometry(), QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(800, 450), availableArea()));
+    QCOMPARE(window->toolBarArea(window->findChild<QToolBar *>(u"naviOptions"_s)), Qt::BottomToolBarArea);
+    QCOMPARE(window->toolBarArea(window->findChild<QToolBar *>(u"naviHide"_s)), Qt::BottomToolBarArea);
+    QCOMPARE(window->toolBarArea(window->findChild<QToolBar *>(u"naviTime"_s)), Qt::BottomToolBarArea);
+    QCOMPARE(window->toolBarArea(window->findChild<QToolBar *>(u"toolbarNavi"_s)), Qt::LeftToolBarArea);
+    QCOMPARE(window->toolBarArea(window->findChild<QToolBar *>(u"toolbarFilter"_s)), Qt::TopToolBarArea);
+    QCOMPARE(window->currentMode(), int(kestro::weekMode));
+    // Mode, counts and hide boxes are restored with the query held back: it runs once.
+    QCOMPARE(window->episodes->queryCount, 1);
+}
+
+void tst_window::stateComesBack()
+{
+    start();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QToolBar *navigation = window->findChild<QToolBar *>(u"toolbarNavi"_s);
+    window->addToolBar(Qt::RightToolBarArea, navigation);
+    window->modeAction(kestro::monthMode)->setChecked(true);
+    window->airedCount->setValue(2);
+    window->unairedCount->setValue(3);
+    window->hideAired->setChecked(true);
+    window->episodes->sortUpdate(3, Qt::DescendingOrder);
+    const QString sortOrder = window->episodes->sortOrder;
+    QVERIFY(sortOrder != setting(u"sort_order"_s));
+    window->episodes->columns()->setColumnFraction(3, 0.25);
+    // Within the offscreen screen, wider than the tool bars need.
+    const QSize size(qMin(availableArea().width(), 900) - 4, 500);
+    window->resize(size);
+    QVERIFY(!window->close());
+
+    QCOMPARE(setting(u"selected_mode"_s), u"2"_s);
+    QCOMPARE(setting(u"fixed_mode"_s), u"2,3"_s);
+    QCOMPARE(setting(u"hide_aired"_s), u"true"_s);
+    QCOMPARE(setting(u"hide_unaired"_s), u"false"_s);
+    QCOMPARE(setting(u"window_size"_s), u"%1x%2"_s.arg(size.width()).arg(size.height()));
+    QCOMPARE(setting(u"column_size"_s).section(u","_s, 3, 3), u"0.25"_s);
+
+    start();
+    QCOMPARE(window->toolBarArea(window->findChild<QToolBar *>(u"toolbarNavi"_s)), Qt::RightToolBarArea);
+    QCOMPARE(window->currentMode(), int(kestro::monthMode));
+    QCOMPARE(window->airedCount->value(), 2);
+    QCOMPARE(window->unairedCount->value(), 3);
+    QVERIFY(window->hideAired->isChecked());
+    QVERIFY(!window->hideUnaired->isChecked());
+    QCOMPARE(window->episodes->sortOrder, sortOrder);
+    QCOMPARE(window->episodes->columns()->columnFraction(3), 0.25);
+    QCOMPARE(window->size(), size);
+    QCOMPARE(window->episodes->queryCount, 1);
+}
+
+void tst_window::oddStoredValues_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("unaired");
+    const QSize standard(800, 450);
+    const QSize screen = availableArea().size();
+    QTest::newRow("mode 9 keeps Week") << "selected_mode"
+                                       << "9" << standard << 1 << 1;
+    QTest::newRow("mode -1 keeps Week") << "selected_mode"
+                                        << "-1" << standard << 1 << 1;
+    QTest::newRow("size without height") << "window_size"
+                                         << "1000" << standard << 1 << 1;
+    QTest::newRow("size not a number") << "window_size"
+                                       << "wide x tall" << standard << 1 << 1;
+    QTest::newRow("size beyond the screen") << "window_size"
+                                            << "9000x9000" << screen << 1 << 1;
+    QTest::newRow("counts without the second") << "fixed_mode"
+                                               << "5" << standard << 1 << 1;
+    QTest::newRow("counts not numbers") << "fixed_mode"
+                                        << "a,b" << standard << 1 << 1;
+    QTest::newRow("counts") << "fixed_mode"
+                            << "4,7" << standard << 1 << 7;
+    QTest::newRow("layout that is no layout") << "window_state"
+                                              << "garbage" << standard << 1 << 1;
+}
+
+void tst_window::oddStoredValues()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QSize, size);
+    QFETCH(int, mode);
+    QFETCH(int, unaired);
+    start();
+    // Saved as a close would, so the stored mode counts.
+    QVERIFY(!window->close());
+    exec(u"update settings set value = '%1' where name = '%2'"_s.arg(value, name));
+    start();
+    QCOMPARE(window->size(), size);
+    QCOMPARE(window->currentMode(), mode);
+    QCOMPARE(window->unairedCount->value(), unaired);
+    QCOMPARE(window->toolBarArea(window->findChild<QToolBar *>(u"toolbarNavi"_s)), Qt::LeftToolBarArea);
+}
+
+void tst_window::trayOverview_data()
+{
+    QTest::addColumn<QStringList>("episodes"); // "show|no|network|day offset|airFrom"
+    QTest::addColumn<int>("todayOffset"); // the menu opened this many days later
+    QTest::addColumn<QStringList>("entries");
+    const QStringList end { u"-"_s, u"Show Kestro"_s, u"Exit"_s };
+    QTest::newRow("no episodes") << QStringList() << 0 << QStringList { u"Schedule Overview"_s } + end;
+    const QStringList evening { u"Alpha|01x01|NBC|0|21:00:00"_s, u"Beta|02x07|CBS|0|20:00:00"_s,
+        u"Alpha|01x02|NBC|1|21:00:00"_s };
+    QTest::newRow("today and tomorrow") << evening << 0
+                                        << QStringList { u"Schedule Overview"_s, u"-"_s, u"Today:"_s, u"Beta [02x07]"_s,
+                                               u"Alpha [01x01]"_s, u"-"_s, u"Tomorrow:"_s, u"Alpha [01x02]"_s }
+            + end;
+    QTest::newRow("after midnight") << evening << 1
+                                    << QStringList { u"Schedule Overview"_s, u"-"_s, u"Yesterday:"_s, u"Beta [02x07]"_s,
+                                           u"Alpha [01x01]"_s, u"-"_s, u"Today:"_s, u"Alpha [01x02]"_s }
+            + end;
+    // Same start: network, then show, then number.
+    QTest::newRow("ties") << QStringList { u"Beta|01x02|NBC|0|20:00:00"_s, u"Alpha|01x09|NBC|0|20:00:00"_s,
+        u"Alpha|01x10|NBC|0|20:00:00"_s, u"Gamma|01x01|ABC|0|20:00:00"_s }
+                          << 0
+                          << QStringList { u"Schedule Overview"_s, u"-"_s, u"Today:"_s, u"Gamma [01x01]"_s,
+                                 u"Alpha [01x09]"_s, u"Alpha [01x10]"_s, u"Beta [01x02]"_s }
+            + end;
+}
+
+void tst_window::trayOverview()
+{
+    QFETCH(QStringList, episodes);
+    QFETCH(int, todayOffset);
+    QFETCH(QStringList, entries);
+    start();
+    QHash<QString, int> shows;
+    QHash<QString, int> networks;
+    for (const QString &episode : episodes) {
+        const QStringList f = episode.split(u'|');
+        if (!networks.contains(f[2])) {
+            exec(u"insert into network (name, country, timezone) values ('%1', 'us', 'America/New_York')"_s.arg(f[2]));
+            networks.insert(f[2], networks.size() + 1);
+        }
+        if (!shows.contains(f[0])) {
+            exec(u"insert into subscription (name, lastCached) values ('%1', '2100-01-01')"_s.arg(f[0]));
+            shows.insert(f[0], shows.size() + 1);
+            exec(u"insert into show (subscription_id, network_id, airtime, runtime) values (%1, %2, '20:00', 60)"_s
+                     .arg(shows[f[0]])
+                     .arg(networks[f[2]]));
+        }
+        exec(u"insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
+             "(%1, '%2', 'x', '', '%3', '%4', '23:00:00', 3, 'true')"_s.arg(shows[f[0]])
+                 .arg(f[1], day(f[3].toInt()), f[4]));
+    }
+    window->tray->populate(QDate::currentDate().addDays(todayOffset));
+    QCOMPARE(shownEntries(window->trayMenu), entries);
+}
+
+void tst_window::trayClick()
+{
+    start();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->populateTrayMenu();
+    QVERIFY(shownEntries(window->trayMenu).contains(u"Hide Kestro"_s));
+    // A minimised window counts as shown: the click hides it...
+    window->showMinimized();
+    window->trayClickedSlot(QSystemTrayIcon::Trigger);
+    QVERIFY(!window->isVisible());
+    // ...and the next brings it back, neither minimised nor maximised.
+    window->trayClickedSlot(QSystemTrayIcon::Trigger);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isMinimized());
+    QVERIFY(!window->isMaximized());
+    // Only the plain click counts.
+    window->trayClickedSlot(QSystemTrayIcon::DoubleClick);
+    window->trayClickedSlot(QSystemTrayIcon::MiddleClick);
+    QVERIFY(window->isVisible());
+    window->hide();
+    window->populateTrayMenu();
+    QAction *showEntry = window->trayMenu->actions().at(window->trayMenu->actions().size() - 2);
+    QCOMPARE(showEntry->text(), u"Show Kestro"_s);
+    showEntry->trigger();
+    QVERIFY(window->isVisible());
+}
+
+void tst_window::notifications()
+{
+    desktopTray::presentForTests = false;
+    start();
+    const QDateTime soon = QDateTime::currentDateTime().addSecs(5 * 60);
+    const QString date = soon.date().toString(u"yyyy-MM-dd"_s);
+    const QString from = soon.time().toString(u"hh:mm:ss"_s);
+    exec(u"insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York'), "
+         "('ABC', 'us', 'America/New_York')"_s);
+    exec(u"insert into subscription (name, lastCached) values ('Alpha', '2100-01-01'), ('Beta', '2100-01-01')"_s);
+    exec(u"insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60), "
+         "(2, 2, '20:00', 60)"_s);
+    exec(u"insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
+         "(1, '01x02', 'a', '', '%1', '%2', '23:59:00', 3, 'true'), "
+         "(1, '01x01', 'b', '', '%1', '%2', '23:59:00', 3, 'true'), "
+         "(2, '05x05', 'c', '', '%1', '%2', '23:59:00', 3, 'true'), "
+         "(2, '05x06', 'd', '', '%1', '%2', '23:59:00', 3, 'false')"_s.arg(date, from));
+    const QString at = soon.time().toString(u"hh:mm"_s);
+    window->timerMinute();
+    QCOMPARE(window->tray->notificationCount, 1);
+    QCOMPARE(window->tray->lastRoute, desktopTray::route::service);
+    QCOMPARE(window->tray->lastText,
+        u"Beta [05x05] airs on ABC at %1\nAlpha [01x01] airs on NBC at %1\nAlpha [01x02] airs on NBC at %1"_s.arg(at));
+    // Marked, so announced once; the unconverted one never.
+    QCOMPARE(column(u"select announced from episode order by rowid"_s),
+        (QStringList { u"true"_s, u"true"_s, u"true"_s, u"false"_s }));
+    window->timerMinute();
+    QCOMPARE(window->tray->notificationCount, 1);
+}
+
+void tst_window::notifyOffMarksNothing()
+{
+    start();
+    const QDateTime soon = QDateTime::currentDateTime().addSecs(5 * 60);
+    exec(u"insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')"_s);
+    exec(u"insert into subscription (name, lastCached) values ('Alpha', '2100-01-01')"_s);
+    exec(u"insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60)"_s);
+    exec(u"insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
+         "(1, '01x01', 'a', '', '%1', '%2', '23:59:00', 3, 'true')"_s.arg(
+             soon.date().toString(u"yyyy-MM-dd"_s), soon.time().toString(u"hh:mm:ss"_s)));
+    window->notifyEnable = false;
+    window->timerMinute();
+    QCOMPARE(window->tray->notificationCount, 0);
+    QCOMPARE(column(u"select announced from episode"_s), QStringList { u"false"_s });
+}
+
+QTEST_MAIN(tst_window)
+#include "tst_window.moc"
