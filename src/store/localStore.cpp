@@ -260,6 +260,9 @@ void localStore::createTables(QSqlDatabase db)
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_show ON episode (show_id)"));
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS show_subscription ON show (subscription_id)"));
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS network_name ON network (name)"));
+    // The minute tick looks episodes up by their start or end moment.
+    q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_start ON episode (date || ' ' || airFrom)"));
+    q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_end ON episode (date || ' ' || airTo)"));
 }
 
 void localStore::insertDefaults(QSqlDatabase db)
