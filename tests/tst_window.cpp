@@ -34,7 +34,8 @@ QStringList shownEntries(QMenu *menu)
 {
     QStringList entries;
     for (QAction *action : menu->actions()) {
-        const QString text = action->isSeparator() ? u"-"_s : action->text();
+        // As shown: a doubled "&" shows as one, a single one marks a shortcut.
+        const QString text = action->isSeparator() ? u"-"_s : action->iconText();
         if (text == u"-"_s && !entries.isEmpty() && entries.last() == text)
             continue;
         entries << text;
@@ -240,6 +241,9 @@ void tst_window::trayOverview_data()
                                            u"Alpha [01x01]"_s, u"-"_s, u"Today:"_s, u"Alpha [01x02]"_s }
             + end;
     // Same start: network, then show, then number.
+    QTest::newRow("a name with &") << QStringList {
+        u"Law & Order|01x01|NBC|0|20:00:00"_s
+    } << 0 << QStringList { u"Schedule Overview"_s, u"-"_s, u"Today:"_s, u"Law & Order [01x01]"_s } + end;
     QTest::newRow("ties") << QStringList { u"Beta|01x02|NBC|0|20:00:00"_s, u"Alpha|01x09|NBC|0|20:00:00"_s,
         u"Alpha|01x10|NBC|0|20:00:00"_s, u"Gamma|01x01|ABC|0|20:00:00"_s }
                           << 0

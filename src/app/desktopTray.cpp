@@ -61,8 +61,9 @@ void desktopTray::populate(const QDate &today)
             if (entries.isEmpty())
                 continue;
             trayMenu->addAction(QLatin1String(day.header));
+            // A name's "&" is text, not a shortcut mark.
             for (const QString &entry : entries)
-                trayMenu->addAction(entry);
+                trayMenu->addAction(QString(entry).replace(QLatin1Char('&'), QStringLiteral("&&")));
             if (day.offset < 1)
                 trayMenu->addSeparator();
         }
