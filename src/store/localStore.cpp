@@ -490,6 +490,40 @@ localStore::recordedShow localStore::recordShow(QSqlDatabase db, int subId, cons
     return recorded;
 }
 
+QStringList localStore::networkCountries(QSqlDatabase db)
+{
+    // The guide writes country codes as it pleases; "us" and "US" are one country.
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select distinct upper(country) from network order by upper(country);"));
+    return firstColumn(q);
+}
+
+QVector<localStore::networkZone> localStore::countryNetworks(QSqlDatabase db, const QString &country)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select name, timezone from network where upper(country) = upper(?) order by name;"));
+    q.addBindValue(country);
+    q.exec();
+    QVector<networkZone> found;
+    while (q.next())
+        found.append({ q.value(0).toString(), q.value(1).toString() });
+    return found;
+}
+
+void localStore::assignNetworkZone(QSqlDatabase db, const QString &network, const QString &zone)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update network set timezone = ? where name = ?"));
+    q.addBindValue(zone);
+    q.addBindValue(network);
+    q.exec();
+    q.prepare(QStringLiteral("update subscription set lastCached = '1900-01-01' where rowid in (select "
+                             "subscription.rowid from show, network, subscription where network_id = network.rowid "
+                             "and show.subscription_id = subscription.rowid and network.name = ?);"));
+    q.addBindValue(network);
+    q.exec();
+}
+
 bool localStore::replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error)
 {
     QSqlQuery q(db);

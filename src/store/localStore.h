@@ -98,6 +98,18 @@ public:
     };
     static recordedShow recordShow(QSqlDatabase db, int subId, const QString &networkName, const QString &country,
         const QString &zone, const QString &airtime, int runtime);
+    // The countries of the stored networks, upper case, each once.
+    static QStringList networkCountries(QSqlDatabase db);
+    struct networkZone
+    {
+        QString name;
+        QString zone; // stored form, with underscores
+    };
+    // The networks of `country`, in any letter case, by name.
+    static QVector<networkZone> countryNetworks(QSqlDatabase db, const QString &country);
+    // Gives the network `zone` and marks its subscriptions as never stored, so
+    // the next update fetches them again.
+    static void assignNetworkZone(QSqlDatabase db, const QString &network, const QString &zone);
     // Stores a show's episodes in place of the old ones, in one transaction
     // that takes the write lock before it deletes. False, with the old rows
     // kept and `error` telling why, when any statement fails.
