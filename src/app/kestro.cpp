@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/singleInstance.h"
+#include "dialogs/preferences.h"
 #include "dialogs/tzedit.h"
 #include "guide/tvrage.h"
 #include "schedule/datePicker.h"
@@ -646,7 +647,10 @@ void kestro::menuTzClicked()
         entry->property("timezone").toString(), this);
 }
 
-void kestro::slotPreferences() { }
+void kestro::slotPreferences()
+{
+    (new preferences(this))->show();
+}
 void kestro::backupSub() { }
 void kestro::restoreSub() { }
 void kestro::showAbout() { }

@@ -317,6 +317,20 @@ void localStore::writeSettings(const QStringList &names, const QVariantList &val
     q.execBatch();
 }
 
+QVariantMap localStore::settingRows(QSqlDatabase db, const QStringList &names)
+{
+    QVariantMap rows;
+    QSqlQuery q(db);
+    for (const QString &name : names) {
+        if (!isSettingName(name))
+            continue;
+        q.exec(QStringLiteral("select value from settings where name  = '%1'").arg(name));
+        if (q.next())
+            rows.insert(name, q.value(0));
+    }
+    return rows;
+}
+
 void localStore::sweepOrphans() const
 {
     sweepOrphans(database());

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <QVector>
 
 #include "store/storedForms.h"
@@ -59,6 +60,9 @@ public:
     QString readText(const QString &name) const;
     void writeSetting(const QString &name, const QVariant &value) const;
     void writeSettings(const QStringList &names, const QVariantList &values) const;
+    // The stored values of `names`, one statement each; a name without a row is
+    // missing from the result.
+    static QVariantMap settingRows(QSqlDatabase db, const QStringList &names);
 
     // Removes shows without a subscription, networks without a show and episodes
     // without a show, in that order. The caller holds dbLock.
