@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/singleInstance.h"
+#include "dialogs/about.h"
 #include "dialogs/preferences.h"
 #include "dialogs/tzedit.h"
 #include "guide/tvrage.h"
@@ -653,7 +654,10 @@ void kestro::slotPreferences()
 }
 void kestro::backupSub() { }
 void kestro::restoreSub() { }
-void kestro::showAbout() { }
+void kestro::showAbout()
+{
+    (new about(this))->show();
+}
 
 void kestro::networkRevert()
 {
