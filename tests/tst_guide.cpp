@@ -18,6 +18,7 @@
 #include "guide/guidePages.h"
 #include "guide/tvrage.h"
 #include "guideServer.h"
+#include "storeFixture.h"
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -144,17 +145,7 @@ int tst_guide::addSubscription(const QString &name, const QString &cached)
 
 QStringList tst_guide::rows(const QString &sql)
 {
-    QStringList found;
-    QMutexLocker lock(&data->dbLock);
-    QSqlQuery q(data->database());
-    q.exec(sql);
-    while (q.next()) {
-        QStringList columns;
-        for (int i = 0; i < q.record().count(); ++i)
-            columns << q.value(i).toString();
-        found << columns.join(u'|');
-    }
-    return found;
+    return storeRows(data->dbLock, data->database(), sql);
 }
 
 QString tst_guide::lastCached(int subId)

@@ -269,7 +269,8 @@ void tst_tzTables::regeneratingGivesSameBytes()
 }
 
 // Forms the loader does not know, in a small source: "<=" days, a ">=" day that
-// leaves its month, UNTIL at 24:00, a link to a link, tabs and comments.
+// leaves its month, UNTIL at 24:00, a link to a link, tabs and comments, and a
+// country whose principal zone comes after another of its zones.
 void tst_tzTables::reducerRewrites_data()
 {
     regeneratingGivesSameBytes_data();

@@ -218,6 +218,50 @@ def reduce_sources(source_dir):
     return zones, rules, link_lines
 
 
+# A new network gets the first zone of its country in the country table, so
+# each country's first line must be where its broadcasters are. zone.tab
+# orders a country's zones by longitude, which for these puts a fringe zone
+# first; the zone named here takes the place of the country's first line.
+# Countries not listed already have their principal zone first (capital and
+# broadcasters: AR, CD, CL, CN, CY, DE, EC, ES, GL, ID, KI, KZ, MH, MN, MX, MY,
+# NZ, PF, PG, PT, US), have no broadcasters of their own (AQ, UM), or split
+# their broadcasters between zones with no clear principal one (FM: Chuuk and
+# the capital Pohnpei; PS: Gaza and the West Bank, which kept the same clock
+# but for a few weeks of 2008 to 2011).
+PRINCIPAL_ZONES = {
+    # Lord Howe Island is half an hour off Sydney, and its DST differs.
+    "AU": "Australia/Sydney",
+    # Noronha, Atlantic islands: an hour ahead of Rio and Sao Paulo.
+    "BR": "America/Sao_Paulo",
+    # Newfoundland: 1.5 hours ahead of Toronto, where the national networks are.
+    "CA": "America/Toronto",
+    # Kaliningrad is an hour behind Moscow.
+    "RU": "Europe/Moscow",
+    # Crimea keeps Moscow time since 2014; the networks are in Kyiv.
+    "UA": "Europe/Kyiv",
+    # Samarkand, the west, has kept the capital's clock since 1992; name the capital.
+    "UZ": "Asia/Tashkent",
+}
+
+
+def principal_first(lines):
+    """Moves each listed country's principal zone to its country's first line."""
+    lines = list(lines)
+    for country, zone in sorted(PRINCIPAL_ZONES.items()):
+        rows = [i for i, line in enumerate(lines) if line.split(" ")[0] == country]
+        if not rows:
+            continue
+        principal = [i for i in rows if line_zone(lines[i]) == zone]
+        if not principal:
+            fail("principal zone %s is not in the country table for %s" % (zone, country))
+        lines.insert(rows[0], lines.pop(principal[0]))
+    return lines
+
+
+def line_zone(line):
+    return line.split(" ")[2]
+
+
 def reduce_country_table(source_dir):
     lines = []
     with open(os.path.join(source_dir, "zone.tab"), encoding="utf-8") as table:
@@ -225,7 +269,7 @@ def reduce_country_table(source_dir):
             if raw.startswith("#") or not raw.strip():
                 continue
             lines.append(" ".join(raw.split()))
-    return lines
+    return principal_first(lines)
 
 
 def write_table(path, lines, ending):

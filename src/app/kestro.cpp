@@ -23,6 +23,9 @@
 #include "app/announcements.h"
 #include "app/desktopTray.h"
 #include "app/singleInstance.h"
+#include "dialogs/about.h"
+#include "dialogs/preferences.h"
+#include "dialogs/tzedit.h"
 #include "guide/tvrage.h"
 #include "schedule/datePicker.h"
 #include "schedule/filterBoxes.h"
@@ -709,13 +712,69 @@ void kestro::timerMinute()
 void kestro::addSub() { }
 void kestro::menuRemoveSubPopulate() { }
 void kestro::removeSubConfirm() { }
-void kestro::menuTzPopulate() { }
-void kestro::menuTzNetworkPopulate() { }
-void kestro::menuTzClicked() { }
-void kestro::slotPreferences() { }
+void kestro::menuTzPopulate()
+{
+    for (QAction *entry : timeZonesMenu->actions()) {
+        if (entry->menu())
+            entry->menu()->deleteLater();
+    }
+    timeZonesMenu->clear();
+    QStringList countries;
+    {
+        QMutexLocker lock(&data->dbLock);
+        countries = localStore::networkCountries(data->database());
+    }
+    for (const QString &country : countries) {
+        QMenu *countryMenu = timeZonesMenu->addMenu(country);
+        connect(countryMenu, &QMenu::aboutToShow, this, &kestro::menuTzNetworkPopulate);
+    }
+}
+
+void kestro::menuTzNetworkPopulate()
+{
+    auto *countryMenu = qobject_cast<QMenu *>(sender());
+    if (!countryMenu)
+        return;
+    for (QAction *entry : countryMenu->actions()) {
+        countryMenu->removeAction(entry);
+        entry->deleteLater();
+    }
+    QVector<localStore::networkZone> networks;
+    {
+        QMutexLocker lock(&data->dbLock);
+        networks = localStore::countryNetworks(data->database(), countryMenu->title());
+    }
+    for (const localStore::networkZone &network : qAsConst(networks)) {
+        const QString zone = tzedit::displayForm(network.zone);
+        // "&" in a network's name is a letter, not a shortcut.
+        QString text = network.name + QStringLiteral(" (") + zone + QStringLiteral(")");
+        QAction *entry = countryMenu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        entry->setProperty("network", network.name);
+        entry->setProperty("country", countryMenu->title());
+        entry->setProperty("timezone", zone);
+        connect(entry, &QAction::triggered, this, &kestro::menuTzClicked);
+    }
+}
+
+void kestro::menuTzClicked()
+{
+    const QObject *entry = sender();
+    if (!entry)
+        return;
+    new tzedit(entry->property("network").toString(), entry->property("country").toString(),
+        entry->property("timezone").toString(), this);
+}
+
+void kestro::slotPreferences()
+{
+    (new preferences(this))->show();
+}
 void kestro::backupSub() { }
 void kestro::restoreSub() { }
-void kestro::showAbout() { }
+void kestro::showAbout()
+{
+    (new about(this))->show();
+}
 
 void kestro::networkRevert()
 {

@@ -334,6 +334,20 @@ void localStore::writeSettings(const QStringList &names, const QVariantList &val
     q.execBatch();
 }
 
+QVariantMap localStore::settingRows(QSqlDatabase db, const QStringList &names)
+{
+    QVariantMap rows;
+    QSqlQuery q(db);
+    for (const QString &name : names) {
+        if (!isSettingName(name))
+            continue;
+        q.exec(QStringLiteral("select value from settings where name  = '%1'").arg(name));
+        if (q.next())
+            rows.insert(name, q.value(0));
+    }
+    return rows;
+}
+
 void localStore::sweepOrphans() const
 {
     sweepOrphans(database());
@@ -505,6 +519,40 @@ localStore::recordedShow localStore::recordShow(QSqlDatabase db, int subId, cons
         recorded.showId = q.value(0).toInt();
     q.finish();
     return recorded;
+}
+
+QStringList localStore::networkCountries(QSqlDatabase db)
+{
+    // The guide writes country codes as it pleases; "us" and "US" are one country.
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select distinct upper(country) from network order by upper(country);"));
+    return firstColumn(q);
+}
+
+QVector<localStore::networkZone> localStore::countryNetworks(QSqlDatabase db, const QString &country)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select name, timezone from network where upper(country) = upper(?) order by name;"));
+    q.addBindValue(country);
+    q.exec();
+    QVector<networkZone> found;
+    while (q.next())
+        found.append({ q.value(0).toString(), q.value(1).toString() });
+    return found;
+}
+
+void localStore::assignNetworkZone(QSqlDatabase db, const QString &network, const QString &zone)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update network set timezone = ? where name = ?"));
+    q.addBindValue(zone);
+    q.addBindValue(network);
+    q.exec();
+    q.prepare(QStringLiteral("update subscription set lastCached = '1900-01-01' where rowid in (select "
+                             "subscription.rowid from show, network, subscription where network_id = network.rowid "
+                             "and show.subscription_id = subscription.rowid and network.name = ?);"));
+    q.addBindValue(network);
+    q.exec();
 }
 
 bool localStore::replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error)

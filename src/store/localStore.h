@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <QVector>
 
 #include "store/storedForms.h"
@@ -59,6 +60,9 @@ public:
     QString readText(const QString &name) const;
     void writeSetting(const QString &name, const QVariant &value) const;
     void writeSettings(const QStringList &names, const QVariantList &values) const;
+    // The stored values of `names`, one statement each; a name without a row is
+    // missing from the result.
+    static QVariantMap settingRows(QSqlDatabase db, const QStringList &names);
 
     // Removes shows without a subscription, networks without a show and episodes
     // without a show, in that order. The caller holds dbLock.
@@ -98,6 +102,18 @@ public:
     };
     static recordedShow recordShow(QSqlDatabase db, int subId, const QString &networkName, const QString &country,
         const QString &zone, const QString &airtime, int runtime);
+    // The countries of the stored networks, upper case, each once.
+    static QStringList networkCountries(QSqlDatabase db);
+    struct networkZone
+    {
+        QString name;
+        QString zone; // stored form, with underscores
+    };
+    // The networks of `country`, in any letter case, by name.
+    static QVector<networkZone> countryNetworks(QSqlDatabase db, const QString &country);
+    // Gives the network `zone` and marks its subscriptions as never stored, so
+    // the next update fetches them again.
+    static void assignNetworkZone(QSqlDatabase db, const QString &network, const QString &zone);
     // Stores a show's episodes in place of the old ones, in one transaction
     // that takes the write lock before it deletes. False, with the old rows
     // kept and `error` telling why, when any statement fails.

@@ -1,0 +1,17 @@
+#include "about.h"
+
+#include "ui_about.h"
+
+about::about(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::about)
+{
+    ui->setupUi(this);
+    // The version comes from the build, so it is written in one place only.
+    ui->label_2->setText(ui->label_2->text().arg(QStringLiteral(KESTRO_VERSION)));
+}
+
+about::~about()
+{
+    delete ui;
+}

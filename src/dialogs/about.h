@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDialog>
+
+namespace Ui {
+class about;
+}
+
+// Names the program and its version.
+class about : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit about(QWidget *parent);
+    ~about() override;
+
+private:
+    Ui::about *ui;
+};

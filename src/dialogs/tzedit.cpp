@@ -1,0 +1,84 @@
+#include "tzedit.h"
+
+#include <QFile>
+#include <QMutexLocker>
+
+#include "app/kestro.h"
+#include "guide/tvrage.h"
+#include "ui_tzedit.h"
+
+tzedit::tzedit(const QString &network, const QString &country, const QString &zone, kestro *parent)
+    : QDialog(parent)
+    , ui(new Ui::tzedit)
+    , window(parent)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ui->label->setText(QStringLiteral("Please select the time zone for '") + network + QStringLiteral("' (") + country
+        + QStringLiteral("):"));
+    // After the dialog has accepted and closed.
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &tzedit::save);
+
+    QFile table(QStringLiteral(":/tz/timezones"));
+    table.open(QIODevice::ReadOnly);
+    ui->comboBox->addItems(entries(table.readAll()));
+    // A zone the table does not list leaves the choice to the user.
+    const QString ending = QStringLiteral(" - ") + zone;
+    int preselected = -1;
+    for (int i = 0; i < ui->comboBox->count(); ++i) {
+        if (ui->comboBox->itemText(i).endsWith(ending, Qt::CaseInsensitive)) {
+            preselected = i;
+            break;
+        }
+    }
+    ui->comboBox->setCurrentIndex(preselected);
+
+    networkName = network;
+    currentZone = QString(zone).replace(QLatin1Char(' '), QLatin1Char('_'));
+    show();
+}
+
+tzedit::~tzedit()
+{
+    delete ui;
+}
+
+QString tzedit::displayForm(const QString &zone)
+{
+    return QString(zone).replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+QStringList tzedit::entries(const QByteArray &countryTable)
+{
+    QStringList list;
+    for (const QByteArray &line : countryTable.split('\n')) {
+        const QStringList fields = QString::fromUtf8(line).trimmed().split(QLatin1Char(' '));
+        if (fields.size() >= 3)
+            list << fields.at(0) + QStringLiteral(" - ") + displayForm(fields.at(2));
+    }
+    // Plain character-code order: by country code, then zone.
+    list.sort(Qt::CaseSensitive);
+    return list;
+}
+
+QString tzedit::entryZone(const QString &entry)
+{
+    const QString stored = QString(entry).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const qsizetype separator = stored.indexOf(QStringLiteral("_-_"));
+    return separator < 0 ? QString() : stored.mid(separator + 3);
+}
+
+void tzedit::save()
+{
+    if (ui->comboBox->currentIndex() < 0)
+        return;
+    const QString zone = entryZone(ui->comboBox->currentText());
+    if (zone.isEmpty() || zone == currentZone)
+        return;
+    tvrage *data = window->data;
+    {
+        QMutexLocker lock(&data->dbLock);
+        localStore::assignNetworkZone(data->database(), networkName, zone);
+    }
+    data->recacheAll(false, true);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class kestro;
+
+namespace Ui {
+class tzedit;
+}
+
+// Lets the user choose a network's time zone from the country table. A new
+// zone is stored and the network's shows are fetched again, so their air
+// times are converted with it.
+class tzedit : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // `zone` in display form; shows itself.
+    tzedit(const QString &network, const QString &country, const QString &zone, kestro *parent);
+    ~tzedit() override;
+
+    // "America/New_York" -> "America/New York", as the menus and the list show it.
+    static QString displayForm(const QString &zone);
+    // Every line of a country table as "US - America/New York", sorted.
+    static QStringList entries(const QByteArray &countryTable);
+    // The stored zone an entry names: "US - America/New York" -> "America/New_York".
+    static QString entryZone(const QString &entry);
+
+    QString networkName;
+    QString currentZone; // stored form
+
+public slots:
+    void save();
+
+private:
+    Ui::tzedit *ui;
+    kestro *window;
+};
