@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtEndian>
 #include <QtTest>
 
@@ -18,6 +19,21 @@ template<std::size_t N> void fillStore(const char *const (&statements)[N])
     QSqlQuery q(store.database());
     for (const char *statement : statements)
         QVERIFY2(q.exec(QLatin1String(statement)), statement);
+}
+
+// The rows `sql` gives on `db`, each as its columns joined by "|".
+inline QStringList queryRows(QSqlDatabase db, const QString &sql)
+{
+    QStringList found;
+    QSqlQuery q(db);
+    q.exec(sql);
+    while (q.next()) {
+        QStringList columns;
+        for (int i = 0; i < q.record().count(); ++i)
+            columns << q.value(i).toString();
+        found << columns.join(QLatin1Char('|'));
+    }
+    return found;
 }
 
 // Gives the store under the current HOME one show with `count` episodes, long
