@@ -22,12 +22,10 @@ template<std::size_t N> void fillStore(const char *const (&statements)[N])
         QVERIFY2(q.exec(QLatin1String(statement)), statement);
 }
 
-// The rows `sql` yields on `db`, each as its columns joined by "|", read
-// while holding `lock` as the program does.
-inline QStringList storeRows(QMutex &lock, QSqlDatabase db, const QString &sql)
+// The rows `sql` gives on `db`, each as its columns joined by "|".
+inline QStringList queryRows(QSqlDatabase db, const QString &sql)
 {
     QStringList found;
-    QMutexLocker locker(&lock);
     QSqlQuery q(db);
     q.exec(sql);
     while (q.next()) {
@@ -37,6 +35,13 @@ inline QStringList storeRows(QMutex &lock, QSqlDatabase db, const QString &sql)
         found << columns.join(QLatin1Char('|'));
     }
     return found;
+}
+
+// The same, read while holding `lock` as the program does.
+inline QStringList storeRows(QMutex &lock, QSqlDatabase db, const QString &sql)
+{
+    QMutexLocker locker(&lock);
+    return queryRows(db, sql);
 }
 
 // Gives the store under the current HOME one show with `count` episodes, long

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTextDocument>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
@@ -23,8 +26,11 @@
 #include "app/announcements.h"
 #include "app/desktopTray.h"
 #include "app/singleInstance.h"
+#include "app/subscriptionFile.h"
 #include "dialogs/about.h"
+#include "dialogs/askUser.h"
 #include "dialogs/preferences.h"
+#include "dialogs/subadd.h"
 #include "dialogs/tzedit.h"
 #include "guide/tvrage.h"
 #include "schedule/datePicker.h"
@@ -709,9 +715,75 @@ void kestro::timerMinute()
         data->recacheAll(true, true);
 }
 
-void kestro::addSub() { }
-void kestro::menuRemoveSubPopulate() { }
-void kestro::removeSubConfirm() { }
+void kestro::addSub()
+{
+    (new subadd(data, this))->show();
+}
+
+void kestro::menuRemoveSubPopulate()
+{
+    // Entries of the previous build go; the menu's own action stays.
+    removeMenu->clear();
+    // Entries are told apart by their data, not their text: "All" may also be
+    // a subscription's name, and a name's "&" is doubled in the text.
+    QAction *all = removeMenu->addAction(QStringLiteral("All"));
+    connect(all, &QAction::triggered, this, &kestro::removeSubConfirm);
+    removeMenu->addSeparator();
+
+    QStringList names;
+    {
+        QMutexLocker lock(&data->dbLock);
+        names = localStore::subscriptionNames(data->database());
+    }
+    QList<QAction *> entries;
+    entries.reserve(names.size());
+    for (const QString &name : std::as_const(names)) {
+        auto *entry = new QAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), removeMenu);
+        entry->setData(name);
+        connect(entry, &QAction::triggered, this, &kestro::removeSubConfirm);
+        entries << entry;
+    }
+    removeMenu->addActions(entries);
+}
+
+void kestro::removeSubConfirm()
+{
+    auto *entry = qobject_cast<QAction *>(sender());
+    if (!entry)
+        return;
+    entry->deleteLater();
+
+    if (!entry->data().isValid()) {
+        if (askUser::question(
+                this, QStringLiteral("Clear Subscriptions"), QStringLiteral("Remove <u>All</u> subscriptions?"))
+            != QMessageBox::Yes)
+            return;
+        data->abortAll();
+        {
+            QMutexLocker lock(&data->dbLock);
+            localStore::removeAllSubscriptions(data->database());
+        }
+        updateCombos(true);
+        episodes->refresh();
+        return;
+    }
+
+    const QString name = entry->data().toString();
+    QString text = QStringLiteral("Remove \"") + name + QStringLiteral("\"?");
+    // A name that looks like markup is shown as the text it is.
+    if (Qt::mightBeRichText(text))
+        text = Qt::convertFromPlainText(text);
+    if (askUser::question(this, QStringLiteral("Remove Subscription"), text) != QMessageBox::Yes)
+        return;
+    {
+        QMutexLocker lock(&data->dbLock);
+        localStore::removeSubscription(data->database(), name);
+    }
+    updateCombos(showFilter->currentText() == name);
+    if (showFilter->currentText() == allEntries)
+        episodes->refresh();
+}
+
 void kestro::menuTzPopulate()
 {
     for (QAction *entry : timeZonesMenu->actions()) {
@@ -769,8 +841,41 @@ void kestro::slotPreferences()
 {
     (new preferences(this))->show();
 }
-void kestro::backupSub() { }
-void kestro::restoreSub() { }
+
+void kestro::backupSub()
+{
+    const QString path = askUser::saveFileName(this, tr("Export Subscriptions File"),
+        subscriptionFile::defaultExportPath(QDir::homePath(), QDate::currentDate()), tr("Text Files (*.txt)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    QStringList names;
+    {
+        QMutexLocker lock(&data->dbLock);
+        names = localStore::subscriptionNames(data->database());
+    }
+    file.write(subscriptionFile::exportText(names).toUtf8());
+}
+
+void kestro::restoreSub()
+{
+    const QString path = askUser::openFileName(this, tr("Import (merge) Subscriptions File"),
+        subscriptionFile::importFolder(QDir::homePath()), tr("Text Files (*.txt)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    const QStringList names = subscriptionFile::readNames(file);
+    if (!names.isEmpty()) {
+        QMutexLocker lock(&data->dbLock);
+        localStore::mergeSubscriptions(data->database(), names);
+    }
+    data->recacheAll(false, false);
+}
+
 void kestro::showAbout()
 {
     (new about(this))->show();

@@ -8,6 +8,7 @@ namespace {
 std::optional<QMessageBox::StandardButton> nextAnswer;
 askUser::questionHandler handler;
 std::optional<QString> nextFileName;
+askUser::fileHandler fileDialogHandler;
 
 QString takeNextFileName()
 {
@@ -34,6 +35,8 @@ QString askUser::openFileName(QWidget *parent, const QString &caption, const QSt
 {
     if (nextFileName)
         return takeNextFileName();
+    if (fileDialogHandler)
+        return fileDialogHandler(parent, caption, folder, filter);
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
@@ -41,6 +44,8 @@ QString askUser::saveFileName(QWidget *parent, const QString &caption, const QSt
 {
     if (nextFileName)
         return takeNextFileName();
+    if (fileDialogHandler)
+        return fileDialogHandler(parent, caption, path, filter);
     return QFileDialog::getSaveFileName(parent, caption, path, filter);
 }
 
@@ -57,4 +62,9 @@ void askUser::setQuestionHandler(questionHandler newHandler)
 void askUser::setNextFileName(const QString &name)
 {
     nextFileName = name;
+}
+
+void askUser::setFileHandler(fileHandler handler)
+{
+    fileDialogHandler = std::move(handler);
 }

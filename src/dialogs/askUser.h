@@ -23,4 +23,8 @@ public:
     using questionHandler = std::function<QMessageBox::StandardButton(QWidget *, const QString &, const QString &)>;
     static void setQuestionHandler(questionHandler handler);
     static void setNextFileName(const QString &name);
+    // Answers every file dialog until it is reset, seeing what the user would
+    // see: the caption, the starting path and the filter.
+    using fileHandler = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
+    static void setFileHandler(fileHandler handler);
 };

@@ -16,6 +16,9 @@ public:
     virtual ~guideSource() = default;
 
     virtual QUrl searchUrl(const QString &name) const = 0;
+    // What the user types in the add dialog, as typed: no reduction to what the
+    // update cycle's names go through.
+    virtual QUrl searchUrlAsTyped(const QString &text) const = 0;
     // In page order, best first.
     virtual QVector<guidePages::searchResult> readSearch(const QString &body) const = 0;
     // Invalid when the key would lead away from the source.

@@ -185,6 +185,11 @@ QUrl tvrageSource::searchUrl(const QString &name) const
     return guideAddress::searchUrl(name);
 }
 
+QUrl tvrageSource::searchUrlAsTyped(const QString &text) const
+{
+    return guideAddress::searchUrl(text, false);
+}
+
 QVector<guidePages::searchResult> tvrageSource::readSearch(const QString &body) const
 {
     return tvragePages::searchEntries(body, guideAddress::siteBase());

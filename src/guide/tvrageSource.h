@@ -34,6 +34,7 @@ class tvrageSource : public guideSource
 {
 public:
     QUrl searchUrl(const QString &name) const override;
+    QUrl searchUrlAsTyped(const QString &text) const override;
     QVector<guidePages::searchResult> readSearch(const QString &body) const override;
     QUrl showUrl(const QString &key) const override;
     guidePages::showDetails readShow(const QString &body) const override;

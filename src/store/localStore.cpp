@@ -451,6 +451,62 @@ QVector<localStore::subscriptionRef> localStore::allSubscriptions(QSqlDatabase d
     return subscriptionRefs(q);
 }
 
+QStringList localStore::subscriptionNames(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select distinct name from subscription order by name;"));
+    return firstColumn(q);
+}
+
+bool localStore::isSubscribed(QSqlDatabase db, const QString &name)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select count(rowid) from subscription where name = ?"));
+    q.addBindValue(name);
+    q.exec();
+    return q.next() && q.value(0).toInt() != 0;
+}
+
+bool localStore::addSubscription(QSqlDatabase db, const QString &name)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert into subscription (name) values (?)"));
+    q.addBindValue(name);
+    return q.exec();
+}
+
+void localStore::removeSubscription(QSqlDatabase db, const QString &name)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("delete from subscription where name = ?;"));
+    q.addBindValue(name);
+    q.exec();
+}
+
+void localStore::removeAllSubscriptions(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("delete from subscription"));
+}
+
+void localStore::mergeSubscriptions(QSqlDatabase db, const QStringList &names)
+{
+    if (names.isEmpty())
+        return;
+    const QVariantList values(names.cbegin(), names.cend());
+    // One transaction: a file of thousands of names is one write, not thousands.
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "insert into subscription (name) select ? where not exists (select 1 from subscription where name = ?);"));
+    q.addBindValue(values);
+    q.addBindValue(values);
+    if (q.execBatch())
+        db.commit();
+    else
+        db.rollback();
+}
+
 void localStore::recordCached(QSqlDatabase db, int subId, const QDateTime &when)
 {
     QSqlQuery q(db);

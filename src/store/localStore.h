@@ -90,6 +90,16 @@ public:
     static QVector<subscriptionRef> subscriptionsByName(QSqlDatabase db);
     // In the table's own order.
     static QVector<subscriptionRef> allSubscriptions(QSqlDatabase db);
+    // Every subscribed name, sorted, as the Remove menu and an export list them.
+    static QStringList subscriptionNames(QSqlDatabase db);
+    static bool isSubscribed(QSqlDatabase db, const QString &name);
+    // A new subscription, never refreshed; false when the name is there already.
+    static bool addSubscription(QSqlDatabase db, const QString &name);
+    static void removeSubscription(QSqlDatabase db, const QString &name);
+    static void removeAllSubscriptions(QSqlDatabase db);
+    // Adds the names not subscribed yet, in list order, in one transaction;
+    // a name twice in `names` is added once.
+    static void mergeSubscriptions(QSqlDatabase db, const QStringList &names);
     static void recordCached(QSqlDatabase db, int subId, const QDateTime &when);
 
     // Records the network (a new one gets `zone`, or the default_timezone

@@ -1,0 +1,221 @@
+#include "subadd.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QStandardItemModel>
+
+#include "guide/guideAddress.h"
+#include "guide/guideSource.h"
+#include "guide/tvrage.h"
+#include "ui_subadd.h"
+
+namespace {
+
+// Fit for an attribute in single quotes as well as for text.
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+}
+
+} // namespace
+
+QVector<subadd::result> subadd::readResults(const guideSource &source, const QString &body)
+{
+    const QString person = guideAddress::siteBase() + QStringLiteral("person/");
+    QVector<result> found;
+    for (const guidePages::searchResult &entry : source.readSearch(body)) {
+        // Only a link that stays on the site may become a result or a label link.
+        const QUrl url = source.showUrl(entry.key);
+        if (!url.isValid() || entry.title.isEmpty())
+            continue;
+        const QString link = url.toString(QUrl::FullyEncoded);
+        if (link.startsWith(person))
+            continue;
+        found.append({ entry.title, link });
+    }
+    return found;
+}
+
+QString subadd::linkLabel(const QString &link)
+{
+    const QString base = guideAddress::siteBase();
+    QString path = link.startsWith(base) ? link.mid(base.size()) : link;
+    if (path.size() > 10)
+        path = path.left(7) + QStringLiteral("...");
+    QString shownBase = base;
+    shownBase.remove(QStringLiteral("www."));
+    return QStringLiteral("<a href='") + escaped(link) + QStringLiteral("'>") + escaped(shownBase + path)
+        + QStringLiteral("</a>");
+}
+
+QString subadd::linkTip(const QString &link)
+{
+    QString tip = link;
+    tip.remove(QStringLiteral("www."));
+    return tip;
+}
+
+subadd::subadd(tvrage *data, QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::subadd)
+    , data(data)
+{
+    ui->setupUi(this);
+    editSearch = ui->editSearch;
+    listShows = ui->listShows;
+    label = ui->label;
+    buttonAdd = ui->buttonAdd;
+    buttonClose = ui->buttonClose;
+
+    results = new QStandardItemModel(0, 1, this);
+    listShows->setModel(results);
+    manager = new QNetworkAccessManager(this);
+
+    connect(editSearch, &QLineEdit::textEdited, this, &subadd::search);
+    connect(listShows->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex &current) { updateAdd(current); });
+    connect(listShows, &QAbstractItemView::doubleClicked, buttonAdd, &QPushButton::click);
+    connect(buttonAdd, &QPushButton::clicked, this, &subadd::add);
+    connect(buttonClose, &QPushButton::clicked, this, &QObject::deleteLater);
+    // Escape goes the same way as Close: nothing is left hidden behind.
+    connect(this, &QDialog::finished, this, &QObject::deleteLater);
+    connect(manager, &QNetworkAccessManager::finished, this, &subadd::searchProcess);
+}
+
+subadd::~subadd()
+{
+    abortSearch();
+    // Gone with the program, the data layer may be gone first; it starts no
+    // cycle while shutting down either.
+    if (addedCount != 0 && data)
+        data->recacheAll(false, true);
+    delete ui;
+}
+
+void subadd::abortSearch()
+{
+    QNetworkReply *reply = nullptr;
+    {
+        QMutexLocker lock(&searchLock);
+        reply = pendingSearch;
+        pendingSearch = nullptr;
+    }
+    // abort() finishes the reply at once; searchProcess then finds it superseded.
+    if (reply) {
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void subadd::clearResults()
+{
+    results->removeRows(0, results->rowCount());
+    clearChoice();
+}
+
+void subadd::clearChoice()
+{
+    buttonAdd->setEnabled(false);
+    buttonAdd->setText(QStringLiteral("&Add"));
+    label->clear();
+    label->setToolTip(QString());
+}
+
+void subadd::search()
+{
+    abortSearch();
+    const QString text = editSearch->text();
+    if (text.isEmpty() || !data) {
+        clearResults();
+        return;
+    }
+    QNetworkRequest request(data->source().searchUrlAsTyped(text.trimmed()));
+    // A redirect is not a search page.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(tvrage::transferTimeoutMs);
+    QNetworkReply *reply = manager->get(request);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 size) {
+        if (received > tvrage::maxReplyBytes || size > tvrage::maxReplyBytes)
+            reply->abort();
+    });
+    QMutexLocker lock(&searchLock);
+    pendingSearch = reply;
+}
+
+void subadd::searchProcess(QNetworkReply *reply)
+{
+    QString body;
+    {
+        QMutexLocker lock(&searchLock);
+        if (reply != pendingSearch)
+            return;
+        pendingSearch = nullptr;
+        // A failed search reads as a page without results.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() == QNetworkReply::NoError && status == 200)
+            body = QString::fromUtf8(reply->readAll());
+    }
+    reply->deleteLater();
+    if (!data)
+        return;
+
+    const QVector<result> found = readResults(data->source(), body);
+    int same = 0;
+    if (results->rowCount() == found.size()) {
+        for (int row = 0; row < found.size(); ++row) {
+            if (results->item(row)->text() == found.at(row).title)
+                ++same;
+        }
+    }
+    // The same titles again leave the list, and the user's current row, alone.
+    if (same == found.size())
+        return;
+    clearResults();
+    for (const result &r : found) {
+        auto *item = new QStandardItem(r.title);
+        item->setData(QStringList { r.title, r.link }, resultRole);
+        results->appendRow(item);
+    }
+}
+
+void subadd::updateAdd(QModelIndex index)
+{
+    // No current row (the list was emptied): nothing to add.
+    if (!index.isValid() || !data) {
+        clearChoice();
+        return;
+    }
+    const QStringList values = index.data(resultRole).toStringList();
+    const QString name = values.value(0);
+    const QString link = values.value(1);
+    label->setText(linkLabel(link));
+    label->setToolTip(linkTip(link));
+
+    bool subscribed = false;
+    {
+        QMutexLocker lock(&data->dbLock);
+        subscribed = localStore::isSubscribed(data->database(), name);
+    }
+    buttonAdd->setEnabled(!subscribed);
+    buttonAdd->setText(subscribed ? QStringLiteral("Added") : QStringLiteral("&Add"));
+}
+
+void subadd::add()
+{
+    const QModelIndexList selected = listShows->selectionModel()->selectedIndexes();
+    if (selected.isEmpty() || !data)
+        return;
+    ++addedCount;
+    const QModelIndex index = selected.first();
+    const QString name = index.data(resultRole).toStringList().value(0);
+    {
+        QMutexLocker lock(&data->dbLock);
+        localStore::addSubscription(data->database(), name);
+    }
+    updateAdd(index);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDialog>
+#include <QModelIndex>
+#include <QMutex>
+#include <QPointer>
+#include <QVector>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPushButton;
+class QStandardItemModel;
+class guideSource;
+class tvrage;
+
+namespace Ui {
+class subadd;
+}
+
+// Searches the guide site while the user types and subscribes to the chosen
+// results. It writes only the subscription table; once it goes after an
+// addition, an update cycle fetches the new shows.
+class subadd : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // A result item holds [title, link] under this role.
+    static constexpr int resultRole = Qt::UserRole + 1;
+
+    struct result
+    {
+        QString title;
+        QString link; // the show's full address on the site
+    };
+    // The results of a search page that lead to shows on the site itself, in page order.
+    static QVector<result> readResults(const guideSource &source, const QString &body);
+    // The label's rich text and tooltip for a result's link.
+    static QString linkLabel(const QString &link);
+    static QString linkTip(const QString &link);
+
+    subadd(tvrage *data, QWidget *parent);
+    ~subadd() override;
+
+    QLineEdit *editSearch = nullptr;
+    QListView *listShows = nullptr;
+    QLabel *label = nullptr;
+    QPushButton *buttonAdd = nullptr;
+    QPushButton *buttonClose = nullptr;
+    QStandardItemModel *results = nullptr;
+    QNetworkAccessManager *manager = nullptr;
+    int addedCount = 0;
+
+public slots:
+    void search();
+    void searchProcess(QNetworkReply *reply);
+    void updateAdd(QModelIndex index);
+    void add();
+
+private:
+    void abortSearch();
+    void clearResults();
+    // Disables the button and empties the label.
+    void clearChoice();
+
+    Ui::subadd *ui;
+    QPointer<tvrage> data;
+    QNetworkReply *pendingSearch = nullptr;
+    QMutex searchLock;
+};

@@ -1,0 +1,511 @@
+// The add-subscription dialog against a guide site of our own: the live
+// search, its results, the Add button and the update cycle after an addition.
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QThreadPool>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <memory>
+
+#include "app/kestro.h"
+#include "dialogs/askUser.h"
+#include "dialogs/subUpdater.h"
+#include "dialogs/subadd.h"
+#include "guide/tvrage.h"
+#include "guideServer.h"
+#include "testSupport.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString searchTarget(const QString &text)
+{
+    return u"/search.php?search="_s + text;
+}
+
+QStringList titlesOf(const subadd *dialog)
+{
+    QStringList titles;
+    for (int row = 0; row < dialog->results->rowCount(); ++row)
+        titles << dialog->results->item(row)->text();
+    return titles;
+}
+
+} // namespace
+
+class tst_subadd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstStartOpensDialog_data();
+    void firstStartOpensDialog();
+    void formByObjectName();
+    void typingQuicklyKeepsOnlyLastReply();
+    void clearingTextEmptiesList();
+    void pageWithoutResultsKeepsList_data();
+    void pageWithoutResultsKeepsList();
+    void sameTitlesKeepCurrentRow();
+    void personLinksNeverAppear();
+    void linkLabel();
+    void pageTextStaysText();
+    void subscribedShowShowsAdded();
+    void searchTextIsOnlyTheQueryValue_data();
+    void searchTextIsOnlyTheQueryValue();
+    void closingStartsCycleAfterAddition_data();
+    void closingStartsCycleAfterAddition();
+    void noCycleWhenProgramEnds();
+
+private:
+    void openWindow(const QStringList &arguments = { u"-quiet"_s });
+    subadd *openDialog();
+    // A search page with one result per (path, title), as the site writes it.
+    QByteArray searchPage(const QList<QPair<QString, QString>> &results) const;
+    void serveSearch(const QString &text, const QList<QPair<QString, QString>> &results, int delayMs = 0);
+    // As the user types: one edit per character.
+    void type(subadd *dialog, const QString &text);
+    void addSubscription(const QString &name);
+    int subscriptionCount();
+
+    std::unique_ptr<temporaryHome> home;
+    std::unique_ptr<guideServer> server;
+    std::unique_ptr<kestro> window;
+    QStringList questions;
+};
+
+void tst_subadd::initTestCase()
+{
+    askUser::setQuestionHandler([this](QWidget *, const QString &title, const QString &text) {
+        questions << title + u"|"_s + text;
+        return QMessageBox::No;
+    });
+}
+
+void tst_subadd::init()
+{
+    home = std::make_unique<temporaryHome>();
+    server = std::make_unique<guideServer>();
+    server->useForGuide();
+    questions.clear();
+}
+
+void tst_subadd::cleanup()
+{
+    window.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    server.reset();
+    home.reset();
+}
+
+void tst_subadd::openWindow(const QStringList &arguments)
+{
+    window = std::make_unique<kestro>(arguments);
+}
+
+subadd *tst_subadd::openDialog()
+{
+    if (!window)
+        openWindow();
+    window->addSub();
+    const QList<subadd *> dialogs = window->findChildren<subadd *>();
+    return dialogs.isEmpty() ? nullptr : dialogs.last();
+}
+
+QByteArray tst_subadd::searchPage(const QList<QPair<QString, QString>> &results) const
+{
+    QString page = u"<html><body><table>\n"_s;
+    for (const auto &r : results) {
+        page += u"<tr><td class='b2'> <a  href='"_s + server->base() + r.first + u"' class='x'>"_s + r.second
+            + u"</a></td></tr>\n"_s;
+    }
+    return (page + u"</table></body></html>\n"_s).toUtf8();
+}
+
+void tst_subadd::serveSearch(const QString &text, const QList<QPair<QString, QString>> &results, int delayMs)
+{
+    guideServer::answer a;
+    a.body = searchPage(results);
+    a.delayMs = delayMs;
+    server->set(searchTarget(text), a);
+}
+
+void tst_subadd::type(subadd *dialog, const QString &text)
+{
+    QTest::keyClicks(dialog->editSearch, text);
+}
+
+void tst_subadd::addSubscription(const QString &name)
+{
+    QMutexLocker lock(&window->data->dbLock);
+    QSqlQuery q(window->data->database());
+    q.prepare(u"insert into subscription (name) values (?)"_s);
+    q.addBindValue(name);
+    QVERIFY(q.exec());
+}
+
+int tst_subadd::subscriptionCount()
+{
+    QMutexLocker lock(&window->data->dbLock);
+    return localStore::subscriptionCount(window->data->database());
+}
+
+void tst_subadd::firstStartOpensDialog_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("subscribed");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("first start") << QStringList() << false << true;
+    QTest::newRow("-quiet") << QStringList { u"-quiet"_s } << false << false;
+    QTest::newRow("with a subscription") << QStringList() << true << false;
+}
+
+void tst_subadd::firstStartOpensDialog()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, subscribed);
+    if (subscribed) {
+        localStore store;
+        store.open();
+        QVERIFY(QSqlQuery(store.database()).exec(u"insert into subscription (name) values ('Alpha Show')"_s));
+    }
+    openWindow(arguments);
+    const QList<subadd *> dialogs = window->findChildren<subadd *>();
+    QTEST(dialogs.size() == 1, "opened");
+    if (!dialogs.isEmpty()) {
+        QVERIFY(dialogs.first()->isVisible());
+        QCOMPARE(dialogs.first()->parentWidget(), window.get());
+        // Shown, not run: the start goes on while it is open.
+        QVERIFY(!window->isVisible());
+    }
+}
+
+void tst_subadd::formByObjectName()
+{
+    subadd *dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->objectName(), u"subadd"_s);
+    QCOMPARE(dialog->windowTitle(), u"Add Subscriptions"_s);
+    QVERIFY(dialog->isModal());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->findChild<QVBoxLayout *>(u"verticalLayout"_s), dialog->layout());
+    auto *top = dialog->findChild<QHBoxLayout *>(u"layoutTop"_s);
+    QVERIFY(top);
+    QCOMPARE(top->spacing(), 0);
+    QCOMPARE(top->itemAt(0)->layout()->objectName(), u"horizontalLayout_3"_s);
+    QCOMPARE(top->itemAt(1)->widget(), dialog->editSearch);
+    QCOMPARE(dialog->editSearch->objectName(), u"editSearch"_s);
+    QCOMPARE(dialog->listShows->objectName(), u"listShows"_s);
+    QCOMPARE(dialog->listShows->editTriggers(), QAbstractItemView::NoEditTriggers);
+    auto *bottom = dialog->findChild<QHBoxLayout *>(u"horizontalLayout_2"_s);
+    QVERIFY(bottom);
+    QCOMPARE(bottom->itemAt(0)->widget(), dialog->label);
+    QVERIFY(bottom->itemAt(1)->spacerItem());
+    QCOMPARE(bottom->itemAt(2)->widget(), dialog->buttonAdd);
+    QCOMPARE(bottom->itemAt(3)->widget(), dialog->buttonClose);
+    QCOMPARE(dialog->label->objectName(), u"label"_s);
+    QVERIFY(dialog->label->text().isEmpty());
+    QVERIFY(dialog->label->openExternalLinks());
+    QCOMPARE(dialog->buttonAdd->text(), u"&Add"_s);
+    QVERIFY(!dialog->buttonAdd->isEnabled());
+    QCOMPARE(dialog->buttonClose->text(), u"&Close"_s);
+    // Its own manager, not one of the update cycle's.
+    QVERIFY(dialog->manager != window->data->searchManager);
+}
+
+void tst_subadd::typingQuicklyKeepsOnlyLastReply()
+{
+    // The earlier replies would come later and say otherwise.
+    serveSearch(u"A"_s, { { u"shows/a"_s, u"First"_s } }, 300);
+    serveSearch(u"Al"_s, { { u"shows/al"_s, u"Second"_s } }, 300);
+    serveSearch(u"Alp"_s, { { u"shows/alpha"_s, u"Alpha Show"_s }, { u"shows/alp"_s, u"Alp"_s } });
+    subadd *dialog = openDialog();
+    QList<QNetworkReply::NetworkError> endings;
+    connect(dialog->manager, &QNetworkAccessManager::finished, this,
+        [&endings](QNetworkReply *reply) { endings << reply->error(); });
+
+    type(dialog, u"Alp"_s);
+    QTRY_COMPARE(titlesOf(dialog), (QStringList { u"Alpha Show"_s, u"Alp"_s }));
+    // Three searches went out; the first two were abandoned.
+    QCOMPARE(endings,
+        (QList<QNetworkReply::NetworkError> {
+            QNetworkReply::OperationCanceledError, QNetworkReply::OperationCanceledError, QNetworkReply::NoError }));
+    QTest::qWait(600);
+    QCOMPARE(titlesOf(dialog), (QStringList { u"Alpha Show"_s, u"Alp"_s }));
+    QCOMPARE(endings.size(), 3);
+}
+
+void tst_subadd::clearingTextEmptiesList()
+{
+    serveSearch(u"Alpha"_s, { { u"shows/alpha"_s, u"Alpha Show"_s } });
+    subadd *dialog = openDialog();
+    type(dialog, u"Alpha"_s);
+    QTRY_COMPARE(dialog->results->rowCount(), 1);
+    dialog->listShows->setCurrentIndex(dialog->results->index(0, 0));
+    QVERIFY(dialog->buttonAdd->isEnabled());
+
+    dialog->editSearch->selectAll();
+    QTest::keyClick(dialog->editSearch, Qt::Key_Backspace);
+    QCOMPARE(dialog->results->rowCount(), 0);
+    QVERIFY(!dialog->buttonAdd->isEnabled());
+    QCOMPARE(dialog->buttonAdd->text(), u"&Add"_s);
+    QVERIFY(dialog->label->text().isEmpty());
+}
+
+void tst_subadd::pageWithoutResultsKeepsList_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("hangUp");
+    QTest::addColumn<bool>("withResults");
+    QTest::newRow("page without results") << 200 << false << false;
+    QTest::newRow("not found, with results") << 404 << false << true;
+    QTest::newRow("redirect, with results") << 302 << false << true;
+    QTest::newRow("connection closed") << 200 << true << false;
+}
+
+void tst_subadd::pageWithoutResultsKeepsList()
+{
+    QFETCH(int, status);
+    QFETCH(bool, hangUp);
+    QFETCH(bool, withResults);
+    serveSearch(u"Alpha"_s, { { u"shows/alpha"_s, u"Alpha Show"_s } });
+    guideServer::answer a;
+    a.status = status;
+    a.hangUp = hangUp;
+    a.body = searchPage(withResults ? QList<QPair<QString, QString>> { { u"shows/zeta"_s, u"Zeta"_s } }
+                                    : QList<QPair<QString, QString>> {});
+    if (status == 302)
+        a.location = (server->base() + u"search.php?search=Alpha"_s).toUtf8();
+    server->set(searchTarget(u"Alphax"_s), a);
+
+    subadd *dialog = openDialog();
+    QSignalSpy finished(dialog->manager, &QNetworkAccessManager::finished);
+    type(dialog, u"Alpha"_s);
+    QTRY_COMPARE(titlesOf(dialog), QStringList { u"Alpha Show"_s });
+    dialog->listShows->setCurrentIndex(dialog->results->index(0, 0));
+    type(dialog, u"x"_s);
+    QTRY_COMPARE(finished.size(), 6);
+    QCOMPARE(titlesOf(dialog), QStringList { u"Alpha Show"_s });
+    QCOMPARE(dialog->listShows->currentIndex().row(), 0);
+    QVERIFY(dialog->buttonAdd->isEnabled());
+}
+
+void tst_subadd::sameTitlesKeepCurrentRow()
+{
+    const QList<QPair<QString, QString>> two { { u"shows/alpha"_s, u"Alpha Show"_s },
+        { u"shows/alpha-returns"_s, u"Alpha Returns"_s } };
+    serveSearch(u"Alpha"_s, two);
+    serveSearch(u"Alpha "_s, two);
+    serveSearch(u"Alpha S"_s, { { u"shows/alpha"_s, u"Alpha Show"_s } });
+    subadd *dialog = openDialog();
+    QSignalSpy finished(dialog->manager, &QNetworkAccessManager::finished);
+    type(dialog, u"Alpha"_s);
+    QTRY_COMPARE(titlesOf(dialog), (QStringList { u"Alpha Show"_s, u"Alpha Returns"_s }));
+    dialog->listShows->setCurrentIndex(dialog->results->index(1, 0));
+    const QString label = dialog->label->text();
+    QVERIFY(!label.isEmpty());
+
+    // The blank is trimmed away: the same search, the same titles.
+    const qsizetype replies = finished.size();
+    type(dialog, u" "_s);
+    QTRY_COMPARE(finished.size(), replies + 1);
+    QCOMPARE(dialog->listShows->currentIndex().row(), 1);
+    QCOMPARE(dialog->label->text(), label);
+    QVERIFY(dialog->buttonAdd->isEnabled());
+
+    // Other titles replace the list and the choice.
+    type(dialog, u"S"_s);
+    QTRY_COMPARE(titlesOf(dialog), QStringList { u"Alpha Show"_s });
+    QVERIFY(!dialog->listShows->currentIndex().isValid());
+    QVERIFY(!dialog->buttonAdd->isEnabled());
+    QVERIFY(dialog->label->text().isEmpty());
+}
+
+void tst_subadd::personLinksNeverAppear()
+{
+    server->page(searchTarget(u"Alpha"_s), u"search_alpha.html"_s);
+    subadd *dialog = openDialog();
+    type(dialog, u"Alpha"_s);
+    QTRY_COMPARE(titlesOf(dialog), (QStringList { u"Alpha Show"_s, u"Alpha Returns"_s }));
+    QCOMPARE(dialog->results->item(0)->data(subadd::resultRole).toStringList(),
+        (QStringList { u"Alpha Show"_s, server->base() + u"shows/alpha"_s }));
+    QCOMPARE(dialog->results->item(1)->data(subadd::resultRole).toStringList(),
+        (QStringList { u"Alpha Returns"_s, server->base() + u"shows/alpha-returns"_s }));
+}
+
+void tst_subadd::linkLabel()
+{
+    serveSearch(u"Alpha"_s, { { u"shows/alpha"_s, u"Alpha Show"_s }, { u"shows/a"_s, u"A"_s } });
+    subadd *dialog = openDialog();
+    type(dialog, u"Alpha"_s);
+    QTRY_COMPARE(dialog->results->rowCount(), 2);
+    const QString base = server->base();
+    // A path longer than ten characters is cut to seven and "...".
+    dialog->listShows->setCurrentIndex(dialog->results->index(0, 0));
+    QCOMPARE(dialog->label->text(), u"<a href='"_s + base + u"shows/alpha'>"_s + base + u"shows/a...</a>"_s);
+    QCOMPARE(dialog->label->toolTip(), base + u"shows/alpha"_s);
+    dialog->listShows->setCurrentIndex(dialog->results->index(1, 0));
+    QCOMPARE(dialog->label->text(), u"<a href='"_s + base + u"shows/a'>"_s + base + u"shows/a</a>"_s);
+
+    QCOMPARE(subadd::linkTip(u"http://www.example.org/www.x"_s), u"http://example.org/x"_s);
+    // Whatever a link holds stays inside its one attribute and its text.
+    const QString hostile = subadd::linkLabel(base + u"x'><img src=q>&"_s);
+    QVERIFY2(
+        !hostile.contains(u"<img"_s) && hostile.count(u"'"_s) == 2 && hostile.count(u'<') == 2, qPrintable(hostile));
+}
+
+void tst_subadd::pageTextStaysText()
+{
+    // Markup in a link or a title must not become markup in the label.
+    guideServer::answer evil;
+    evil.body = (u"<tr><td class='b2'> <a  href='"_s + server->base()
+        + u"x/<img src=q>&#39;><b>' class='x'>&lt;b&gt;Bold&lt;/b&gt;</a>"_s)
+                    .toUtf8();
+    server->set(searchTarget(u"Evil"_s), evil);
+    subadd *dialog = openDialog();
+    type(dialog, u"Evil"_s);
+    QTRY_COMPARE(dialog->results->rowCount(), 1);
+    QCOMPARE(dialog->results->item(0)->text(), u"<b>Bold</b>"_s);
+    dialog->listShows->setCurrentIndex(dialog->results->index(0, 0));
+    const QString label = dialog->label->text();
+    QVERIFY2(!label.contains(u"<img"_s) && !label.contains(u"<b>"_s), qPrintable(label));
+    // One anchor, its address in one quoted attribute.
+    QCOMPARE(label.count(u"'"_s), 2);
+    QCOMPARE(label.count(u"<a "_s), 1);
+    QVERIFY(label.startsWith(u"<a href='"_s + server->base() + u"x/"_s));
+}
+
+void tst_subadd::subscribedShowShowsAdded()
+{
+    server->page(searchTarget(u"Alpha"_s), u"search_alpha.html"_s);
+    openWindow();
+    addSubscription(u"Alpha Returns"_s);
+    subadd *dialog = openDialog();
+    type(dialog, u"Alpha"_s);
+    QTRY_COMPARE(dialog->results->rowCount(), 2);
+
+    dialog->listShows->setCurrentIndex(dialog->results->index(1, 0));
+    QCOMPARE(dialog->buttonAdd->text(), u"Added"_s);
+    QVERIFY(!dialog->buttonAdd->isEnabled());
+
+    dialog->listShows->setCurrentIndex(dialog->results->index(0, 0));
+    QCOMPARE(dialog->buttonAdd->text(), u"&Add"_s);
+    QVERIFY(dialog->buttonAdd->isEnabled());
+    QTest::mouseClick(dialog->buttonAdd, Qt::LeftButton);
+    QCOMPARE(dialog->buttonAdd->text(), u"Added"_s);
+    QVERIFY(!dialog->buttonAdd->isEnabled());
+    QCOMPARE(subscriptionCount(), 2);
+    QCOMPARE(dialog->addedCount, 1);
+
+    // A double click on a show already added adds nothing.
+    const QRect cell = dialog->listShows->visualRect(dialog->results->index(0, 0));
+    QTest::mouseDClick(dialog->listShows->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(subscriptionCount(), 2);
+    QCOMPARE(dialog->addedCount, 1);
+}
+
+void tst_subadd::searchTextIsOnlyTheQueryValue_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("reserved characters") << u"Tom & Jerry #1 + 50%/x?y=z"_s << u"Tom & Jerry #1 + 50%/x?y=z"_s;
+    QTest::newRow("beyond Latin-1, kept") << u"Ωμέγα 東京"_s << u"Ωμέγα 東京"_s;
+    QTest::newRow("blanks trimmed") << u"  Alpha  "_s << u"Alpha"_s;
+}
+
+void tst_subadd::searchTextIsOnlyTheQueryValue()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, value);
+    subadd *dialog = openDialog();
+    QSignalSpy finished(dialog->manager, &QNetworkAccessManager::finished);
+    dialog->editSearch->setText(typed);
+    emit dialog->editSearch->textEdited(typed);
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(server->rawRequests.size(), 1);
+    const QUrl asked(server->base().chopped(1) + server->rawRequests.first(), QUrl::StrictMode);
+    QCOMPARE(asked.path(), u"/search.php"_s);
+    QVERIFY(!asked.hasFragment());
+    const QUrlQuery query(asked);
+    QCOMPARE(query.queryItems(QUrl::FullyDecoded).size(), 1);
+    QCOMPARE(query.queryItemValue(u"search"_s, QUrl::FullyDecoded), value);
+}
+
+void tst_subadd::closingStartsCycleAfterAddition_data()
+{
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("added, Close") << true << false;
+    QTest::newRow("added, Escape") << true << true;
+    QTest::newRow("nothing added, Close") << false << false;
+}
+
+void tst_subadd::closingStartsCycleAfterAddition()
+{
+    QFETCH(bool, add);
+    QFETCH(bool, escape);
+    server->page(searchTarget(u"Alpha Show"_s), u"search_alpha.html"_s);
+    server->page(u"/shows/alpha"_s, u"show_alpha.html"_s);
+    server->page(u"/shows/alpha/printable"_s, u"printable_alpha.html"_s);
+    QPointer<subadd> dialog = openDialog();
+    type(dialog, u"Alpha Show"_s);
+    QTRY_COMPARE(dialog->results->rowCount(), 2);
+    if (add) {
+        dialog->listShows->setCurrentIndex(dialog->results->index(0, 0));
+        QTest::mouseClick(dialog->buttonAdd, Qt::LeftButton);
+    }
+
+    if (escape)
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        QTest::mouseClick(dialog->buttonClose, Qt::LeftButton);
+    QTRY_VERIFY(!dialog);
+
+    const QList<subUpdater *> cycles = window->findChildren<subUpdater *>();
+    QCOMPARE(cycles.size(), add ? 1 : 0);
+    // The new subscription is stale: no question, its progress shown.
+    QVERIFY(questions.isEmpty());
+    if (!add)
+        return;
+    QVERIFY(cycles.first()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(cycles.first()->windowTitle(), u"Update Complete"_s, 10000);
+    QMutexLocker lock(&window->data->dbLock);
+    QSqlQuery q(window->data->database());
+    QVERIFY(q.exec(u"select count(*) from episode"_s));
+    QVERIFY(q.next());
+    QVERIFY(q.value(0).toInt() > 0);
+}
+
+void tst_subadd::noCycleWhenProgramEnds()
+{
+    server->page(searchTarget(u"Alpha"_s), u"search_alpha.html"_s);
+    subadd *dialog = openDialog();
+    type(dialog, u"Alpha"_s);
+    QTRY_COMPARE(dialog->results->rowCount(), 2);
+    dialog->listShows->setCurrentIndex(dialog->results->index(0, 0));
+    dialog->add();
+    QCOMPARE(dialog->addedCount, 1);
+
+    // Ending the program with the dialog still open: it goes after the data
+    // layer and must neither reach it nor start anything.
+    window->data->beginShutdown();
+    const int before = server->requests.size();
+    window.reset();
+    QTest::qWait(100);
+    QCOMPARE(server->requests.size(), before);
+}
+
+QTEST_MAIN(tst_subadd)
+#include "tst_subadd.moc"
