@@ -728,6 +728,9 @@ void tst_guide::hostileReplyFailsCleanly()
     QTRY_COMPARE_WITH_TIMEOUT(dialog->windowTitle(), u"Update Incomplete"_s, 20000);
     tvrage::transferTimeoutMs = timeout;
     QCOMPARE(dialog->failed.value(alpha), reason);
+    // Done, if not well: the bar no longer sweeps as if waiting.
+    QCOMPARE(dialog->progressBar->maximum(), 1);
+    QCOMPARE(dialog->progressBar->value(), 0);
     QVERIFY(dialog->labelFailed->isVisible() || !dialog->isVisible());
     QVERIFY(!data->cycleInProgress());
     waitIdle();

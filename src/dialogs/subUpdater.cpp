@@ -100,6 +100,11 @@ void subUpdater::showProgress()
         }
     }
     setWindowTitle(failed.isEmpty() ? QStringLiteral("Update Complete") : QStringLiteral("Update Incomplete"));
+    // Nothing is on its way any more: the bar stops its busy sweep.
+    if (progressBar->maximum() == 0) {
+        progressBar->setMaximum(total);
+        progressBar->setValue(updatedCount);
+    }
     buttonClose->setText(QStringLiteral("&Close"));
     if (automatic && !isVisible())
         deleteLater();
