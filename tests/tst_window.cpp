@@ -106,13 +106,7 @@ void tst_window::exec(const QString &statement)
 
 QStringList tst_window::column(const QString &statement)
 {
-    QMutexLocker lock(&window->data->dbLock);
-    QSqlQuery q(window->data->database());
-    q.exec(statement);
-    QStringList values;
-    while (q.next())
-        values << q.value(0).toString();
-    return values;
+    return storeRows(window->data->dbLock, window->data->database(), statement);
 }
 
 QString tst_window::setting(const QString &name)

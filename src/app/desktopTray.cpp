@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 #include <QWidget>
 
+#include "app/menuText.h"
 #include "store/localStore.h"
 
 namespace {
@@ -61,9 +62,8 @@ void desktopTray::populate(const QDate &today)
             if (entries.isEmpty())
                 continue;
             trayMenu->addAction(QLatin1String(day.header));
-            // A name's "&" is text, not a shortcut mark.
             for (const QString &entry : entries)
-                trayMenu->addAction(QString(entry).replace(QLatin1Char('&'), QStringLiteral("&&")));
+                trayMenu->addAction(menuText(entry));
             if (day.offset < 1)
                 trayMenu->addSeparator();
         }

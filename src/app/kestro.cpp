@@ -25,6 +25,7 @@
 
 #include "app/announcements.h"
 #include "app/desktopTray.h"
+#include "app/menuText.h"
 #include "app/singleInstance.h"
 #include "app/subscriptionFile.h"
 #include "dialogs/about.h"
@@ -416,16 +417,16 @@ void kestro::restoreWindowState()
             box->setChecked(true);
     }
     int mode = 0;
-    bool everClosed = false;
+    QByteArray layout;
     {
         QMutexLocker lock(&data->dbLock);
         mode = store.readInt(setting::selectedMode);
-        everClosed = !store.readText(setting::windowState).isEmpty();
+        layout = store.readSetting(setting::windowState).toByteArray();
     }
     // Any other number leaves Week on. The mode is saved with the layout on
     // every close; before the first one the stored 0 is only the default, and
     // a first start opens on the current week.
-    if (everClosed && mode >= dayMode && mode <= airedUnairedMode)
+    if (!layout.isEmpty() && mode >= dayMode && mode <= airedUnairedMode)
         modeAction(mode)->setChecked(true);
     QString fixed;
     {
@@ -440,12 +441,10 @@ void kestro::restoreWindowState()
         unairedCount->setValue(unaired);
     }
 
-    QByteArray layout;
     QString sizeText;
     {
         QMutexLocker lock(&data->dbLock);
         episodes->sortOrder = store.readText(setting::sortOrder);
-        layout = store.readSetting(setting::windowState).toByteArray();
         sizeText = store.readText(setting::windowSize);
     }
     // Unreadable bytes change nothing.
@@ -738,7 +737,7 @@ void kestro::menuRemoveSubPopulate()
     QList<QAction *> entries;
     entries.reserve(names.size());
     for (const QString &name : std::as_const(names)) {
-        auto *entry = new QAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), removeMenu);
+        auto *entry = new QAction(menuText(name), removeMenu);
         entry->setData(name);
         connect(entry, &QAction::triggered, this, &kestro::removeSubConfirm);
         entries << entry;
@@ -818,9 +817,8 @@ void kestro::menuTzNetworkPopulate()
     }
     for (const localStore::networkZone &network : qAsConst(networks)) {
         const QString zone = tzedit::displayForm(network.zone);
-        // "&" in a network's name is a letter, not a shortcut.
-        QString text = network.name + QStringLiteral(" (") + zone + QStringLiteral(")");
-        QAction *entry = countryMenu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QAction *entry
+            = countryMenu->addAction(menuText(network.name + QStringLiteral(" (") + zone + QStringLiteral(")")));
         entry->setProperty("network", network.name);
         entry->setProperty("country", countryMenu->title());
         entry->setProperty("timezone", zone);

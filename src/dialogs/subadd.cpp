@@ -134,15 +134,7 @@ void subadd::search()
         clearResults();
         return;
     }
-    QNetworkRequest request(data->source().searchUrlAsTyped(text.trimmed()));
-    // A redirect is not a search page.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(tvrage::transferTimeoutMs);
-    QNetworkReply *reply = manager->get(request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 size) {
-        if (received > tvrage::maxReplyBytes || size > tvrage::maxReplyBytes)
-            reply->abort();
-    });
+    QNetworkReply *reply = tvrage::fetch(manager, QNetworkRequest(data->source().searchUrlAsTyped(text.trimmed())));
     QMutexLocker lock(&searchLock);
     pendingSearch = reply;
 }

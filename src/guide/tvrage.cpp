@@ -83,10 +83,24 @@ QString tvrage::stalenessQuestion(qint64 hours)
 QNetworkRequest tvrage::pageRequest(const QUrl &url, const requestContext &context) const
 {
     QNetworkRequest request(url);
-    // A redirect is not the page we asked for; it must reach the reply slot as such.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(contextAttribute, QVariant::fromValue(context));
     return request;
+}
+
+QNetworkReply *tvrage::fetch(QNetworkAccessManager *manager, QNetworkRequest request)
+{
+    // A redirect is not the page we asked for; it must reach the reply slot as such.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(transferTimeoutMs);
+    QNetworkReply *reply = manager->get(request);
+    // Cut off as it arrives: a reply is held in memory until it is read.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 size) {
+        if (received > maxReplyBytes || size > maxReplyBytes) {
+            reply->setProperty("tooLarge", true);
+            reply->abort();
+        }
+    });
+    return reply;
 }
 
 QNetworkRequest tvrage::searchRequest(int subId, const QString &subName, int cycle) const
@@ -189,15 +203,7 @@ void tvrage::safeGetSlot(QNetworkAccessManager *manager, QNetworkRequest request
             return;
         }
     }
-    request.setTransferTimeout(transferTimeoutMs);
-    QNetworkReply *reply = manager->get(request);
-    // Cut off as it arrives: a reply is held in memory until it is read.
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 size) {
-        if (received > maxReplyBytes || size > maxReplyBytes) {
-            reply->setProperty("tooLarge", true);
-            reply->abort();
-        }
-    });
+    QNetworkReply *reply = fetch(manager, request);
     QMutexLocker lock(&replyLock);
     pendingReplies.append(reply);
 }

@@ -80,6 +80,11 @@ public:
     // cut off as it arrives. Tests shorten them.
     static inline int transferTimeoutMs = 30000;
     static inline qint64 maxReplyBytes = 64 * 1024 * 1024;
+
+    // Every guide request goes out this way: redirects come back as replies
+    // of their own, silence ends it after transferTimeoutMs, and a reply past
+    // maxReplyBytes is cut off as it arrives, marked "tooLarge".
+    static QNetworkReply *fetch(QNetworkAccessManager *manager, QNetworkRequest request);
     const guideSource &source() const { return *guide; }
 
     // The question's text for an oldest update `hours` hours ago.
