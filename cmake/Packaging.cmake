@@ -12,8 +12,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestro)
 set(CPACK_PACKAGE_VENDOR "Kestro")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "TV episode schedule in the system tray")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Kestro keeps a personal schedule of TV episodes. It reads each subscribed
+# CPack puts the summary line above this text itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Kestro keeps a personal schedule of TV episodes. It reads each subscribed
 show's guide, converts every air time from the network's time zone to the
 local one and lists the episodes by day, week, month, season or all at once.
 It lives in the system tray and announces episodes as they start and end.")
