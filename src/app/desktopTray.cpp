@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 #include <QWidget>
 
+#include "app/appIcon.h"
 #include "app/menuText.h"
 #include "store/localStore.h"
 
@@ -31,7 +32,7 @@ bool serviceReadsMarkup()
 
 desktopTray::desktopTray(localStore &store, QWidget *window)
     : QObject(window)
-    , trayIcon(new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/icon.png")), window))
+    , trayIcon(new QSystemTrayIcon(applicationIcon(), window))
     , trayMenu(new QMenu(window))
     , store(store)
     , window(window)

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "app/announcements.h"
+#include "app/appIcon.h"
 #include "app/desktopTray.h"
 #include "app/menuText.h"
 #include "app/singleInstance.h"
@@ -72,7 +73,7 @@ kestro::kestro(const QStringList &arguments)
     // The tray's menu reads the store, so the data layer comes first.
     data = new tvrage(this);
     createTray();
-    setWindowIcon(QIcon(QStringLiteral(":/icons/icon.png")));
+    setWindowIcon(applicationIcon());
     createMenus();
 
     readPreferences();

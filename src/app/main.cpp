@@ -1,13 +1,51 @@
 #include <QApplication>
+#include <cstdio>
 
 #include "app/kestro.h"
 #include "app/singleInstance.h"
 #include "store/localStore.h"
 
+namespace {
+
+const char helpText[] = "Usage: kestro [-quiet]\n"
+                        "       kestro --help | --version\n"
+                        "Keeps a schedule of TV episodes in the system tray.\n"
+                        "\n"
+                        "  -quiet     start with only the tray icon\n"
+                        "  --help     print this help and end\n"
+                        "  --version  print the version and end\n"
+                        "\n"
+                        "Only the first three arguments are looked at. The store is ~/.kestro/kestro.db,\n"
+                        "with a copy from the last start in ~/.kestro/kestro.db.bak. The environment\n"
+                        "variables that replace the guide addresses are in kestro(1).\n";
+
+// Answers --help and --version on the terminal, before anything opens a
+// display, claims the home or touches the store. Returns whether it answered.
+bool answeredOnTerminal(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--version")) {
+            std::fputs("Kestro " KESTRO_VERSION "\n", stdout);
+            return true;
+        }
+        if (argument == QLatin1String("--help")) {
+            std::fputs(helpText, stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     const QStringList arguments = kestro::argumentList(argc, argv);
+    if (answeredOnTerminal(arguments))
+        return 0;
     QApplication app(argc, argv);
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KESTRO_APP_ID));
 
     // A second start for the same home only brings the first one forward; it
     // must not open the store the first one is writing.
