@@ -136,7 +136,7 @@ void tst_window::stateComesBack()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QToolBar *navigation = window->findChild<QToolBar *>(u"toolbarNavi"_s);
-    window->addToolBar(Qt::RightToolBarArea, navigation);
+    window->addToolBar(Qt::BottomToolBarArea, navigation);
     window->modeAction(kestro::monthMode)->setChecked(true);
     window->airedCount->setValue(2);
     window->unairedCount->setValue(3);
@@ -145,7 +145,9 @@ void tst_window::stateComesBack()
     const QString sortOrder = window->episodes->sortOrder;
     QVERIFY(sortOrder != setting(u"sort_order"_s));
     window->episodes->columns()->setColumnFraction(3, 0.25);
-    // Within the offscreen screen, wider than the tool bars need.
+    // Within the offscreen screen, wider than the tool bars need (a tool bar on
+    // the right would add its width to the filter bar's, which follows the dates
+    // the pickers show).
     const QSize size(qMin(availableArea().width(), 900) - 4, 500);
     window->resize(size);
     QVERIFY(!window->close());
@@ -158,7 +160,7 @@ void tst_window::stateComesBack()
     QCOMPARE(setting(u"column_size"_s).section(u","_s, 3, 3), u"0.25"_s);
 
     start();
-    QCOMPARE(window->toolBarArea(window->findChild<QToolBar *>(u"toolbarNavi"_s)), Qt::RightToolBarArea);
+    QCOMPARE(window->toolBarArea(window->findChild<QToolBar *>(u"toolbarNavi"_s)), Qt::BottomToolBarArea);
     QCOMPARE(window->currentMode(), int(kestro::monthMode));
     QCOMPARE(window->airedCount->value(), 2);
     QCOMPARE(window->unairedCount->value(), 3);
