@@ -37,9 +37,57 @@ namespace {
         return QString::number(qint64(value));
     }
 
+    // Digits at [from, from + count) of `text` as a number; -1 when any is not a digit.
+    int digits(QStringView text, qsizetype from, qsizetype count)
+    {
+        int n = 0;
+        for (qsizetype k = from; k < from + count; ++k) {
+            const char16_t c = text.at(k).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    }
+
+    // "HH:MM", read by hand: Qt's format parser costs more than the rest of an episode.
+    QTime clockText(QStringView text)
+    {
+        if (text.size() != 5 || text.at(2) != QLatin1Char(':'))
+            return QTime();
+        return QTime(digits(text, 0, 2), digits(text, 3, 2));
+    }
     QTime clockTime(const QJsonValue &value)
     {
-        return QTime::fromString(value.toString(), QStringLiteral("HH:mm"));
+        const QString text = value.toString();
+        return clockText(text);
+    }
+
+    // "YYYY-MM-DD"
+    QDate calendarDate(QStringView text)
+    {
+        if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+            return QDate();
+        return QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+    }
+
+    // "YYYY-MM-DDTHH:MM:SS+HH:MM" as the API writes it; anything else goes to Qt's reader.
+    QDateTime instant(const QString &text)
+    {
+        const QStringView t(text);
+        if (t.size() == 25 && t.at(10) == QLatin1Char('T') && t.at(13) == QLatin1Char(':')
+            && t.at(16) == QLatin1Char(':') && (t.at(19) == QLatin1Char('+') || t.at(19) == QLatin1Char('-'))
+            && t.at(22) == QLatin1Char(':')) {
+            const QDate date = calendarDate(t.left(10));
+            const QTime time(digits(t, 11, 2), digits(t, 14, 2), digits(t, 17, 2));
+            const int hours = digits(t, 20, 2);
+            const int mins = digits(t, 23, 2);
+            if (date.isValid() && time.isValid() && hours >= 0 && mins >= 0) {
+                const int offset = (hours * 3600 + mins * 60) * (t.at(19) == QLatin1Char('-') ? -1 : 1);
+                return QDateTime(date, time, Qt::UTC).addSecs(-offset);
+            }
+        }
+        return QDateTime::fromString(text, Qt::ISODate).toUTC();
     }
 
     int minutes(const QJsonValue &value)
@@ -244,11 +292,11 @@ episodeList readEpisodes(const QByteArray &json)
         e.number = number.isDouble() ? qBound(0, number.toInt(0), 99999) : -1;
         e.name = o.value(QLatin1String("name")).toString().trimmed();
         e.summary = plainText(o.value(QLatin1String("summary")).toString());
-        e.airdate = QDate::fromString(o.value(QLatin1String("airdate")).toString(), Qt::ISODate);
+        e.airdate = calendarDate(o.value(QLatin1String("airdate")).toString());
         e.airtime = clockTime(o.value(QLatin1String("airtime")));
         const QString stamp = o.value(QLatin1String("airstamp")).toString();
         if (!stamp.isEmpty())
-            e.airstamp = QDateTime::fromString(stamp, Qt::ISODate).toUTC();
+            e.airstamp = instant(stamp);
         e.runtime = minutes(o.value(QLatin1String("runtime")));
         list.episodes.append(e);
     }
