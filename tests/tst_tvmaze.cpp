@@ -395,6 +395,15 @@ void tst_tvmaze::wholeChainForTwoShows()
     window->updateCombos(false);
     window->actionAll->trigger();
     QVERIFY(window->episodes->model()->rowCount() > 0);
+    // The schedule shows no time for an episode that has none, and a special's number.
+    const QAbstractItemModel *model = window->episodes->model();
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 1).data().toString() == u"Alpha"_s)
+            shown << model->index(row, 2).data().toString() + u"|"_s + model->index(row, 5).data().toString();
+    }
+    QVERIFY2(shown.contains(u"01x04|"_s), qPrintable(shown.join(u", "_s)));
+    QVERIFY2(shown.contains(u"01xS01|03:00-04:30"_s), qPrintable(shown.join(u", "_s)));
     window->episodes->setSummary(window->episodes->model()->index(0, 0));
     const QString summary = window->summaryPanel->toHtml();
     QVERIFY(summary.contains(u"https://www.tvmaze.com/"_s));
