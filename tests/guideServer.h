@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -23,6 +27,7 @@ public:
         QByteArray location; // for redirects
         bool hangUp = false; // close the connection without a reply
         int delayMs = 0;
+        QByteArray retryAfter; // the Retry-After header, when given
         int dripMs = 0; // send the body one byte at a time, this far apart
         qint64 streamBytes = 0; // a body of this many bytes made up as it goes; -1: endless
     };
@@ -30,17 +35,40 @@ public:
     guideServer()
     {
         server.listen(QHostAddress::LocalHost, 0);
+        clock.start();
         connect(&server, &QTcpServer::newConnection, this, &guideServer::accept);
     }
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()); }
     QString flags() const { return base() + QStringLiteral("flags/"); }
 
-    // Points Kestro at this server; call before the data layer builds addresses.
+    // Points Kestro at this server as the guide site, and makes the site the
+    // source of the store in HOME; call before the data layer is built.
     void useForGuide() const
     {
         qputenv("KESTRO_GUIDE_URL", base().toUtf8());
         qputenv("KESTRO_FLAG_URL", flags().toUtf8());
+        chooseSource(QStringLiteral("site"));
+    }
+    // Points Kestro at this server as TVmaze's API, the default source.
+    void useForTvmaze() const { qputenv("KESTRO_TVMAZE_URL", base().toUtf8()); }
+
+    // Writes the guide_source setting into the store in HOME, making the file if need be.
+    static void chooseSource(const QString &source)
+    {
+        QDir().mkpath(QDir::homePath() + QStringLiteral("/.kestro"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("guideServerSeed"));
+            db.setDatabaseName(QDir::homePath() + QStringLiteral("/.kestro/kestro.db"));
+            db.open();
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS settings (name PRIMARY KEY NOT NULL, value)"));
+            q.prepare(QStringLiteral("insert or replace into settings values ('guide_source', ?)"));
+            q.addBindValue(source);
+            q.exec();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("guideServerSeed"));
     }
 
     // target: the decoded path and query, e.g. "/search.php?search=Alpha Show".
@@ -51,6 +79,18 @@ public:
         answers.insert(target, a);
     }
     void set(const QString &target, const answer &a) { answers.insert(target, a); }
+    // Answers given in turn, the last one again and again.
+    void sequence(const QString &target, const QList<answer> &list)
+    {
+        answers.insert(target, list.last());
+        turns.insert(target, list);
+    }
+    void json(const QString &target, const QByteArray &body)
+    {
+        answer a;
+        a.body = body;
+        answers.insert(target, a);
+    }
 
     QString fixtureText(const QString &fixture) const
     {
@@ -66,6 +106,8 @@ public:
 
     QStringList requests; // decoded targets, in arrival order
     QStringList rawRequests; // as sent
+    QList<qint64> arrivals; // ms since the server started, per request
+    QList<QByteArray> userAgents;
 
 private:
     void accept()
@@ -84,14 +126,20 @@ private:
         if (end < 0)
             return;
         const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        const qsizetype agent = buffer.indexOf("\r\nUser-Agent: ");
+        userAgents << (agent < 0 ? QByteArray()
+                                 : buffer.mid(agent + 14, buffer.indexOf("\r\n", agent + 2) - agent - 14));
         buffers.remove(socket);
         const QByteArray raw = requestLine.value(1);
         const QString target = QUrl::fromPercentEncoding(raw);
         rawRequests << QString::fromLatin1(raw);
         requests << target;
+        arrivals << clock.elapsed();
 
         answer a;
-        if (answers.contains(target))
+        if (turns.contains(target) && !turns[target].isEmpty())
+            a = turns[target].takeFirst();
+        else if (answers.contains(target))
             a = answers.value(target);
         else
             a.status = 404;
@@ -111,6 +159,8 @@ private:
             reply += "Content-Type: text/html; charset=utf-8\r\n";
             if (!a.location.isEmpty())
                 reply += "Location: " + a.location + "\r\n";
+            if (!a.retryAfter.isEmpty())
+                reply += "Retry-After: " + a.retryAfter + "\r\n";
             reply += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n";
             reply += a.body;
             guard->write(reply);
@@ -161,5 +211,7 @@ private:
 
     QTcpServer server;
     QHash<QString, answer> answers;
+    QHash<QString, QList<answer>> turns;
+    QElapsedTimer clock;
     QHash<QTcpSocket *, QByteArray> buffers;
 };

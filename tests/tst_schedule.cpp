@@ -47,6 +47,8 @@ const char *const fixture[] = {
     "(3, '01x01', 'lower', '', '2011-01-05', '20:00:00', '21:00:00', 3, 'true'), "
     "(4, '01x01', 'Upper', '', '2011-01-05', '20:00:00', '21:00:00', 3, 'true'), "
     "(4, '01x02', 'Later', '', '2011-01-10', '20:00:00', '21:00:00', 3, 'true')",
+    // These came from the guide site, which the summary panel credits.
+    "update settings set value = 'site' where name = 'guide_source'",
 };
 
 struct sortKey

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "app/kestro.h"
+#include "guide/guideAddress.h"
 #include "guide/tvrage.h"
 #include "schedule/treeViewEpisodes.h"
 #include "ui_preferences.h"
@@ -16,6 +17,9 @@ preferences::preferences(kestro *parent)
     ui->setupUi(this);
     // Stored and restored, but starting on login is not offered.
     ui->startLogin->hide();
+    // Shown so the user knows which site is meant; it is set where Kestro starts.
+    ui->siteAddress->setText(guideAddress::siteBase());
+    ui->siteAddress->setToolTip(ui->siteAddress->text());
     // After the dialog has accepted and closed.
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &preferences::save);
     connect(ui->buttonBox, &QDialogButtonBox::clicked, this, &preferences::restoreDefaults);
@@ -62,6 +66,8 @@ void preferences::load()
         ui->sunday->setChecked(true);
     if (has(setting::timeFormat))
         ui->timeFormat->setText(stored.value(setting::timeFormat).toString());
+    if (window->data->sourceName() == setting::defaults::siteSource)
+        ui->guideSite->setChecked(true);
 }
 
 void preferences::save()
@@ -76,9 +82,14 @@ void preferences::save()
         QMutexLocker lock(&window->data->dbLock);
         window->data->store.writeSettings(settingNames(), values);
     }
-    const bool refresh
-        = ui->monday->isChecked() != window->firstDayIsMonday || ui->timeFormat->text() != window->timeFormat;
+    bool refresh = ui->monday->isChecked() != window->firstDayIsMonday || ui->timeFormat->text() != window->timeFormat;
     window->readPreferences();
+    const QString source = ui->guideSite->isChecked() ? setting::defaults::siteSource : setting::defaults::guideSource;
+    if (source != window->data->sourceName()) {
+        window->data->switchSource(source);
+        window->episodes->credit = window->data->source().attribution();
+        refresh = true;
+    }
     if (refresh)
         window->episodes->refresh();
 }
@@ -96,4 +107,5 @@ void preferences::restoreDefaults(QAbstractButton *button)
     ui->updateDays->setValue(5);
     ui->startLogin->setChecked(true);
     ui->startMinimize->setChecked(false);
+    ui->guideTvmaze->setChecked(true);
 }

@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTimer>
 
 #include "guide/guideAddress.h"
 #include "guide/guideSource.h"
@@ -36,9 +37,41 @@ QVector<subadd::result> subadd::readResults(const guideSource &source, const QSt
         const QString link = url.toString(QUrl::FullyEncoded);
         if (link.startsWith(person))
             continue;
-        found.append({ entry.title, link });
+        result r;
+        r.title = entry.title;
+        r.link = link;
+        if (source.remembersShows()) {
+            r.key = entry.key;
+            r.premiered = entry.premiered;
+            r.network = entry.network;
+            // The page a person reads, not the API's answer.
+            r.link = source.attribution()
+                         .home.resolved(QUrl(QStringLiteral("shows/") + entry.key))
+                         .toString(QUrl::FullyEncoded);
+        }
+        found.append(r);
     }
     return found;
+}
+
+QString subadd::result::shown() const
+{
+    QStringList parts;
+    if (premiered > 0)
+        parts << QString::number(premiered);
+    if (!network.isEmpty())
+        parts << network;
+    return parts.isEmpty() ? title : title + QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString subadd::pageLabel(const QString &link)
+{
+    const QUrl url(link);
+    QString host = url.host();
+    if (host.startsWith(QLatin1String("www.")))
+        host = host.mid(4);
+    return QStringLiteral("<a href='") + escaped(link) + QStringLiteral("'>") + escaped(host + url.path())
+        + QStringLiteral("</a>");
 }
 
 QString subadd::linkLabel(const QString &link)
@@ -76,7 +109,10 @@ subadd::subadd(tvrage *data, QWidget *parent)
     listShows->setModel(results);
     manager = new QNetworkAccessManager(this);
 
-    connect(editSearch, &QLineEdit::textEdited, this, &subadd::search);
+    searchDelay = new QTimer(this);
+    searchDelay->setSingleShot(true);
+    connect(searchDelay, &QTimer::timeout, this, &subadd::search);
+    connect(editSearch, &QLineEdit::textEdited, this, &subadd::searchSoon);
     connect(listShows->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex &current) { updateAdd(current); });
     connect(listShows, &QAbstractItemView::doubleClicked, buttonAdd, &QPushButton::click);
@@ -126,6 +162,16 @@ void subadd::clearChoice()
     label->setToolTip(QString());
 }
 
+void subadd::searchSoon()
+{
+    const int spacing = data ? data->source().requestSpacingMs() : 0;
+    if (spacing <= 0) {
+        search();
+        return;
+    }
+    searchDelay->start(spacing);
+}
+
 void subadd::search()
 {
     abortSearch();
@@ -160,7 +206,7 @@ void subadd::searchProcess(QNetworkReply *reply)
     int same = 0;
     if (results->rowCount() == found.size()) {
         for (int row = 0; row < found.size(); ++row) {
-            if (results->item(row)->text() == found.at(row).title)
+            if (results->item(row)->text() == found.at(row).shown())
                 ++same;
         }
     }
@@ -169,8 +215,11 @@ void subadd::searchProcess(QNetworkReply *reply)
         return;
     clearResults();
     for (const result &r : found) {
-        auto *item = new QStandardItem(r.title);
-        item->setData(QStringList { r.title, r.link }, resultRole);
+        auto *item = new QStandardItem(r.shown());
+        QStringList values { r.title, r.link };
+        if (!r.key.isEmpty())
+            values << r.key;
+        item->setData(values, resultRole);
         results->appendRow(item);
     }
 }
@@ -185,8 +234,9 @@ void subadd::updateAdd(QModelIndex index)
     const QStringList values = index.data(resultRole).toStringList();
     const QString name = values.value(0);
     const QString link = values.value(1);
-    label->setText(linkLabel(link));
-    label->setToolTip(linkTip(link));
+    const bool remembered = values.size() > 2;
+    label->setText(remembered ? pageLabel(link) : linkLabel(link));
+    label->setToolTip(remembered ? link : linkTip(link));
 
     bool subscribed = false;
     {
@@ -204,10 +254,15 @@ void subadd::add()
         return;
     ++addedCount;
     const QModelIndex index = selected.first();
-    const QString name = index.data(resultRole).toStringList().value(0);
+    const QStringList values = index.data(resultRole).toStringList();
+    const QString name = values.value(0);
     {
         QMutexLocker lock(&data->dbLock);
-        localStore::addSubscription(data->database(), name);
+        // The chosen show, not the first one its name finds, is fetched from now on.
+        if (values.size() > 2)
+            localStore::addSubscription(data->database(), name, values.at(2));
+        else
+            localStore::addSubscription(data->database(), name);
     }
     updateAdd(index);
 }

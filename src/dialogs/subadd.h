@@ -13,6 +13,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QPushButton;
 class QStandardItemModel;
+class QTimer;
 class guideSource;
 class tvrage;
 
@@ -28,19 +29,27 @@ class subadd : public QDialog
     Q_OBJECT
 
 public:
-    // A result item holds [title, link] under this role.
+    // A result item holds [title, link] under this role, and the show's key
+    // when the source remembers shows.
     static constexpr int resultRole = Qt::UserRole + 1;
 
     struct result
     {
         QString title;
         QString link; // the show's full address on the site
+        QString key; // what a source that remembers shows keeps; else empty
+        int premiered = 0;
+        QString network;
+        // The title with what tells namesakes apart.
+        QString shown() const;
     };
     // The results of a search page that lead to shows on the site itself, in page order.
     static QVector<result> readResults(const guideSource &source, const QString &body);
     // The label's rich text and tooltip for a result's link.
     static QString linkLabel(const QString &link);
     static QString linkTip(const QString &link);
+    // The label for a show's page at a source other than the site.
+    static QString pageLabel(const QString &link);
 
     subadd(tvrage *data, QWidget *parent);
     ~subadd() override;
@@ -56,6 +65,8 @@ public:
 
 public slots:
     void search();
+    // Searches once typing pauses, for a source that wants its requests spaced.
+    void searchSoon();
     void searchProcess(QNetworkReply *reply);
     void updateAdd(QModelIndex index);
     void add();
@@ -69,5 +80,6 @@ private:
     Ui::subadd *ui;
     QPointer<tvrage> data;
     QNetworkReply *pendingSearch = nullptr;
+    QTimer *searchDelay = nullptr;
     QMutex searchLock;
 };

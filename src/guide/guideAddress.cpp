@@ -27,6 +27,11 @@ QString flagBase()
     return fromEnvironment("KESTRO_FLAG_URL", QStringLiteral("http://images.tvrage.com/flags/"));
 }
 
+QString tvmazeBase()
+{
+    return fromEnvironment("KESTRO_TVMAZE_URL", QStringLiteral("https://api.tvmaze.com/"));
+}
+
 QString reducedToLatin1(const QString &text)
 {
     QString reduced = text;

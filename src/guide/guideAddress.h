@@ -6,10 +6,13 @@
 // Every address Kestro asks the guide site for is built here, from two bases:
 // the site itself and the folder of its country flags. KESTRO_GUIDE_URL and
 // KESTRO_FLAG_URL replace them (a mirror of the site, or a test server).
+// TVmaze's API has a base of its own.
 namespace guideAddress {
 
 QString siteBase();
 QString flagBase();
+// TVmaze's API; KESTRO_TVMAZE_URL replaces it.
+QString tvmazeBase();
 
 // Every character outside Latin-1 becomes '?', as the site only knows Latin-1 names.
 QString reducedToLatin1(const QString &text);

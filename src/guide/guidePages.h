@@ -30,6 +30,9 @@ struct searchResult
 {
     QString title;
     QString key; // what a source's showUrl and episodesUrl take
+    // What tells namesakes apart, where the source gives it.
+    int premiered = 0; // year
+    QString network;
 };
 
 struct showDetails

@@ -6,10 +6,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include "dialogs/askUser.h"
 #include "dialogs/subUpdater.h"
+#include "guide/tvmazeSource.h"
 #include "guide/tvrageSource.h"
 
 namespace {
@@ -35,9 +37,14 @@ QDateTime nowToTheSecond()
 tvrage::tvrage(QWidget *parent)
     : QWidget(parent)
     , dbLock(store.dbLock)
-    , guide(std::make_unique<tvrageSource>())
+    , site(std::make_unique<tvrageSource>())
+    , tvmaze(std::make_unique<tvmazeSource>())
 {
     openProblem = store.open();
+    {
+        QMutexLocker lock(&dbLock);
+        chooseSource(store.readText(setting::guideSource));
+    }
 
     qRegisterMetaType<QNetworkRequest>();
     qRegisterMetaType<QNetworkAccessManager *>();
@@ -45,6 +52,11 @@ tvrage::tvrage(QWidget *parent)
     episodeManager = new QNetworkAccessManager(this);
     searchManager = new QNetworkAccessManager(this);
     showManager = new QNetworkAccessManager(this);
+    updatesManager = new QNetworkAccessManager(this);
+    connect(updatesManager, &QNetworkAccessManager::finished, this, &tvrage::readUpdatesProxy);
+    paceTimer = new QTimer(this);
+    paceTimer->setSingleShot(true);
+    connect(paceTimer, &QTimer::timeout, this, &tvrage::sendWaiting);
     connect(episodeManager, &QNetworkAccessManager::finished, this, &tvrage::readEpisodeProxy);
     connect(searchManager, &QNetworkAccessManager::finished, this, &tvrage::readSearchProxy);
     connect(showManager, &QNetworkAccessManager::finished, this, &tvrage::readShowProxy);
@@ -57,7 +69,7 @@ tvrage::tvrage(QWidget *parent)
 tvrage::~tvrage()
 {
     beginShutdown();
-    for (QNetworkAccessManager *manager : { episodeManager, searchManager, showManager })
+    for (QNetworkAccessManager *manager : { episodeManager, searchManager, showManager, updatesManager })
         disconnect(manager, nullptr, this, nullptr);
     abortAll();
     // Worker tasks use the store; none may outlive it. What they still emit
@@ -68,6 +80,29 @@ tvrage::~tvrage()
 void tvrage::beginShutdown()
 {
     shuttingDown = true;
+}
+
+void tvrage::chooseSource(const QString &name)
+{
+    guide = name == setting::defaults::siteSource ? site.get() : tvmaze.get();
+}
+
+QString tvrage::sourceName() const
+{
+    return guide.load() == site.get() ? setting::defaults::siteSource : setting::defaults::guideSource;
+}
+
+void tvrage::switchSource(const QString &name)
+{
+    // Whatever is under way was asked of the other source.
+    abortAll();
+    chooseSource(name);
+    {
+        QMutexLocker lock(&dbLock);
+        store.writeSetting(setting::guideSource, sourceName());
+        localStore::markAllStale(database());
+    }
+    recacheAll(false, false);
 }
 
 QString tvrage::stalenessQuestion(qint64 hours)
@@ -91,6 +126,7 @@ QNetworkReply *tvrage::fetch(QNetworkAccessManager *manager, QNetworkRequest req
 {
     // A redirect is not the page we asked for; it must reach the reply slot as such.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kestro/" KESTRO_VERSION));
     request.setTransferTimeout(transferTimeoutMs);
     QNetworkReply *reply = manager->get(request);
     // Cut off as it arrives: a reply is held in memory until it is read.
@@ -109,7 +145,7 @@ QNetworkRequest tvrage::searchRequest(int subId, const QString &subName, int cyc
     context.subId = subId;
     context.subName = subName;
     context.cycle = cycle;
-    return pageRequest(guide->searchUrl(subName), context);
+    return pageRequest(source().searchUrl(subName), context);
 }
 
 subUpdater *tvrage::openProgress(const QDateTime &threshold, bool all)
@@ -177,9 +213,20 @@ void tvrage::recacheAll(bool automatic, bool prompt)
         }
     }
 
-    QMutexLocker lock(&dbLock);
-    const QVector<localStore::subscriptionRef> selected
-        = all ? localStore::subscriptionsByName(database()) : localStore::staleSubscriptions(database(), threshold);
+    const bool remembers = source().remembersShows();
+    QVector<localStore::subscriptionRef> selected;
+    QVector<localStore::rememberedShow> shows;
+    {
+        QMutexLocker lock(&dbLock);
+        selected
+            = all ? localStore::subscriptionsByName(database()) : localStore::staleSubscriptions(database(), threshold);
+        if (remembers)
+            shows = localStore::rememberedShows(database());
+    }
+    if (remembers) {
+        startRemembered(selected, shows, all, now);
+        return;
+    }
     for (const localStore::subscriptionRef &sub : selected) {
         unsettled.insert(sub.id);
         emit safeGet(searchManager, searchRequest(sub.id, sub.name, currentCycle));
@@ -203,9 +250,147 @@ void tvrage::safeGetSlot(QNetworkAccessManager *manager, QNetworkRequest request
             return;
         }
     }
+    send(manager, request);
+}
+
+void tvrage::startRemembered(const QVector<localStore::subscriptionRef> &selected,
+    const QVector<localStore::rememberedShow> &shows, bool all, const QDateTime &now)
+{
+    QHash<int, localStore::rememberedShow> byId;
+    for (const localStore::rememberedShow &show : shows)
+        byId.insert(show.subId, show);
+    waitingForUpdates.clear();
+    qint64 oldest = now.toSecsSinceEpoch();
+    for (const localStore::subscriptionRef &sub : selected) {
+        unsettled.insert(sub.id);
+        const localStore::rememberedShow show = byId.value(sub.id);
+        if (show.showKey.isEmpty()) {
+            emit safeGet(searchManager, searchRequest(sub.id, sub.name, currentCycle));
+            continue;
+        }
+        requestContext context;
+        context.subId = sub.id;
+        context.subName = sub.name;
+        context.cycle = currentCycle;
+        context.showKey = show.showKey;
+        // New, moved to another zone, or asked for by the user: show and episodes afresh.
+        if (all || show.showId == 0 || show.lastCached == storedForms::neverCached) {
+            emit safeGet(showManager, pageRequest(source().showUrl(show.showKey), context));
+            continue;
+        }
+        context.showId = show.showId;
+        context.airtime = QTime::fromString(show.airtime, QStringLiteral("hh:mm"));
+        context.runtime = show.runtime;
+        context.zone = show.zone;
+        context.sourceZone = show.guideZone;
+        context.cachedAt = storedForms::cachedTime(show.lastCached).toSecsSinceEpoch();
+        oldest = qMin(oldest, context.cachedAt);
+        waitingForUpdates.append(context);
+    }
+    if (waitingForUpdates.isEmpty())
+        return;
+    // The shortest period that reaches back to the oldest store; beyond a
+    // month the answer would not cover it, so every show is fetched.
+    const qint64 age = now.toSecsSinceEpoch() - oldest;
+    constexpr qint64 day = 24 * 3600;
+    const QString period = age <= day ? QStringLiteral("day")
+        : age <= 7 * day              ? QStringLiteral("week")
+        : age <= 30 * day             ? QStringLiteral("month")
+                                      : QString();
+    if (period.isEmpty()) {
+        fetchChanged({}, false);
+        return;
+    }
+    requestContext context;
+    context.cycle = currentCycle;
+    context.updates = true;
+    emit safeGet(updatesManager, pageRequest(source().updatesUrl(period), context));
+}
+
+void tvrage::fetchChanged(const QHash<QString, qint64> &changed, bool known)
+{
+    const QVector<requestContext> shows = std::exchange(waitingForUpdates, {});
+    for (const requestContext &context : shows) {
+        if (context.cycle != currentCycle)
+            continue;
+        const auto it = changed.constFind(context.showKey);
+        // Unchanged since it was stored: only its lastCached moves on.
+        if (known && (it == changed.cend() || it.value() < context.cachedAt)) {
+            emit updateStatusSignal(context.subId);
+            continue;
+        }
+        emit safeGet(episodeManager, pageRequest(source().episodesUrl(context.showKey), context));
+    }
+}
+
+void tvrage::readUpdatesProxy(QNetworkReply *reply)
+{
+    QString body;
+    requestContext context;
+    if (!takeReply(reply, body, context))
+        return;
+    QHash<QString, qint64> changed;
+    const bool known = source().readUpdates(body, changed);
+    fetchChanged(changed, known);
+}
+
+void tvrage::send(QNetworkAccessManager *manager, const QNetworkRequest &request)
+{
+    if (source().requestSpacingMs() <= 0) {
+        startFetch(manager, request);
+        return;
+    }
+    waiting.append({ manager, request });
+    sendWaiting();
+}
+
+void tvrage::sendWaiting()
+{
+    const int spacing = source().requestSpacingMs();
+    while (!waiting.isEmpty()) {
+        if (shuttingDown) {
+            waiting.clear();
+            return;
+        }
+        if (lastSent.isValid() && lastSent.elapsed() < spacing) {
+            if (!paceTimer->isActive())
+                paceTimer->start(int(spacing - lastSent.elapsed()));
+            return;
+        }
+        const waitingRequest next = waiting.takeFirst();
+        lastSent.start();
+        startFetch(next.manager, next.request);
+    }
+}
+
+void tvrage::startFetch(QNetworkAccessManager *manager, const QNetworkRequest &request)
+{
     QNetworkReply *reply = fetch(manager, request);
     QMutexLocker lock(&replyLock);
     pendingReplies.append(reply);
+}
+
+void tvrage::retryLater(QNetworkReply *reply, requestContext context)
+{
+    if (++context.tries >= maxTries) {
+        fail(context, QStringLiteral("the guide kept asking us to wait"));
+        return;
+    }
+    bool given = false;
+    const int after = reply->rawHeader("Retry-After").trimmed().toInt(&given);
+    // A wait the server names is kept, within reason.
+    const qint64 wait
+        = given && after >= 0 ? qint64(qMin(after, 300)) * 1000 : qint64(retryWaitMs) << (context.tries - 1);
+    QNetworkRequest request = reply->request();
+    request.setAttribute(contextAttribute, QVariant::fromValue(context));
+    QNetworkAccessManager *manager = reply->manager();
+    ++retryWaits;
+    QTimer::singleShot(wait, this, [this, manager, request, context] {
+        --retryWaits;
+        if (shuttingDown || context.cycle != currentCycle)
+            return;
+        send(manager, request);
+    });
 }
 
 void tvrage::abortAll()
@@ -217,6 +402,9 @@ void tvrage::abortAll()
     }
     ++currentCycle;
     unsettled.clear();
+    waiting.clear();
+    waitingForUpdates.clear();
+    paceTimer->stop();
     // abort() emits finished at once, and the reply slots take replyLock: so
     // abort outside it. The slots no longer find these replies and ignore them.
     for (QNetworkReply *reply : replies) {
@@ -239,6 +427,10 @@ bool tvrage::takeReply(QNetworkReply *reply, QString &body, requestContext &cont
     // Only a real page goes on: an error, a redirect or any other status ends
     // this subscription's chain and leaves what is stored as it is.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 429 && source().requestSpacingMs() > 0) {
+        retryLater(reply, context);
+        return false;
+    }
     if (reply->property("tooLarge").toBool()) {
         fail(context, QStringLiteral("the guide's reply was too large"));
         return false;
@@ -261,13 +453,19 @@ bool tvrage::takeReply(QNetworkReply *reply, QString &body, requestContext &cont
 
 void tvrage::fail(const requestContext &context, const QString &reason)
 {
+    // Without the answer which shows changed, every waiting show is fetched.
+    if (context.updates) {
+        if (context.cycle == currentCycle)
+            fetchChanged({}, false);
+        return;
+    }
     emit updateFailedSignal(context.subId, context.cycle, reason);
 }
 
 bool tvrage::busy()
 {
     QMutexLocker lock(&replyLock);
-    return !pendingReplies.isEmpty() || inFlight > 0;
+    return !pendingReplies.isEmpty() || inFlight > 0 || !waiting.isEmpty() || retryWaits > 0;
 }
 
 void tvrage::startTask(
@@ -316,16 +514,22 @@ void tvrage::readSearch(const QString &body, const requestContext &context)
 {
     if (shuttingDown)
         return;
-    const QVector<guidePages::searchResult> results = guide->readSearch(body);
+    const QVector<guidePages::searchResult> results = source().readSearch(body);
     if (results.isEmpty()) {
         fail(context, QStringLiteral("the guide does not know it"));
         return;
     }
     const QString &key = results.first().key;
-    const QUrl url = guide->showUrl(key);
+    const QUrl url = source().showUrl(key);
     if (!url.isValid()) {
         fail(context, QStringLiteral("the guide's link leads elsewhere"));
         return;
+    }
+    // Later cycles ask for this show, not for whatever the name finds first.
+    if (source().remembersShows()) {
+        QMutexLocker lock(&dbLock);
+        threadConnection connection;
+        localStore::rememberShowKey(connection.database(), context.subId, key);
     }
     requestContext next;
     next.subId = context.subId;
@@ -339,12 +543,12 @@ void tvrage::readShow(const QString &body, const requestContext &context)
 {
     if (shuttingDown)
         return;
-    const guidePages::showDetails show = guide->readShow(body);
+    const guidePages::showDetails show = source().readShow(body);
     if (!show.valid) {
         fail(context, QStringLiteral("its show page could not be read"));
         return;
     }
-    const QUrl url = guide->episodesUrl(context.showKey);
+    const QUrl url = source().episodesUrl(context.showKey);
     if (!url.isValid()) {
         fail(context, QStringLiteral("the guide's link leads elsewhere"));
         return;
@@ -355,8 +559,13 @@ void tvrage::readShow(const QString &body, const requestContext &context)
     {
         QMutexLocker lock(&dbLock);
         threadConnection connection;
-        recorded = localStore::recordShow(connection.database(), context.subId, show.networkName, show.country, zone,
-            show.airtime.toString(QStringLiteral("hh:mm")), show.runtime);
+        // A show without a set time (web releases) keeps an empty one, never a null.
+        const QString airtime
+            = show.airtime.isValid() ? show.airtime.toString(QStringLiteral("hh:mm")) : QString::fromLatin1("", 0);
+        recorded = localStore::recordShow(
+            connection.database(), context.subId, show.networkName, show.country, zone, airtime, show.runtime);
+        if (source().remembersShows())
+            localStore::recordGuideZone(connection.database(), show.networkName, show.zone);
     }
 
     requestContext next = context;
@@ -364,6 +573,7 @@ void tvrage::readShow(const QString &body, const requestContext &context)
     next.airtime = show.airtime;
     next.runtime = show.runtime;
     next.zone = recorded.zone;
+    next.sourceZone = show.zone;
     requestFromTask(episodeManager, url, next);
 }
 
@@ -371,7 +581,22 @@ void tvrage::readEpisode(const QString &body, const requestContext &context)
 {
     if (shuttingDown)
         return;
-    const guidePages::episodeList list = guide->readEpisodes(body);
+    if (source().readsEpisodeTimes()) {
+        const guidePages::episodeRows read
+            = source().episodeRows(body, { context.airtime, context.runtime, context.zone, context.sourceZone },
+                converter, QDate::currentDate().year());
+        if (!read.valid) {
+            fail(context, QStringLiteral("its episode list could not be read"));
+            return;
+        }
+        for (const QString &no : read.disagreements) {
+            qDebug("The guide's own air time differs from ours; its own is kept: %s %s",
+                qUtf8Printable(context.subName), qUtf8Printable(no));
+        }
+        storeRows(context, read.rows);
+        return;
+    }
+    const guidePages::episodeList list = source().readEpisodes(body);
     if (list.malformed) {
         fail(context, QStringLiteral("its episode list could not be read"));
         return;
@@ -384,12 +609,16 @@ void tvrage::readEpisode(const QString &body, const requestContext &context)
         next.subName = context.subName;
         next.cycle = context.cycle;
         next.restart = true;
-        requestFromTask(searchManager, guide->searchUrl(context.subName), next);
+        requestFromTask(searchManager, source().searchUrl(context.subName), next);
         return;
     }
     // Conversion needs no lock; only the store does.
-    const QVector<storedEpisode> rows
-        = guidePages::storedEpisodes(page, context.airtime, context.runtime * 60, context.zone, converter);
+    storeRows(
+        context, guidePages::storedEpisodes(page, context.airtime, context.runtime * 60, context.zone, converter));
+}
+
+void tvrage::storeRows(const requestContext &context, const QVector<storedEpisode> &rows)
+{
     QString error;
     bool saved = false;
     {

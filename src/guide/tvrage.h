@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -19,6 +20,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 class subUpdater;
 
 // What one request of a subscription's chain (search, show page, episode
@@ -40,6 +42,14 @@ struct requestContext
     QString zone;
     // Asked for by a worker task: counted as work in flight until it is served.
     bool fromTask = false;
+    // The cycle's one question which shows changed, not a subscription's page.
+    bool updates = false;
+    // Answers "429 Too Many Requests" so far.
+    int tries = 0;
+    // When the subscription was last stored (seconds since 1970, UTC).
+    qint64 cachedAt = 0;
+    // The zone the source gives the network, empty when not known.
+    QString sourceZone;
 };
 Q_DECLARE_METATYPE(requestContext)
 
@@ -85,7 +95,17 @@ public:
     // of their own, silence ends it after transferTimeoutMs, and a reply past
     // maxReplyBytes is cut off as it arrives, marked "tooLarge".
     static QNetworkReply *fetch(QNetworkAccessManager *manager, QNetworkRequest request);
-    const guideSource &source() const { return *guide; }
+    const guideSource &source() const { return *guide.load(); }
+    // "tvmaze" or "site"; anything else is TVmaze.
+    void chooseSource(const QString &name);
+    QString sourceName() const;
+    // Stores the choice, marks every subscription stale and starts a cycle.
+    void switchSource(const QString &name);
+
+    // A source that answers 429 is asked again after Retry-After, or after
+    // this long, doubled each time, for at most maxTries requests in all.
+    static inline int retryWaitMs = 2000;
+    static constexpr int maxTries = 5;
 
     // The question's text for an oldest update `hours` hours ago.
     static QString stalenessQuestion(qint64 hours);
@@ -108,6 +128,7 @@ public:
     QNetworkAccessManager *episodeManager = nullptr;
     QNetworkAccessManager *searchManager = nullptr;
     QNetworkAccessManager *showManager = nullptr;
+    QNetworkAccessManager *updatesManager = nullptr;
     timezoneConverter converter;
     localStore store;
     QMutex &dbLock;
@@ -133,6 +154,7 @@ public slots:
     void readSearchProxy(QNetworkReply *reply);
     void readShowProxy(QNetworkReply *reply);
     void readEpisodeProxy(QNetworkReply *reply);
+    void readUpdatesProxy(QNetworkReply *reply);
     void abortAll();
 
 private slots:
@@ -149,8 +171,36 @@ private:
     void fail(const requestContext &context, const QString &reason);
     void startTask(void (tvrage::*task)(const QString &, const requestContext &), const QString &body,
         const requestContext &context);
+    void storeRows(const requestContext &context, const QVector<storedEpisode> &rows);
 
-    std::unique_ptr<guideSource> guide;
+    // A source that keeps show ids: new subscriptions are searched, known ones
+    // wait for the cycle's question which shows changed.
+    void startRemembered(const QVector<localStore::subscriptionRef> &selected,
+        const QVector<localStore::rememberedShow> &shows, bool all, const QDateTime &now);
+    // `known`: `changed` holds the answer; else every waiting show is fetched.
+    void fetchChanged(const QHash<QString, qint64> &changed, bool known);
+    // Paced sending: at most one request per the source's spacing.
+    void send(QNetworkAccessManager *manager, const QNetworkRequest &request);
+    void sendWaiting();
+    void startFetch(QNetworkAccessManager *manager, const QNetworkRequest &request);
+    void retryLater(QNetworkReply *reply, requestContext context);
+
+    std::unique_ptr<guideSource> site;
+    std::unique_ptr<guideSource> tvmaze;
+    // The source in use. Both live as long as this layer, so a task still
+    // reading for an earlier choice reads with one that exists.
+    std::atomic<const guideSource *> guide { nullptr };
+    struct waitingRequest
+    {
+        QNetworkAccessManager *manager;
+        QNetworkRequest request;
+    };
+    QList<waitingRequest> waiting;
+    QTimer *paceTimer = nullptr;
+    QElapsedTimer lastSent;
+    // Requests waiting out a 429.
+    int retryWaits = 0;
+    QVector<requestContext> waitingForUpdates;
     updatePreferences preferences;
     QString openProblem;
     // Bumped by abortAll: requests asked for by tasks of an earlier cycle are dropped.

@@ -30,8 +30,10 @@ QVector<guidePages::searchResult> searchEntries(const QString &html, const QStri
         const qsizetype open = html.indexOf(QLatin1Char('>'), quote);
         const qsizetype close = open < 0 ? -1 : html.indexOf(QLatin1Char('<'), open);
         QString title = close < 0 ? QString() : html.mid(open + 1, close - open - 1).trimmed();
-        results.append(
-            { guidePages::decodeEntities(title), guidePages::decodeEntities(html.mid(p, quote - p).trimmed()) });
+        guidePages::searchResult result;
+        result.title = guidePages::decodeEntities(title);
+        result.key = guidePages::decodeEntities(html.mid(p, quote - p).trimmed());
+        results.append(result);
     }
     return results;
 }

@@ -291,6 +291,9 @@ QString airdateText(const QDate &date, int mask)
 
 QString airtimeText(const QTime &from, const QTime &to, bool converted, const QString &timeFormat)
 {
+    // An episode released without a time (on the web) has none to show.
+    if (!from.isValid())
+        return QString();
     QString text = from.toString(timeFormat) + QLatin1Char('-') + to.toString(timeFormat);
     if (!converted)
         text += QLatin1Char('*');

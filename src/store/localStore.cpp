@@ -44,6 +44,7 @@ const defaultSetting defaultSettings[] = {
     { setting::startMinimize, quoted(storedForms::boolText(false)) },
     { setting::firstDayIsMonday, quoted(storedForms::boolText(true)) },
     { setting::timeFormat, quoted(setting::defaults::timeFormat) },
+    { setting::guideSource, quoted(setting::defaults::guideSource) },
 };
 
 // Setting names are spelled into the statement text; only our own fixed names
@@ -93,6 +94,18 @@ QSqlError writeCheck(QSqlDatabase db)
         }
     }
     return QSqlError();
+}
+
+// Adds a nullable column unless the table has it already. Names are our own.
+void addColumn(QSqlDatabase db, const QString &table, const QString &column, const QString &type)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("pragma table_info(%1)").arg(table));
+    while (q.next()) {
+        if (q.value(1).toString() == column)
+            return;
+    }
+    q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, type));
 }
 
 // The copy must be on the disk before it takes the old one's name.
@@ -254,6 +267,10 @@ void localStore::createTables(QSqlDatabase db)
                           "airtime NOT NULL, runtime NOT NULL)"));
     q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS subscription (name TEXT PRIMARY KEY NOT NULL, "
                           "lastCached DATETIME DEFAULT '1900-01-01' NOT NULL)"));
+    // Added later: a guarded ALTER keeps older files readable, and older
+    // programs read the new ones, as the columns may be null.
+    addColumn(db, QStringLiteral("subscription"), QStringLiteral("tvmaze_id"), QStringLiteral("INTEGER"));
+    addColumn(db, QStringLiteral("network"), QStringLiteral("guide_zone"), QStringLiteral("TEXT"));
     // The schedule looks episodes up by date and by show; the sweep and the
     // joins look shows up by subscription and networks by name.
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_date ON episode (date)"));
@@ -516,6 +533,46 @@ void localStore::recordCached(QSqlDatabase db, int subId, const QDateTime &when)
     q.exec();
 }
 
+void localStore::markAllStale(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("update subscription set lastCached = '1900-01-01'"));
+}
+
+bool localStore::addSubscription(QSqlDatabase db, const QString &name, const QString &showKey)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert into subscription (name, tvmaze_id) values (?, ?)"));
+    q.addBindValue(name);
+    q.addBindValue(showKey.isEmpty() ? QVariant() : QVariant(showKey.toLongLong()));
+    return q.exec();
+}
+
+void localStore::rememberShowKey(QSqlDatabase db, int subId, const QString &showKey)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update subscription set tvmaze_id = ? where rowid = ?"));
+    q.addBindValue(showKey.toLongLong());
+    q.addBindValue(subId);
+    q.exec();
+}
+
+QVector<localStore::rememberedShow> localStore::rememberedShows(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select s.rowid, s.name, s.lastCached, s.tvmaze_id, show.rowid, show.airtime, show.runtime, "
+                          "n.timezone, n.guide_zone from subscription as s left join show on show.subscription_id = "
+                          "s.rowid left join network as n on n.rowid = show.network_id"));
+    QVector<rememberedShow> found;
+    while (q.next()) {
+        const qint64 key = q.value(3).toLongLong();
+        found.append({ q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(),
+            key > 0 ? QString::number(key) : QString(), q.value(4).toInt(), q.value(5).toString(), q.value(6).toInt(),
+            q.value(7).toString(), q.value(8).toString() });
+    }
+    return found;
+}
+
 localStore::recordedShow localStore::recordShow(QSqlDatabase db, int subId, const QString &networkName,
     const QString &country, const QString &zone, const QString &airtime, int runtime)
 {
@@ -575,6 +632,15 @@ localStore::recordedShow localStore::recordShow(QSqlDatabase db, int subId, cons
         recorded.showId = q.value(0).toInt();
     q.finish();
     return recorded;
+}
+
+void localStore::recordGuideZone(QSqlDatabase db, const QString &networkName, const QString &zone)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update network set guide_zone = ? where name = ?"));
+    q.addBindValue(zone);
+    q.addBindValue(networkName);
+    q.exec();
 }
 
 QStringList localStore::networkCountries(QSqlDatabase db)

@@ -101,6 +101,28 @@ public:
     // a name twice in `names` is added once.
     static void mergeSubscriptions(QSqlDatabase db, const QStringList &names);
     static void recordCached(QSqlDatabase db, int subId, const QDateTime &when);
+    // Every subscription as never stored, so the next update fetches them all.
+    static void markAllStale(QSqlDatabase db);
+
+    // A new subscription to the show the guide knows as `showKey`; false when
+    // the name is there already.
+    static bool addSubscription(QSqlDatabase db, const QString &name, const QString &showKey);
+    // The show a subscription follows at a guide that keeps lasting ids.
+    static void rememberShowKey(QSqlDatabase db, int subId, const QString &showKey);
+    struct rememberedShow
+    {
+        int subId = 0;
+        QString name;
+        QString lastCached;
+        QString showKey; // empty when none is remembered
+        int showId = 0; // 0 when the show row is not stored yet
+        QString airtime;
+        int runtime = 0;
+        QString zone; // the network's zone as stored
+        QString guideZone; // the zone the guide gives the network, empty when not known
+    };
+    // Every subscription with what is stored of its show, in the table's order.
+    static QVector<rememberedShow> rememberedShows(QSqlDatabase db);
 
     // Records the network (a new one gets `zone`, or the default_timezone
     // setting when that is empty; one that exists keeps its zone) and the
@@ -112,6 +134,8 @@ public:
     };
     static recordedShow recordShow(QSqlDatabase db, int subId, const QString &networkName, const QString &country,
         const QString &zone, const QString &airtime, int runtime);
+    // The zone the guide itself gives the network, beside the one in use.
+    static void recordGuideZone(QSqlDatabase db, const QString &networkName, const QString &zone);
     // The countries of the stored networks, upper case, each once.
     static QStringList networkCountries(QSqlDatabase db);
     struct networkZone

@@ -70,6 +70,8 @@ inline const QString startLogin = QStringLiteral("start_login");
 inline const QString startMinimize = QStringLiteral("start_minimize");
 inline const QString firstDayIsMonday = QStringLiteral("first_day_is_monday");
 inline const QString timeFormat = QStringLiteral("time_format");
+// Where the guide comes from: "tvmaze" or "site".
+inline const QString guideSource = QStringLiteral("guide_source");
 
 namespace defaults {
     inline const QString sortOrder = QStringLiteral("3:A,2:A,1:A,0:A,5:A,4:A");
@@ -77,6 +79,8 @@ namespace defaults {
     inline const QString columnOrder = QStringLiteral("0,1,2,3,4,5,6");
     inline const QString timeFormat = QStringLiteral("hh:mm");
     inline const QString windowSize = QStringLiteral("800x450");
+    inline const QString guideSource = QStringLiteral("tvmaze");
+    inline const QString siteSource = QStringLiteral("site");
 } // namespace defaults
 
 } // namespace setting
