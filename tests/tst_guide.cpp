@@ -69,6 +69,7 @@ private slots:
     void reportWithoutDialogIsRecorded();
     void minuteRoutineAndStartUpUpdate();
     void progressDialogStates();
+    void escapeOnAFinishedCycleCloses();
     void cancelAbortsAndCloseDoesNot();
     void emptySelectionDialogGoes();
     void nothingAfterShutdown();
@@ -572,21 +573,40 @@ void tst_guide::progressDialogStates()
     QCOMPARE(dialog->windowTitle(), u"Updating 'B'"_s);
 
     // Escape only hides it: the cycle goes on and reports are still recorded.
+    QSignalSpy closed(dialog.data(), &subUpdater::closed);
     dialog->show();
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(!dialog->isVisible());
     QTest::qWait(20);
     QVERIFY(dialog);
+    QCOMPARE(closed.size(), 0);
 
     emit data->updateStatusSignal(b);
     QVERIFY(lastCached(b) != longAgo);
     QCOMPARE(dialog->labelUpdated->text(), u"Updated 'B' (3/2)"_s);
     QCOMPARE(dialog->windowTitle(), u"Update Complete"_s);
     QCOMPARE(dialog->buttonClose->text(), u"&Close"_s);
+    // Put away with Escape, it still tells the window the cycle is over, so the
+    // schedule shows what came in.
+    QCOMPARE(closed.size(), 1);
     // A manual dialog stays until its button is pressed.
     QTest::qWait(20);
     QVERIFY(dialog);
     dialog->buttonClose->click();
+    QTRY_VERIFY(dialog.isNull());
+}
+
+void tst_guide::escapeOnAFinishedCycleCloses()
+{
+    const int a = addSubscription(u"A"_s, longAgo);
+    QPointer<subUpdater> dialog = data->openProgress(QDateTime::currentDateTimeUtc().addDays(-5), false);
+    QSignalSpy cycleClosed(data, &tvrage::cycleClosed);
+    dialog->show();
+    emit data->updateStatusSignal(a);
+    QCOMPARE(dialog->windowTitle(), u"Update Complete"_s);
+    QCOMPARE(cycleClosed.size(), 0);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QCOMPARE(cycleClosed.size(), 1);
     QTRY_VERIFY(dialog.isNull());
 }
 
@@ -732,6 +752,7 @@ void tst_guide::hostileReplyFailsCleanly()
     QCOMPARE(dialog->progressBar->maximum(), 1);
     QCOMPARE(dialog->progressBar->value(), 0);
     QVERIFY(dialog->labelFailed->isVisible() || !dialog->isVisible());
+    QCOMPARE(dialog->labelUpdated->text(), u"Nothing was updated."_s);
     QVERIFY(!data->cycleInProgress());
     waitIdle();
     QCOMPARE(rows(u"select * from episode order by rowid"_s), before);

@@ -100,14 +100,31 @@ void subUpdater::showProgress()
         }
     }
     setWindowTitle(failed.isEmpty() ? QStringLiteral("Update Complete") : QStringLiteral("Update Incomplete"));
+    if (updatedCount == 0 && !failed.isEmpty())
+        labelUpdated->setText(QStringLiteral("Nothing was updated."));
     // Nothing is on its way any more: the bar stops its busy sweep.
     if (progressBar->maximum() == 0) {
         progressBar->setMaximum(total);
         progressBar->setValue(updatedCount);
     }
     buttonClose->setText(QStringLiteral("&Close"));
+    if (dismissed && !isVisible()) {
+        // Nobody will press the button of a dialog put away with Escape.
+        dismissed = false;
+        emit closed();
+    }
     if (automatic && !isVisible())
         deleteLater();
+}
+
+void subUpdater::reject()
+{
+    if (buttonClose->text() == QStringLiteral("&Close")) {
+        closeActions();
+        return;
+    }
+    dismissed = true;
+    hide();
 }
 
 void subUpdater::closeActions()

@@ -48,6 +48,9 @@ public slots:
     void updateStatus(int subId);
     void updateFailed(int subId, const QString &reason);
     void closeActions();
+    // Escape hides a running cycle's dialog and lets the cycle go on; once the
+    // cycle is over it closes the dialog as its button does.
+    void reject() override;
 
 private:
     // Moves on to the next subscription, or to the end when none is left.
@@ -56,4 +59,7 @@ private:
     Ui::subUpdater *ui;
     localStore &store;
     int updatedCount = 0;
+    // Hidden with Escape while its cycle ran: the schedule still wants the
+    // cycle's end.
+    bool dismissed = false;
 };
