@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 // toUtc against Qt's own zone conversion on the same (zone, reading) inputs, and
@@ -56,6 +57,34 @@ void toUtc(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(toUtc);
+
+// The floor of a conversion with the zone resolved beforehand: a binary search
+// of the reading over one zone's transitions (two a year, 1900-2037) in the
+// same seconds the converter works in, and the shift found there.
+void binarySearchFloor(benchmark::State &state)
+{
+    const std::vector<airTime> &inputs = airTimes();
+    std::vector<qint64> readings;
+    for (const airTime &input : inputs)
+        readings.push_back(input.reading.toSecsSinceEpoch());
+    std::vector<qint64> transitions;
+    std::vector<int> shifts;
+    for (int year = 1900; year <= 2037; ++year) {
+        for (const int month : { 3, 11 }) {
+            transitions.push_back(QDateTime(QDate(year, month, 8), QTime(2, 0), Qt::UTC).toSecsSinceEpoch());
+            shifts.push_back(month == 3 ? -4 * 3600 : -5 * 3600);
+        }
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        const qint64 reading = readings[i++ % readings.size()];
+        const auto at = std::upper_bound(transitions.cbegin(), transitions.cend(), reading);
+        const int shift = at == transitions.cbegin() ? 0 : shifts[size_t(at - transitions.cbegin()) - 1];
+        benchmark::DoNotOptimize(reading - shift);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(binarySearchFloor);
 
 void qTimeZoneToUtc(benchmark::State &state)
 {
