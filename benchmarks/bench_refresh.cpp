@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMutexLocker>
 #include <QSqlDriver>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <malloc.h>
@@ -42,6 +43,8 @@ void useStoreOfSize(int episodes)
 // Resident size of the process in MB, after giving freed memory back.
 double residentMB()
 {
+    // Rows of an earlier refresh may still be being freed.
+    QThreadPool::globalInstance()->waitForDone();
     malloc_trim(0);
     long pages = 0;
     long resident = 0;
@@ -143,6 +146,12 @@ void BM_allFloorDateIndex(benchmark::State &state)
     stepIntoStructs(state, scheduleSql::rangeQuery);
 }
 
+// The statement the All view runs now: a walk of the table.
+void BM_allFloorScan(benchmark::State &state)
+{
+    stepIntoStructs(state, scheduleSql::rangeScanQuery);
+}
+
 // Each size's refresh beside its floors, so the store is filled once per size.
 void registerBySize()
 {
@@ -153,6 +162,7 @@ void registerBySize()
         benchmark::RegisterBenchmark("BM_allFloorDateIndex", BM_allFloorDateIndex)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_allFloorScan", BM_allFloorScan)->Arg(size)->Unit(benchmark::kMillisecond);
     }
 }
 
