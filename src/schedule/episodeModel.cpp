@@ -136,10 +136,17 @@ const QVector<qint64> &episodeModel::columnKeys(int column)
     found.clear();
     const qsizetype count = rows.size();
     if (column == airdateColumn) {
-        // An invalid date's day number is the least of all, as QDate orders it.
+        // Ranks of the different days; an invalid date's day number is the
+        // least of all, as QDate orders it.
         found.resize(count);
         for (qsizetype r = 0; r < count; ++r)
             found[r] = rows[r].date.toJulianDay();
+        QVector<qint64> days = found;
+        std::sort(days.begin(), days.end());
+        days.erase(std::unique(days.begin(), days.end()), days.end());
+        for (qint64 &day : found)
+            day = std::lower_bound(days.cbegin(), days.cend(), day) - days.cbegin();
+        rankCount[column] = days.size();
         return found;
     }
     // Rows share their names, numbers and times: rank the few different
@@ -173,6 +180,7 @@ const QVector<qint64> &episodeModel::columnKeys(int column)
     found.resize(count);
     for (qsizetype r = 0; r < count; ++r)
         found[r] = rank[textOf[r]];
+    rankCount[column] = next + 1;
     return found;
 }
 
@@ -182,21 +190,47 @@ QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight
     {
         int column;
         bool ascending;
-        const QVector<qint64> *values; // null: compare the texts
+        const QVector<qint64> *ranks; // null: compare the texts
     };
     QVector<key> plan;
     for (const episodeSortKey &k : keysByWeight) {
-        const QVector<qint64> &values = columnKeys(k.column);
-        plan.append({ k.column, k.order == Qt::AscendingOrder, values.isEmpty() ? nullptr : &values });
+        const QVector<qint64> &ranks = columnKeys(k.column);
+        plan.append({ k.column, k.order == Qt::AscendingOrder, ranks.isEmpty() ? nullptr : &ranks });
     }
-    QVector<int> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this, &plan](int a, int b) {
-        for (const key &k : plan) {
+    // The leading ranked keys packed into one number per row, the deciding
+    // key in the highest bits: most comparisons are then one comparison.
+    QVector<std::pair<quint64, int>> packed(rows.size());
+    for (qsizetype r = 0; r < packed.size(); ++r)
+        packed[r] = { 0, int(r) };
+    int usedBits = 0;
+    qsizetype packedKeys = 0;
+    for (const key &k : qAsConst(plan)) {
+        if (!k.ranks)
+            break;
+        const qint64 count = rankCount[k.column];
+        int bits = 1;
+        while ((qint64(1) << bits) < count)
+            ++bits;
+        if (usedBits + bits > 63)
+            break;
+        usedBits += bits;
+        ++packedKeys;
+        for (auto &entry : packed) {
+            const qint64 rank = (*k.ranks)[entry.second];
+            entry.first = (entry.first << bits) | quint64(k.ascending ? rank : count - 1 - rank);
+        }
+    }
+    std::stable_sort(packed.begin(), packed.end(), [this, &plan, packedKeys](const auto &left, const auto &right) {
+        if (left.first != right.first)
+            return left.first < right.first;
+        const int a = left.second;
+        const int b = right.second;
+        for (qsizetype i = packedKeys; i < plan.size(); ++i) {
+            const key &k = plan[i];
             int c = 0;
-            if (k.values) {
-                const qint64 x = (*k.values)[a];
-                const qint64 y = (*k.values)[b];
+            if (k.ranks) {
+                const qint64 x = (*k.ranks)[a];
+                const qint64 y = (*k.ranks)[b];
                 c = x < y ? -1 : (y < x ? 1 : 0);
             } else {
                 c = QString::compare(text(a, k.column), text(b, k.column), Qt::CaseSensitive);
@@ -206,6 +240,9 @@ QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight
         }
         return false;
     });
+    QVector<int> order(packed.size());
+    for (qsizetype i = 0; i < packed.size(); ++i)
+        order[i] = packed[i].second;
     return order;
 }
 

@@ -64,15 +64,17 @@ private:
     // The new order of the rows as old row numbers.
     QVector<int> sortedOrder(const QList<episodeSortKey> &keysByWeight);
     static bool validKeys(const QList<episodeSortKey> &keys);
-    // Whole-number keys of a column, in the column's sort order; empty when
+    // Whole-number ranks of a column, in the column's sort order; empty when
     // the column has too many different texts to be worth it.
     const QVector<qint64> &columnKeys(int column);
     void reorder(const QVector<int> &order);
 
     QVector<episodeRow> rows;
     bool widened = false;
-    // Per column, built when a sort first needs them and kept in row order.
+    // Per column, the rank of each row's value among the column's different
+    // values, built when a sort first needs them and kept in row order.
     QVector<qint64> keys[summaryColumn];
+    qint64 rankCount[summaryColumn] = {};
     bool keysBuilt[summaryColumn] = {};
     episodeSortKey resortKey { -1, Qt::AscendingOrder };
 };
