@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QVector>
 
@@ -33,6 +34,30 @@ public:
     };
 
     timezoneConverter();
+    ~timezoneConverter();
+    timezoneConverter(const timezoneConverter &) = delete;
+    timezoneConverter &operator=(const timezoneConverter &) = delete;
+
+    // A zone looked up once for many conversions: its name or alias resolved
+    // and its clock changes from 1900 to 2100 laid out for a binary search.
+    class resolvedZone
+    {
+    public:
+        bool isKnown() const { return lineCount > 0; }
+
+    private:
+        friend class timezoneConverter;
+        int firstLine = 0;
+        int lineCount = 0;
+        // The shift (offset plus saving) in force from each start on, on the
+        // reading's clock; readings outside the table take the long way.
+        QVector<qint64> starts;
+        QVector<int> shifts;
+    };
+    // The zone `zone` (a zone name or alias); an unknown one converts nothing.
+    resolvedZone resolve(const QString &zone) const;
+    // The same instant as toUtc(t, name) for the name `zone` was resolved from.
+    QDateTime toUtc(const QDateTime &t, const resolvedZone &zone) const;
 
     // The UTC instant of the wall-clock reading `t` in `zone` (a zone name or
     // alias). Any zone mark `t` carries is ignored. An unknown zone returns the
@@ -84,6 +109,12 @@ private:
     void loadRules();
     void buildIndex();
     int savingAt(const compiledLine &line, qint64 reading, int year) const;
+    // The moment of a rule's change in year `y`, on the clock of a line with
+    // standard offset `offset`, in seconds since 1970-01-01 00:00.
+    static qint64 ruleMoment(const compiledRule &rule, int y, int offset);
+    // The shift of a reading in the zone whose lines start at `begin`.
+    int shiftAt(const compiledLine *begin, int count, qint64 reading, int year) const;
+    resolvedZone buildZone(const lineRange &range) const;
 
     QHash<QString, QString> links;
     QVector<zoneLine> zones;
@@ -92,4 +123,8 @@ private:
     QHash<QString, lineRange> zoneIndex;
     QVector<compiledLine> lines;
     QVector<QVector<compiledRule>> ruleSets;
+
+    // Zones resolved so far, shared by every thread that converts.
+    mutable QMutex resolvedLock;
+    mutable QHash<QString, resolvedZone> resolvedZones;
 };
