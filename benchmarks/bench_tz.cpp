@@ -164,8 +164,9 @@ BENCHMARK(qTimeZoneToUtcPrebuilt);
 void loadTables(benchmark::State &state)
 {
     for (auto _ : state) {
+        // The tables are read when first used.
         timezoneConverter converter;
-        benchmark::DoNotOptimize(converter);
+        benchmark::DoNotOptimize(converter.zoneTable().size());
     }
 }
 BENCHMARK(loadTables)->Unit(benchmark::kMillisecond);

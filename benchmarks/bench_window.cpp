@@ -7,7 +7,6 @@
 
 #include "app/kestro.h"
 #include "generatedWindow.h"
-#include "startupMeasures.h"
 
 namespace {
 
@@ -28,20 +27,7 @@ void BM_timerMinute(benchmark::State &state)
 }
 BENCHMARK(BM_timerMinute)->Unit(benchmark::kMillisecond);
 
-// The floor of the start-ups below.
-void BM_bareWindowToIdle(benchmark::State &state)
-{
-    bareWindowToIdle(state);
-}
-BENCHMARK(BM_bareWindowToIdle)->Unit(benchmark::kMillisecond);
-
 // Last: a second window in this process takes over the store connection.
-void BM_startupToIdle(benchmark::State &state)
-{
-    startupToIdle(state, {});
-}
-BENCHMARK(BM_startupToIdle)->Unit(benchmark::kMillisecond);
-
 void BM_startupToShownWindow(benchmark::State &state)
 {
     for (auto _ : state) {

@@ -1,15 +1,9 @@
 #pragma once
 
-#include <benchmark/benchmark.h>
-
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QMainWindow>
-#include <QStringList>
 #include <QTemporaryDir>
-
-#include "app/kestro.h"
 
 // A headless run in its own HOME, where automatic updates reach nowhere.
 inline void benchmarkEnvironment(const QTemporaryDir &home)
@@ -30,32 +24,4 @@ inline void runUntilIdle()
         = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
     loop.exec();
     QObject::disconnect(connection);
-}
-
-// The floor of a start-up: a bare main window of the same size shown until idle.
-inline void bareWindowToIdle(benchmark::State &state)
-{
-    for (auto _ : state) {
-        QMainWindow bare;
-        bare.resize(800, 450);
-        bare.show();
-        runUntilIdle();
-        state.PauseTiming();
-        bare.hide();
-        state.ResumeTiming();
-    }
-}
-
-// A whole start of the main window with `arguments`, shown until idle.
-inline void startupToIdle(benchmark::State &state, const QStringList &arguments)
-{
-    for (auto _ : state) {
-        kestro started(arguments);
-        started.show();
-        runUntilIdle();
-        state.PauseTiming();
-        started.hide();
-        started.exit();
-        state.ResumeTiming();
-    }
 }

@@ -89,15 +89,19 @@ QStringList fieldsOf(const QByteArray &line)
 
 } // namespace
 
-timezoneConverter::timezoneConverter()
+timezoneConverter::timezoneConverter() = default;
+
+void timezoneConverter::ensureLoaded() const
 {
-    loadLinks();
-    loadZones();
-    loadRules();
-    buildIndex();
+    std::call_once(loaded, [this] {
+        loadLinks();
+        loadZones();
+        loadRules();
+        buildIndex();
+    });
 }
 
-void timezoneConverter::loadLinks()
+void timezoneConverter::loadLinks() const
 {
     for (const QByteArray &line : resourceLines(QStringLiteral(":/tz/links"))) {
         const QStringList fields = fieldsOf(line);
@@ -107,7 +111,7 @@ void timezoneConverter::loadLinks()
     }
 }
 
-void timezoneConverter::loadZones()
+void timezoneConverter::loadZones() const
 {
     for (const QByteArray &line : resourceLines(QStringLiteral(":/tz/zones"))) {
         const QStringList fields = fieldsOf(line);
@@ -140,7 +144,7 @@ void timezoneConverter::loadZones()
     }
 }
 
-void timezoneConverter::loadRules()
+void timezoneConverter::loadRules() const
 {
     for (const QByteArray &line : resourceLines(QStringLiteral(":/tz/rules"))) {
         const QStringList fields = fieldsOf(line);
@@ -167,7 +171,7 @@ void timezoneConverter::loadRules()
     }
 }
 
-void timezoneConverter::buildIndex()
+void timezoneConverter::buildIndex() const
 {
     QHash<QString, int> setNumbers;
     for (const ruleLine &rule : qAsConst(rules)) {
@@ -284,6 +288,7 @@ timezoneConverter::resolvedZone timezoneConverter::buildZone(const lineRange &ra
 
 timezoneConverter::resolvedZone timezoneConverter::resolve(const QString &zone) const
 {
+    ensureLoaded();
     QMutexLocker lock(&resolvedLock);
     auto found = resolvedZones.constFind(zone);
     if (found != resolvedZones.constEnd())
@@ -332,6 +337,7 @@ QDateTime timezoneConverter::toUtc(const QDateTime &t, const resolvedZone &zone)
 
 QDateTime timezoneConverter::toUtc(const QDateTime &t, const QString &zone) const
 {
+    ensureLoaded();
     const QDate date = t.date();
     const QTime time = t.time();
     const auto link = links.constFind(zone);

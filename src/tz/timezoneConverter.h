@@ -6,9 +6,11 @@
 #include <QString>
 #include <QVector>
 
+#include <mutex>
+
 // Converts a wall-clock reading in a named tz zone to UTC, using the tz tables
 // compiled into the program (":/tz/zones", ":/tz/rules", ":/tz/links").
-// Loaded once at construction; afterwards read-only and safe to use from any thread.
+// Loaded once, when first needed; read-only and safe to use from any thread.
 class timezoneConverter
 {
 public:
@@ -72,9 +74,21 @@ public:
     // "u" times and as written otherwise; returned with no zone attached (UTC mark).
     static QDateTime transitionTime(const QDate &date, const QString &at, int offset);
 
-    const QHash<QString, QString> &linkTable() const { return links; }
-    const QVector<zoneLine> &zoneTable() const { return zones; }
-    const QVector<ruleLine> &ruleTable() const { return rules; }
+    const QHash<QString, QString> &linkTable() const
+    {
+        ensureLoaded();
+        return links;
+    }
+    const QVector<zoneLine> &zoneTable() const
+    {
+        ensureLoaded();
+        return zones;
+    }
+    const QVector<ruleLine> &ruleTable() const
+    {
+        ensureLoaded();
+        return rules;
+    }
 
 private:
     // Rule and zone fields pre-parsed into numbers, so a conversion does no text work.
@@ -104,10 +118,12 @@ private:
         int count;
     };
 
-    void loadLinks();
-    void loadZones();
-    void loadRules();
-    void buildIndex();
+    // Reads the tables on first use: a start that converts nothing never pays.
+    void ensureLoaded() const;
+    void loadLinks() const;
+    void loadZones() const;
+    void loadRules() const;
+    void buildIndex() const;
     int savingAt(const compiledLine &line, qint64 reading, int year) const;
     // The moment of a rule's change in year `y`, on the clock of a line with
     // standard offset `offset`, in seconds since 1970-01-01 00:00.
@@ -116,13 +132,14 @@ private:
     int shiftAt(const compiledLine *begin, int count, qint64 reading, int year) const;
     resolvedZone buildZone(const lineRange &range) const;
 
-    QHash<QString, QString> links;
-    QVector<zoneLine> zones;
-    QVector<ruleLine> rules;
+    mutable std::once_flag loaded;
+    mutable QHash<QString, QString> links;
+    mutable QVector<zoneLine> zones;
+    mutable QVector<ruleLine> rules;
 
-    QHash<QString, lineRange> zoneIndex;
-    QVector<compiledLine> lines;
-    QVector<QVector<compiledRule>> ruleSets;
+    mutable QHash<QString, lineRange> zoneIndex;
+    mutable QVector<compiledLine> lines;
+    mutable QVector<QVector<compiledRule>> ruleSets;
 
     // Zones resolved so far, shared by every thread that converts.
     mutable QMutex resolvedLock;
