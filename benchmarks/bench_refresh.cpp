@@ -1,15 +1,60 @@
-// The schedule query on a large store: 300 shows with 300 episodes each.
+// The schedule query on a large store: 300 shows with 300 episodes each, and
+// the All view at 10,000, 90,000 and 300,000 episodes against the floor of
+// stepping the same rows through SQLite's own interface into plain structs.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
+#include <QMutexLocker>
+#include <QSqlDriver>
+#include <QThreadPool>
+
+#include <cstdio>
+#include <malloc.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "app/kestro.h"
 #include "generatedWindow.h"
+#include "schedule/scheduleSql.h"
 #include "schedule/treeViewEpisodes.h"
 
 namespace {
 
 kestro *window = nullptr;
+int storedEpisodes = 300 * 300;
+
+// Refills the store with `episodes` episodes unless it holds that many: 100
+// shows of 100, 300 of 300 or 600 of 500.
+void useStoreOfSize(int episodes)
+{
+    if (episodes == storedEpisodes)
+        return;
+    const int shows = episodes <= 10000 ? 100 : (episodes <= 90000 ? 300 : 600);
+    QMutexLocker lock(&window->data->dbLock);
+    emptyGeneratedStore(window->data->database());
+    if (episodes > 0)
+        fillGeneratedStore(window->data->database(), shows, episodes / shows);
+    storedEpisodes = episodes;
+}
+
+// Resident size of the process in MB, after giving freed memory back.
+double residentMB()
+{
+    // Rows of an earlier refresh may still be being freed.
+    QThreadPool::globalInstance()->waitForDone();
+    malloc_trim(0);
+    long pages = 0;
+    long resident = 0;
+    if (FILE *statm = fopen("/proc/self/statm", "r")) {
+        if (fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
 
 void refreshIn(benchmark::State &state, QAction *mode)
 {
@@ -21,19 +66,110 @@ void refreshIn(benchmark::State &state, QAction *mode)
 
 void BM_refreshWeek(benchmark::State &state)
 {
+    useStoreOfSize(300 * 300);
     refreshIn(state, window->actionWeek);
 }
 BENCHMARK(BM_refreshWeek)->Unit(benchmark::kMillisecond);
 
 void BM_refreshAll(benchmark::State &state)
 {
+    useStoreOfSize(int(state.range(0)));
     refreshIn(state, window->actionAll);
+    // What the shown rows cost in memory: compare with the empty store (size 0).
+    state.counters["residentMB"] = residentMB();
 }
-BENCHMARK(BM_refreshAll)->Unit(benchmark::kMillisecond);
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+std::string textOf(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return text ? std::string(text, size_t(sqlite3_column_bytes(statement, column))) : std::string();
+}
+
+struct plainRow
+{
+    std::string network, show, number, title, summary, date, airFrom, airTo;
+    int mask;
+    bool converted;
+};
+
+// The floor: `statement` over the first and last stored date, stepped with
+// SQLite's own calls into plain structs; no Qt types at all.
+void stepIntoStructs(benchmark::State &state, const QString &statement)
+{
+    useStoreOfSize(int(state.range(0)));
+    QMutexLocker lock(&window->data->dbLock);
+    sqlite3 *db = handleOf(window->data->database());
+    if (!db) {
+        state.SkipWithError("no SQLite handle");
+        return;
+    }
+    std::string from;
+    std::string to;
+    sqlite3_stmt *bounds = nullptr;
+    sqlite3_prepare_v2(db, "select min(date), max(date) from episode", -1, &bounds, nullptr);
+    if (sqlite3_step(bounds) == SQLITE_ROW) {
+        from = textOf(bounds, 0);
+        to = textOf(bounds, 1);
+    }
+    sqlite3_finalize(bounds);
+    const QByteArray sql = statement.toUtf8();
+    size_t count = 0;
+    for (auto _ : state) {
+        std::vector<plainRow> rows;
+        sqlite3_stmt *q = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &q, nullptr);
+        sqlite3_bind_text(q, 1, from.data(), int(from.size()), SQLITE_STATIC);
+        sqlite3_bind_text(q, 2, to.data(), int(to.size()), SQLITE_STATIC);
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            rows.push_back({ textOf(q, 0), textOf(q, 1), textOf(q, 2), textOf(q, 3), textOf(q, 4), textOf(q, 5),
+                textOf(q, 6), textOf(q, 7), sqlite3_column_int(q, 8), textOf(q, 9) == "true" });
+        }
+        sqlite3_finalize(q);
+        count = rows.size();
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["rows"] = double(count);
+}
+
+// The statement the All view ran before it scanned the table: the date
+// index walked over the whole range, every row looked up again.
+void BM_allFloorDateIndex(benchmark::State &state)
+{
+    stepIntoStructs(state, scheduleSql::rangeQuery);
+}
+
+// The statement the All view runs now: a walk of the table.
+void BM_allFloorScan(benchmark::State &state)
+{
+    stepIntoStructs(state, scheduleSql::rangeScanQuery);
+}
+
+// Each size's refresh beside its floors, so the store is filled once per size.
+void registerBySize()
+{
+    for (const int size : { 0, 10000, 90000, 300000 }) {
+        benchmark::RegisterBenchmark("BM_refreshAll", BM_refreshAll)->Arg(size)->Unit(benchmark::kMillisecond);
+        if (size == 0)
+            continue;
+        benchmark::RegisterBenchmark("BM_allFloorDateIndex", BM_allFloorDateIndex)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_allFloorScan", BM_allFloorScan)->Arg(size)->Unit(benchmark::kMillisecond);
+    }
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    registerBySize();
     return runOnGeneratedStore(argc, argv, window);
 }

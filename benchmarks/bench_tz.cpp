@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 // toUtc against Qt's own zone conversion on the same (zone, reading) inputs, and
@@ -57,6 +58,81 @@ void toUtc(benchmark::State &state)
 }
 BENCHMARK(toUtc);
 
+// The zone resolved once, as a page's conversions do it.
+void toUtcResolved(benchmark::State &state)
+{
+    const timezoneConverter converter;
+    const std::vector<airTime> &inputs = airTimes();
+    std::vector<timezoneConverter::resolvedZone> zones;
+    for (const airTime &input : inputs)
+        zones.push_back(converter.resolve(input.zone));
+    size_t i = 0;
+    for (auto _ : state) {
+        const size_t k = i++ % inputs.size();
+        benchmark::DoNotOptimize(converter.toUtc(inputs[k].reading, zones[k]));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(toUtcResolved);
+
+// A resolved zone as the floors below search it: two changes a year, 1900-2037.
+struct floorZone
+{
+    std::vector<qint64> transitions;
+    std::vector<int> shifts;
+    floorZone()
+    {
+        for (int year = 1900; year <= 2037; ++year) {
+            for (const int month : { 3, 11 }) {
+                transitions.push_back(QDateTime(QDate(year, month, 8), QTime(2, 0), Qt::UTC).toSecsSinceEpoch());
+                shifts.push_back(month == 3 ? -4 * 3600 : -5 * 3600);
+            }
+        }
+    }
+};
+
+// The floor of a conversion with the zone resolved beforehand: a binary search
+// of the reading over one zone's transitions (two a year, 1900-2037) in the
+// same seconds the converter works in, and the shift found there.
+void binarySearchFloor(benchmark::State &state)
+{
+    const std::vector<airTime> &inputs = airTimes();
+    std::vector<qint64> readings;
+    for (const airTime &input : inputs)
+        readings.push_back(input.reading.toSecsSinceEpoch());
+    const floorZone zone;
+    const std::vector<qint64> &transitions = zone.transitions;
+    const std::vector<int> &shifts = zone.shifts;
+    size_t i = 0;
+    for (auto _ : state) {
+        const qint64 reading = readings[i++ % readings.size()];
+        const auto at = std::upper_bound(transitions.cbegin(), transitions.cend(), reading);
+        const int shift = at == transitions.cbegin() ? 0 : shifts[size_t(at - transitions.cbegin()) - 1];
+        benchmark::DoNotOptimize(reading - shift);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(binarySearchFloor);
+
+// The same search with the call's own shape: a reading marked UTC in, the UTC
+// instant out.
+void binarySearchFloorDateTime(benchmark::State &state)
+{
+    const std::vector<airTime> &inputs = airTimes();
+    const floorZone zone;
+    const std::vector<qint64> &transitions = zone.transitions;
+    const std::vector<int> &shifts = zone.shifts;
+    size_t i = 0;
+    for (auto _ : state) {
+        const qint64 reading = inputs[i++ % inputs.size()].reading.toMSecsSinceEpoch() / 1000;
+        const auto at = std::upper_bound(transitions.cbegin(), transitions.cend(), reading);
+        const int shift = at == transitions.cbegin() ? 0 : shifts[size_t(at - transitions.cbegin()) - 1];
+        benchmark::DoNotOptimize(QDateTime::fromMSecsSinceEpoch((reading - shift) * 1000, Qt::UTC));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(binarySearchFloorDateTime);
+
 void qTimeZoneToUtc(benchmark::State &state)
 {
     const std::vector<airTime> &inputs = airTimes();
@@ -88,8 +164,9 @@ BENCHMARK(qTimeZoneToUtcPrebuilt);
 void loadTables(benchmark::State &state)
 {
     for (auto _ : state) {
+        // The tables are read when first used.
         timezoneConverter converter;
-        benchmark::DoNotOptimize(converter);
+        benchmark::DoNotOptimize(converter.zoneTable().size());
     }
 }
 BENCHMARK(loadTables)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,15 @@
 #include <QString>
 #include <QVariantList>
 
+// Removes every show, network, subscription and episode, so a store can be
+// filled again in another size.
+inline void emptyGeneratedStore(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    for (const char *table : { "episode", "show", "network", "subscription" })
+        q.exec(QStringLiteral("delete from ") + QLatin1String(table));
+}
+
 // Fills an opened store with `shows` subscriptions, each resolved to a show on
 // one of 30 networks, each with `episodesPerShow` episodes: one a week, ending
 // about a year from today, ten episodes a season, mostly full dates and a few

@@ -12,18 +12,15 @@
 #include "app/kestro.h"
 #include "generatedStore.h"
 #include "guide/tvrage.h"
+#include "startupMeasures.h"
 
 // Runs the registered benchmarks against a main window over a generated store
 // of 300 shows with 300 episodes each, in a temporary HOME. `prepare` runs once
 // the store is filled.
 inline int runOnGeneratedStore(int argc, char **argv, kestro *&window, const std::function<void()> &prepare = {})
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Automatic updates must not reach out during a measurement.
-    qputenv("KESTRO_GUIDE_URL", "http://127.0.0.1:9/");
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
+    benchmarkEnvironment(home);
     QApplication app(argc, argv);
 
     auto mainWindow = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });

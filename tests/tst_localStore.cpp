@@ -154,6 +154,8 @@ private slots:
     void laterStartKeepsACopy();
     void unusableStoreKeepsTheCopy_data();
     void unusableStoreKeepsTheCopy();
+    void storedDateAndTimeTexts_data();
+    void storedDateAndTimeTexts();
 };
 
 void tst_localStore::firstStartCreatesEverything()
@@ -547,3 +549,30 @@ void tst_localStore::unusableStoreKeepsTheCopy()
 
 QTEST_GUILESS_MAIN(tst_localStore)
 #include "tst_localStore.moc"
+
+void tst_localStore::storedDateAndTimeTexts_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QTime>("time");
+    QTest::newRow("ordinary") << QDate(2011, 1, 3) << QTime(20, 0);
+    QTest::newRow("leap day, last second") << QDate(2012, 2, 29) << QTime(23, 59, 59, 999);
+    QTest::newRow("midnight") << QDate(1970, 1, 1) << QTime(0, 0);
+    QTest::newRow("year 1") << QDate(1, 1, 1) << QTime(0, 0, 1);
+    QTest::newRow("year 999") << QDate(999, 12, 31) << QTime(9, 5, 7);
+    QTest::newRow("year 9999") << QDate(9999, 12, 31) << QTime(12, 0);
+    QTest::newRow("year 10000") << QDate(10000, 1, 1) << QTime(1, 2, 3);
+    QTest::newRow("before year 1") << QDate(-1, 6, 15) << QTime(13, 14, 15);
+    QTest::newRow("neither valid") << QDate() << QTime();
+}
+
+void tst_localStore::storedDateAndTimeTexts()
+{
+    // The texts statements compare: what the formats themselves write.
+    QFETCH(QDate, date);
+    QFETCH(QTime, time);
+    QCOMPARE(storedForms::dateText(date), date.toString(QStringLiteral("yyyy-MM-dd")));
+    QCOMPARE(storedForms::timeText(time), time.toString(QStringLiteral("hh:mm:ss")));
+    QCOMPARE(storedForms::dateText(date).isNull(), date.toString(QStringLiteral("yyyy-MM-dd")).isNull());
+    if (date.isValid() && date.year() > 0 && date.year() <= 9999)
+        QCOMPARE(storedForms::parseDate(storedForms::dateText(date)), date);
+}

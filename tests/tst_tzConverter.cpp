@@ -27,6 +27,8 @@ private slots:
     void toUtc();
     void toUtcKeepsMilliseconds();
     void toUtcIgnoresZoneMark();
+    void resolvedMatchesByName_data();
+    void resolvedMatchesByName();
 
 private:
     timezoneConverter converter;
@@ -307,3 +309,70 @@ void tst_tzConverter::toUtcIgnoresZoneMark()
 
 QTEST_GUILESS_MAIN(tst_tzConverter)
 #include "tst_tzConverter.moc"
+
+void tst_tzConverter::resolvedMatchesByName_data()
+{
+    QTest::addColumn<QString>("zone");
+    for (const char *zone :
+        { "America/New_York", "US/Eastern", "Europe/London", "Europe/Dublin", "Europe/Moscow", "Australia/Sydney",
+            "Australia/Lord_Howe", "Asia/Kolkata", "Pacific/Chatham", "Pacific/Apia", "America/Sao_Paulo",
+            "America/St_Johns", "Africa/Casablanca", "Antarctica/Troll", "Etc/UTC", "No/Such_Zone", "" })
+        QTest::newRow(zone) << QString::fromLatin1(zone);
+}
+
+void tst_tzConverter::resolvedMatchesByName()
+{
+    // Readings from before the resolved table to after it, every few hours,
+    // and each second around every change of the shift found on the way.
+    QFETCH(QString, zone);
+    const timezoneConverter::resolvedZone resolved = converter.resolve(zone);
+    const QDateTime start(QDate(1895, 6, 1), QTime(0, 0), Qt::UTC);
+    const auto shiftByName = [&](qint64 seconds) {
+        const QDateTime reading = start.addSecs(seconds);
+        return converter.toUtc(reading, zone).secsTo(reading);
+    };
+    int mismatches = 0;
+    QString first;
+    const auto check = [&](qint64 seconds, int msecs) {
+        const QDateTime reading = start.addSecs(seconds).addMSecs(msecs);
+        const QDateTime byName = converter.toUtc(reading, zone);
+        const QDateTime byHandle = converter.toUtc(reading, resolved);
+        if (byName != byHandle || byHandle.timeSpec() != Qt::UTC) {
+            if (mismatches++ == 0)
+                first = reading.toString(Qt::ISODate) + QStringLiteral(": ") + byName.toString(Qt::ISODateWithMs)
+                    + QStringLiteral(" by name, ") + byHandle.toString(Qt::ISODateWithMs) + QStringLiteral(" resolved");
+        }
+    };
+    // Readings marked with another zone take the slower way in.
+    const auto checkMarked = [&](qint64 seconds) {
+        const QDateTime utc = start.addSecs(seconds);
+        for (const QDateTime &reading : { QDateTime(utc.date(), utc.time(), Qt::LocalTime),
+                 QDateTime(utc.date(), utc.time(), Qt::OffsetFromUTC, 3600) }) {
+            if (converter.toUtc(reading, zone) != converter.toUtc(reading, resolved))
+                ++mismatches;
+        }
+    };
+    const qint64 step = 6 * 3600 - 1;
+    const qint64 end = start.secsTo(QDateTime(QDate(2105, 6, 1), QTime(0, 0), Qt::UTC));
+    qint64 previousShift = shiftByName(0);
+    for (qint64 at = 0; at < end; at += step) {
+        check(at, at % 2 ? 250 : 0);
+        if (at % 97 == 0)
+            checkMarked(at);
+        const qint64 shift = shiftByName(at + step);
+        if (shift == previousShift)
+            continue;
+        // Where the shift changes, to the second.
+        qint64 low = at;
+        qint64 high = at + step;
+        while (high - low > 1) {
+            const qint64 middle = (low + high) / 2;
+            (shiftByName(middle) == previousShift ? low : high) = middle;
+        }
+        for (qint64 around = high - 2; around <= high + 1; ++around)
+            check(around, 0);
+        previousShift = shift;
+    }
+    QVERIFY2(mismatches == 0, qPrintable(QString::number(mismatches) + QStringLiteral(" differ; first ") + first));
+    QCOMPARE(resolved.isKnown(), !zone.isEmpty() && zone != QLatin1String("No/Such_Zone"));
+}

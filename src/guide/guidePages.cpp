@@ -203,6 +203,12 @@ episodePage completeEpisodes(const episodeList &list, int currentYear)
 episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int runtimeSeconds, const QString &zone,
     const timezoneConverter &converter)
 {
+    return localTimes(entry, airtime, runtimeSeconds, converter.resolve(zone), converter);
+}
+
+episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int runtimeSeconds,
+    const timezoneConverter::resolvedZone &zone, const timezoneConverter &converter)
+{
     const auto moment = [&](const QDate &date) { return converter.toUtc(QDateTime(date, airtime, Qt::UTC), zone); };
 
     episodeTimes times;
@@ -226,8 +232,9 @@ QVector<storedEpisode> storedEpisodes(const episodePage &page, const QTime &airt
 {
     QVector<storedEpisode> rows;
     rows.reserve(page.entries.size());
+    const timezoneConverter::resolvedZone resolved = converter.resolve(zone);
     for (const episodeEntry &entry : page.entries) {
-        const episodeTimes times = localTimes(entry, airtime, runtimeSeconds, zone, converter);
+        const episodeTimes times = localTimes(entry, airtime, runtimeSeconds, resolved, converter);
         rows.append({ entry.no, entry.name, entry.summary, storedForms::dateText(times.date),
             storedForms::timeText(times.airFrom), storedForms::timeText(times.airTo), entry.mask, times.converted });
     }

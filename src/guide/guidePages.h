@@ -8,8 +8,7 @@
 #include <QVector>
 
 #include "store/storedForms.h"
-
-class timezoneConverter;
+#include "tz/timezoneConverter.h"
 
 // What every guide source shares: the values a source reads from its pages,
 // the completion of partial air dates, the conversion to local time and the
@@ -120,6 +119,9 @@ struct episodeTimes
 };
 episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int runtimeSeconds, const QString &zone,
     const timezoneConverter &converter);
+// The same with the zone resolved once for a whole page.
+episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int runtimeSeconds,
+    const timezoneConverter::resolvedZone &zone, const timezoneConverter &converter);
 
 QVector<storedEpisode> storedEpisodes(const episodePage &page, const QTime &airtime, int runtimeSeconds,
     const QString &zone, const timezoneConverter &converter);

@@ -1,5 +1,12 @@
 #include "episodeModel.h"
 
+#include <QHash>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
 int episodeModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(rows.size());
@@ -80,12 +87,192 @@ void episodeModel::clear()
 
 void episodeModel::setRows(QVector<episodeRow> newRows)
 {
+    setRows(std::move(newRows), {});
+}
+
+bool episodeModel::validKeys(const QList<episodeSortKey> &keys)
+{
+    for (const episodeSortKey &k : keys) {
+        if (k.column < 0 || k.column >= summaryColumn)
+            return false;
+    }
+    return true;
+}
+
+void episodeModel::setRows(QVector<episodeRow> newRows, const QList<episodeSortKey> &keysByWeight)
+{
     if (!widened && !newRows.isEmpty()) {
         beginInsertColumns(QModelIndex(), 6, 6);
         widened = true;
         endInsertColumns();
     }
     beginResetModel();
-    rows = std::move(newRows);
+    QVector<episodeRow> previous = std::exchange(rows, std::move(newRows));
+    for (bool &built : keysBuilt)
+        built = false;
+    // What a sorting proxy did: the reset rows sorted again by its last key,
+    // then the new sort over them, stably. Both in one pass here.
+    QList<episodeSortKey> plan = keysByWeight;
+    if (resortKey.column >= 0)
+        plan.append(resortKey);
+    if (!plan.isEmpty() && validKeys(plan) && rows.size() > 1) {
+        reorder(sortedOrder(plan));
+    }
+    if (!keysByWeight.isEmpty())
+        resortKey = keysByWeight.first();
     endResetModel();
+    // Tens of thousands of rows take a while to free, touching memory long
+    // out of the cache; the view need not wait for it.
+    if (previous.size() > 1000)
+        QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous.clear(); });
+}
+
+const QVector<qint64> &episodeModel::columnKeys(int column)
+{
+    QVector<qint64> &found = keys[column];
+    if (keysBuilt[column])
+        return found;
+    keysBuilt[column] = true;
+    found.clear();
+    const qsizetype count = rows.size();
+    if (column == airdateColumn) {
+        // Ranks of the different days; an invalid date's day number is the
+        // least of all, as QDate orders it.
+        found.resize(count);
+        for (qsizetype r = 0; r < count; ++r)
+            found[r] = rows[r].date.toJulianDay();
+        QVector<qint64> days = found;
+        std::sort(days.begin(), days.end());
+        days.erase(std::unique(days.begin(), days.end()), days.end());
+        for (qint64 &day : found)
+            day = std::lower_bound(days.cbegin(), days.cend(), day) - days.cbegin();
+        rankCount[column] = days.size();
+        return found;
+    }
+    // Rows share their names, numbers and times: rank the few different
+    // strings once, then each row by its string.
+    QHash<const QChar *, int> distinct;
+    QVector<const QString *> texts;
+    QVector<int> textOf(count);
+    for (qsizetype r = 0; r < count; ++r) {
+        const QString &cell = text(int(r), column);
+        auto at = distinct.constFind(cell.constData());
+        if (at == distinct.constEnd()) {
+            // Titles differ row by row: comparing them directly is cheaper.
+            if (texts.size() > 4096 && texts.size() > count / 8)
+                return found;
+            at = distinct.insert(cell.constData(), int(texts.size()));
+            texts.append(&cell);
+        }
+        textOf[r] = *at;
+    }
+    QVector<int> byText(texts.size());
+    std::iota(byText.begin(), byText.end(), 0);
+    std::sort(byText.begin(), byText.end(),
+        [&texts](int a, int b) { return QString::compare(*texts[a], *texts[b], Qt::CaseSensitive) < 0; });
+    QVector<qint64> rank(texts.size());
+    qint64 next = 0;
+    for (qsizetype i = 0; i < byText.size(); ++i) {
+        if (i > 0 && *texts[byText[i]] != *texts[byText[i - 1]])
+            ++next;
+        rank[byText[i]] = next;
+    }
+    found.resize(count);
+    for (qsizetype r = 0; r < count; ++r)
+        found[r] = rank[textOf[r]];
+    rankCount[column] = next + 1;
+    return found;
+}
+
+QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight)
+{
+    struct key
+    {
+        int column;
+        bool ascending;
+        const QVector<qint64> *ranks; // null: compare the texts
+    };
+    QVector<key> plan;
+    for (const episodeSortKey &k : keysByWeight) {
+        const QVector<qint64> &ranks = columnKeys(k.column);
+        plan.append({ k.column, k.order == Qt::AscendingOrder, ranks.isEmpty() ? nullptr : &ranks });
+    }
+    // The leading ranked keys packed into one number per row, the deciding
+    // key in the highest bits: most comparisons are then one comparison.
+    QVector<std::pair<quint64, int>> packed(rows.size());
+    for (qsizetype r = 0; r < packed.size(); ++r)
+        packed[r] = { 0, int(r) };
+    int usedBits = 0;
+    qsizetype packedKeys = 0;
+    for (const key &k : qAsConst(plan)) {
+        if (!k.ranks)
+            break;
+        const qint64 count = rankCount[k.column];
+        int bits = 1;
+        while ((qint64(1) << bits) < count)
+            ++bits;
+        if (usedBits + bits > 63)
+            break;
+        usedBits += bits;
+        ++packedKeys;
+        for (auto &entry : packed) {
+            const qint64 rank = (*k.ranks)[entry.second];
+            entry.first = (entry.first << bits) | quint64(k.ascending ? rank : count - 1 - rank);
+        }
+    }
+    std::stable_sort(packed.begin(), packed.end(), [this, &plan, packedKeys](const auto &left, const auto &right) {
+        if (left.first != right.first)
+            return left.first < right.first;
+        const int a = left.second;
+        const int b = right.second;
+        for (qsizetype i = packedKeys; i < plan.size(); ++i) {
+            const key &k = plan[i];
+            int c = 0;
+            if (k.ranks) {
+                const qint64 x = (*k.ranks)[a];
+                const qint64 y = (*k.ranks)[b];
+                c = x < y ? -1 : (y < x ? 1 : 0);
+            } else {
+                c = QString::compare(text(a, k.column), text(b, k.column), Qt::CaseSensitive);
+            }
+            if (c != 0)
+                return k.ascending ? c < 0 : c > 0;
+        }
+        return false;
+    });
+    QVector<int> order(packed.size());
+    for (qsizetype i = 0; i < packed.size(); ++i)
+        order[i] = packed[i].second;
+    return order;
+}
+
+void episodeModel::reorder(const QVector<int> &order)
+{
+    scheduleRows::applyOrder(rows, order);
+    for (int c = 0; c < summaryColumn; ++c) {
+        if (keysBuilt[c] && !keys[c].isEmpty())
+            scheduleRows::applyOrder(keys[c], order);
+    }
+}
+
+void episodeModel::sortRows(const QList<episodeSortKey> &keysByWeight)
+{
+    if (keysByWeight.isEmpty())
+        return;
+    resortKey = keysByWeight.first();
+    if (!validKeys(keysByWeight) || rows.size() < 2)
+        return;
+    const QVector<int> order = sortedOrder(keysByWeight);
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QVector<int> newRow(order.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        newRow[order[i]] = int(i);
+    reorder(order);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &index : before)
+        after.append(index.isValid() ? this->index(newRow[index.row()], index.column()) : index);
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

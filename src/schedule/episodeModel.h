@@ -6,6 +6,13 @@
 
 #include "schedule/scheduleRows.h"
 
+// One key of a sort: a column and its direction.
+struct episodeSortKey
+{
+    int column;
+    Qt::SortOrder order;
+};
+
 // The schedule's source model. A plain table of rows, rebuilt whole on every
 // refresh: it starts with six columns and has seven (the hidden summary) once a
 // row was added, and keeps the air date of column 4 under dateRole.
@@ -40,11 +47,34 @@ public:
     void clear();
     // Replaces every row in one reset.
     void setRows(QVector<episodeRow> rows);
+    // The same, the new rows sorted by `keysByWeight` (see sortRows) within
+    // the reset.
+    void setRows(QVector<episodeRow> rows, const QList<episodeSortKey> &keysByWeight);
     const episodeRow &row(int r) const { return rows[r]; }
     // The display text of a cell, without going through QVariant.
     const QString &text(int row, int column) const;
 
+    // Puts the rows in the order of `keysByWeight` (the deciding key first),
+    // stably: rows equal on every key keep their order. Persistent indexes
+    // follow their rows. The first key is also applied to the rows of every
+    // later setRows, as a sorting proxy does when its source is reset.
+    void sortRows(const QList<episodeSortKey> &keysByWeight);
+
 private:
+    // The new order of the rows as old row numbers.
+    QVector<int> sortedOrder(const QList<episodeSortKey> &keysByWeight);
+    static bool validKeys(const QList<episodeSortKey> &keys);
+    // Whole-number ranks of a column, in the column's sort order; empty when
+    // the column has too many different texts to be worth it.
+    const QVector<qint64> &columnKeys(int column);
+    void reorder(const QVector<int> &order);
+
     QVector<episodeRow> rows;
     bool widened = false;
+    // Per column, the rank of each row's value among the column's different
+    // values, built when a sort first needs them and kept in row order.
+    QVector<qint64> keys[summaryColumn];
+    qint64 rankCount[summaryColumn] = {};
+    bool keysBuilt[summaryColumn] = {};
+    episodeSortKey resortKey { -1, Qt::AscendingOrder };
 };

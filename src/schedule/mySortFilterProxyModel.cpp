@@ -5,7 +5,7 @@
 void mySortFilterProxyModel::setSourceModel(QAbstractItemModel *model)
 {
     // Read the rows directly: the schedule can hold tens of thousands of rows.
-    rows = qobject_cast<const episodeModel *>(model);
+    rows = qobject_cast<episodeModel *>(model);
     QSortFilterProxyModel::setSourceModel(model);
 }
 
@@ -22,19 +22,6 @@ int mySortFilterProxyModel::compareRows(int left, int right, int column) const
 
 bool mySortFilterProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    if (!keysByWeight.isEmpty() && rows) {
-        // The proxy asks right < left for a descending sort; the composite
-        // order already holds every key's direction, so undo that swap.
-        const bool swapped = keysByWeight.first().order == Qt::DescendingOrder;
-        const int a = swapped ? right.row() : left.row();
-        const int b = swapped ? left.row() : right.row();
-        for (const sortKey &key : keysByWeight) {
-            const int order = compareRows(a, b, key.column);
-            if (order != 0)
-                return key.order == Qt::AscendingOrder ? order < 0 : order > 0;
-        }
-        return false;
-    }
     if (rows)
         return compareRows(left.row(), right.row(), left.column()) < 0;
     if (left.column() == episodeModel::airdateColumn)
@@ -51,9 +38,19 @@ void mySortFilterProxyModel::sortByKeys(const QList<sortKey> &keys)
             sort(key.column, key.order);
         return;
     }
-    keysByWeight.clear();
+    QList<sortKey> byWeight;
     for (auto it = keys.crbegin(); it != keys.crend(); ++it)
-        keysByWeight << *it;
-    sort(keysByWeight.first().column, keysByWeight.first().order);
-    keysByWeight.clear();
+        byWeight << *it;
+    // One stable sort on whole-number keys in the model itself; this proxy's
+    // own sort stays off, so a reset of the rows is not sorted twice.
+    rows->sortRows(byWeight);
+}
+
+void mySortFilterProxyModel::sort(int column, Qt::SortOrder order)
+{
+    if (!rows || column < 0) {
+        QSortFilterProxyModel::sort(column, order);
+        return;
+    }
+    rows->sortRows({ { column, order } });
 }

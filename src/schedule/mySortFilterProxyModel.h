@@ -3,7 +3,7 @@
 #include <QList>
 #include <QSortFilterProxyModel>
 
-class episodeModel;
+#include "schedule/episodeModel.h"
 
 // Sorts the schedule: Airdate by its date value, every other column by its
 // text, case-sensitively. Sorting is stable, so successive sorts stack.
@@ -12,11 +12,7 @@ class mySortFilterProxyModel : public QSortFilterProxyModel
     Q_OBJECT
 
 public:
-    struct sortKey
-    {
-        int column;
-        Qt::SortOrder order;
-    };
+    using sortKey = episodeSortKey;
 
     using QSortFilterProxyModel::QSortFilterProxyModel;
 
@@ -27,6 +23,9 @@ public:
     // ties go to the one before it, and so on, and rows equal on every key keep
     // their order. One pass instead of one per key, for large schedules.
     void sortByKeys(const QList<sortKey> &keys);
+    // On the schedule's own model the rows are sorted there and this proxy
+    // passes them through in that order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
@@ -36,7 +35,5 @@ private:
     // on `column`.
     int compareRows(int left, int right, int column) const;
 
-    const episodeModel *rows = nullptr;
-    // During sortByKeys: the keys, the deciding one first.
-    QList<sortKey> keysByWeight;
+    episodeModel *rows = nullptr;
 };

@@ -4,8 +4,16 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <numeric>
 
 #include "schedule/scheduleSql.h"
 
@@ -17,6 +25,186 @@ const QString disclaimer = QStringLiteral(
     "functionality is limited to retrieving and presenting HTML web pages from the World Wide Web at your request. To "
     "use this software, you must accept responsibility for ensuring you are permitted to access the web servers you "
     "both instruct and use Kestro to interact with and accept liability for any consequences of failing to do so.</b>");
+
+// A kept row's place in the order of the date index.
+struct scanKey
+{
+    qint64 day = 0;
+    QByteArray text; // set when the stored date is not a valid fixed-width one
+
+    QByteArray bytes() const
+    {
+        return text.isNull() ? storedForms::dateText(QDate::fromJulianDay(day)).toLatin1() : text;
+    }
+    bool operator<(const scanKey &other) const
+    {
+        if (text.isNull() && other.text.isNull())
+            return day < other.day;
+        return bytes() < other.bytes();
+    }
+};
+
+// The handle of the SQLite library under the connection, or null when the
+// driver gives none.
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QSqlDriver *driver = db.driver();
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// The text of a cell in UTF-16 as SQLite converts it, which is what the Qt
+// driver hands over.
+QString utf16Text(sqlite3_stmt *q, int column)
+{
+    const void *text = sqlite3_column_text16(q, column);
+    return QString(static_cast<const QChar *>(text), sqlite3_column_bytes16(q, column) / qsizetype(sizeof(QChar)));
+}
+
+// A cell as the Qt driver makes it into a value, for everything the quick
+// readings below do not cover.
+QVariant driverValue(sqlite3_stmt *q, int column)
+{
+    switch (sqlite3_column_type(q, column)) {
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(q, column)), sqlite3_column_bytes(q, column));
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(q, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(q, column);
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default:
+        return utf16Text(q, column);
+    }
+}
+
+bool isAscii(const char *bytes, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The same text as driverValue(...).toString(), without the detour for the
+// plain ASCII that nearly every cell is.
+QString cellText(sqlite3_stmt *q, int column)
+{
+    if (sqlite3_column_type(q, column) != SQLITE_TEXT)
+        return driverValue(q, column).toString();
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
+    const int size = sqlite3_column_bytes(q, column);
+    return isAscii(bytes, size) ? QString::fromLatin1(bytes, size) : utf16Text(q, column);
+}
+
+int cellInt(sqlite3_stmt *q, int column)
+{
+    if (sqlite3_column_type(q, column) == SQLITE_INTEGER)
+        return int(sqlite3_column_int64(q, column));
+    return driverValue(q, column).toInt();
+}
+
+bool cellBool(sqlite3_stmt *q, int column)
+{
+    if (sqlite3_column_type(q, column) == SQLITE_TEXT) {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
+        const int size = sqlite3_column_bytes(q, column);
+        if (size == 4 && std::memcmp(bytes, "true", 4) == 0)
+            return true;
+        if (size == 5 && std::memcmp(bytes, "false", 5) == 0)
+            return false;
+    }
+    return driverValue(q, column).toBool();
+}
+
+// One string per distinct text of a column that repeats.
+QString sharedText(sqlite3_stmt *q, int column, QHash<QByteArray, QString> &texts)
+{
+    if (sqlite3_column_type(q, column) == SQLITE_TEXT) {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
+        const int size = sqlite3_column_bytes(q, column);
+        // Texts and other values apart: a number and its digits read alike.
+        const QByteArray key = QByteArray::fromRawData(bytes, size);
+        auto found = texts.constFind(key);
+        if (found == texts.constEnd())
+            found = texts.insert(QByteArray(bytes, size), cellText(q, column));
+        return *found;
+    }
+    return cellText(q, column);
+}
+
+QTime clockTime(int clock)
+{
+    return QTime(clock / 10000, clock / 100 % 100, clock % 100);
+}
+
+int twoDigits(const char *at)
+{
+    return (at[0] - '0') * 10 + (at[1] - '0');
+}
+
+bool allDigits(const char *bytes, std::initializer_list<int> at)
+{
+    for (const int i : at) {
+        if (bytes[i] < '0' || bytes[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// The bytes of a text cell, read in place.
+struct cellView
+{
+    const char *bytes = nullptr;
+    int size = -1; // -1: not a text
+
+    static cellView of(sqlite3_stmt *q, int column)
+    {
+        cellView view;
+        if (sqlite3_column_type(q, column) == SQLITE_TEXT) {
+            view.bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
+            view.size = sqlite3_column_bytes(q, column);
+        }
+        return view;
+    }
+
+    // "yyyy-MM-dd" in digits, read as storedForms::parseDate reads it.
+    bool fixedDate() const
+    {
+        return size == 10 && bytes[4] == '-' && bytes[7] == '-' && allDigits(bytes, { 0, 1, 2, 3, 5, 6, 8, 9 });
+    }
+    QDate date(sqlite3_stmt *q, int column) const
+    {
+        if (!fixedDate())
+            return storedForms::parseDate(cellText(q, column));
+        return QDate(twoDigits(bytes) * 100 + twoDigits(bytes + 2), twoDigits(bytes + 5), twoDigits(bytes + 8));
+    }
+    // "hh:mm:ss" in digits as hhmmss, else -1.
+    int clock() const
+    {
+        if (size != 8 || bytes[2] != ':' || bytes[5] != ':' || !allDigits(bytes, { 0, 1, 3, 4, 6, 7 }))
+            return -1;
+        return twoDigits(bytes) * 10000 + twoDigits(bytes + 3) * 100 + twoDigits(bytes + 6);
+    }
+    // Where the date index puts the row: by the stored text, then by table
+    // order. A valid fixed-width date orders as its day number; any other
+    // text keeps its bytes.
+    scanKey orderKey(const QDate &parsed, sqlite3_stmt *q, int column) const
+    {
+        scanKey key;
+        if (fixedDate() && parsed.isValid())
+            key.day = parsed.toJulianDay();
+        else if (size >= 0)
+            key.text = QByteArray(bytes, size);
+        else
+            key.text = driverValue(q, column).toString().toUtf8();
+        return key;
+    }
+};
 
 QDate dateOfFirstRow(QSqlQuery &q)
 {
@@ -96,9 +284,16 @@ public:
     }
 
     void addRows(QSqlQuery &q, QVector<episodeRow> &rows);
+    // The same through SQLite's own calls; `scanKeys`, when given, gets each
+    // kept row's place in date order.
+    void addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, QVector<scanKey> *scanKeys);
 
 private:
     bool staysByMask(const QDate &date, int mask) const;
+    // Whether a row with these values is shown at all.
+    bool stays(const QDate &date, const QTime &airTo, int mask, const QString &number) const;
+    const QString &airdate(const QDate &date, int mask);
+    const QString &airtime(const QString &fromText, const QString &toText, const QTime &airTo, bool converted);
 
     const scheduleQuery &query;
     const dateRange range;
@@ -110,6 +305,10 @@ private:
     // Many rows share an air date and an air time; format each one once.
     QHash<qint64, QString> airdates;
     QHash<QString, QString> airtimes;
+    QHash<qint64, QString> airtimesByClock;
+    // A few hundred network and show names and numbers stand for tens of
+    // thousands of cells: one shared string each.
+    QHash<QByteArray, QString> names;
 };
 
 bool rowReader::staysByMask(const QDate &date, int mask) const
@@ -126,6 +325,39 @@ bool rowReader::staysByMask(const QDate &date, int mask) const
     return true;
 }
 
+bool rowReader::stays(const QDate &date, const QTime &airTo, int mask, const QString &number) const
+{
+    if (query.hideAired || query.hideUnaired) {
+        // The end moment on the local clock against the local clock now.
+        const bool ended = date < today || (date == today && airTo < nowTime);
+        if ((query.hideAired && ended) || (query.hideUnaired && !ended))
+            return false;
+    }
+    if (seasonFilter && number.section(QLatin1Char('x'), 0, 0).toInt() != currentSeason)
+        return false;
+    return staysByMask(date, mask);
+}
+
+const QString &rowReader::airdate(const QDate &date, int mask)
+{
+    const qint64 dateKey = (date.isValid() ? date.toJulianDay() : 0) * 16 + qBound(0, mask, 15);
+    auto found = airdates.constFind(dateKey);
+    if (found == airdates.constEnd())
+        found = airdates.insert(dateKey, scheduleRows::airdateText(date, mask));
+    return *found;
+}
+
+const QString &rowReader::airtime(const QString &fromText, const QString &toText, const QTime &airTo, bool converted)
+{
+    const QString timeKey = fromText + QLatin1Char('/') + toText + (converted ? QLatin1Char('c') : QLatin1Char('-'));
+    auto found = airtimes.constFind(timeKey);
+    if (found == airtimes.constEnd()) {
+        found = airtimes.insert(
+            timeKey, scheduleRows::airtimeText(storedForms::parseTime(fromText), airTo, converted, query.timeFormat));
+    }
+    return *found;
+}
+
 void rowReader::addRows(QSqlQuery &q, QVector<episodeRow> &rows)
 {
     while (q.next()) {
@@ -135,17 +367,8 @@ void rowReader::addRows(QSqlQuery &q, QVector<episodeRow> &rows)
         const QTime airTo = storedForms::parseTime(toText);
         const int mask = q.value(8).toInt();
         const bool converted = q.value(9).toBool();
-
-        if (query.hideAired || query.hideUnaired) {
-            // The end moment on the local clock against the local clock now.
-            const bool ended = date < today || (date == today && airTo < nowTime);
-            if ((query.hideAired && ended) || (query.hideUnaired && !ended))
-                continue;
-        }
         const QString number = q.value(2).toString();
-        if (seasonFilter && number.section(QLatin1Char('x'), 0, 0).toInt() != currentSeason)
-            continue;
-        if (!staysByMask(date, mask))
+        if (!stays(date, airTo, mask, number))
             continue;
 
         episodeRow row;
@@ -155,21 +378,62 @@ void rowReader::addRows(QSqlQuery &q, QVector<episodeRow> &rows)
         row.title = q.value(3).toString();
         row.summary = q.value(4).toString();
         row.date = date;
+        row.airdate = airdate(date, mask);
+        row.airtime = airtime(fromText, toText, airTo, converted);
+        rows.append(std::move(row));
+    }
+}
 
-        const qint64 dateKey = (date.isValid() ? date.toJulianDay() : 0) * 16 + qBound(0, mask, 15);
-        auto airdate = airdates.constFind(dateKey);
-        if (airdate == airdates.constEnd())
-            airdate = airdates.insert(dateKey, scheduleRows::airdateText(date, mask));
-        row.airdate = *airdate;
+void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, QVector<scanKey> *scanKeys)
+{
+    enum
+    {
+        networkCell,
+        showCell,
+        numberCell,
+        titleCell,
+        summaryCell,
+        dateCell,
+        fromCell,
+        toCell,
+        maskCell,
+        convertedCell
+    };
+    while (sqlite3_step(q) == SQLITE_ROW) {
+        const cellView dateBytes = cellView::of(q, dateCell);
+        const QDate date = dateBytes.date(q, dateCell);
+        const cellView fromBytes = cellView::of(q, fromCell);
+        const cellView toBytes = cellView::of(q, toCell);
+        const int fromClock = fromBytes.clock();
+        const int toClock = toBytes.clock();
+        const QTime airTo = toClock >= 0 ? clockTime(toClock) : storedForms::parseTime(cellText(q, toCell));
+        const int mask = cellInt(q, maskCell);
+        const bool converted = cellBool(q, convertedCell);
+        const QString number = sharedText(q, numberCell, names);
+        if (!stays(date, airTo, mask, number))
+            continue;
 
-        const QString timeKey
-            = fromText + QLatin1Char('/') + toText + (converted ? QLatin1Char('c') : QLatin1Char('-'));
-        auto airtime = airtimes.constFind(timeKey);
-        if (airtime == airtimes.constEnd()) {
-            airtime = airtimes.insert(timeKey,
-                scheduleRows::airtimeText(storedForms::parseTime(fromText), airTo, converted, query.timeFormat));
+        episodeRow row;
+        row.network = sharedText(q, networkCell, names);
+        row.show = sharedText(q, showCell, names);
+        row.number = number;
+        row.title = cellText(q, titleCell);
+        row.summary = cellText(q, summaryCell);
+        row.date = date;
+        row.airdate = airdate(date, mask);
+        if (fromClock >= 0 && toClock >= 0) {
+            const qint64 key = (qint64(fromClock) * 1000000 + toClock) * 2 + (converted ? 1 : 0);
+            auto found = airtimesByClock.constFind(key);
+            if (found == airtimesByClock.constEnd()) {
+                found = airtimesByClock.insert(
+                    key, scheduleRows::airtimeText(clockTime(fromClock), airTo, converted, query.timeFormat));
+            }
+            row.airtime = *found;
+        } else {
+            row.airtime = airtime(cellText(q, fromCell), cellText(q, toCell), airTo, converted);
         }
-        row.airtime = *airtime;
+        if (scanKeys)
+            scanKeys->append(dateBytes.orderKey(date, q, dateCell));
         rows.append(std::move(row));
     }
 }
@@ -217,34 +481,75 @@ void readAiredUnaired(const scheduleQuery &query, const QSqlDatabase &db, rowRea
     }
 }
 
+// Steps `statement` through the connection's SQLite handle. False when it
+// could not be prepared there, so the caller runs it the ordinary way.
+bool readDirect(sqlite3 *handle, const QString &statement, const QStringList &values, rowReader &reader,
+    QVector<episodeRow> &rows, bool inDateOrder)
+{
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *q = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &q, nullptr) != SQLITE_OK || !q) {
+        sqlite3_finalize(q);
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const QByteArray value = values.at(i).toUtf8();
+        sqlite3_bind_text(q, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    }
+    QVector<scanKey> keys;
+    const qsizetype first = rows.size();
+    reader.addRows(q, rows, inDateOrder ? &keys : nullptr);
+    sqlite3_finalize(q);
+    if (!inDateOrder)
+        return true;
+    // The table's order made into the date index's: by date, then table order.
+    QVector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
+    if (first == 0) {
+        scheduleRows::applyOrder(rows, std::move(order));
+    } else {
+        QVector<int> whole(rows.size());
+        std::iota(whole.begin(), whole.end(), 0);
+        for (qsizetype i = 0; i < order.size(); ++i)
+            whole[first + i] = int(first) + order[i];
+        scheduleRows::applyOrder(rows, std::move(whole));
+    }
+    return true;
+}
+
 void readRange(const scheduleQuery &query, const dateRange &range, const QSqlDatabase &db, rowReader &reader,
-    QVector<episodeRow> &rows)
+    QVector<episodeRow> &rows, bool direct)
 {
     const bool byNetwork = query.network != allEntries;
     const bool byShow = query.show != allEntries;
-    QString statement = scheduleSql::rangeQuery;
-    if (byNetwork)
+    // All covers the whole table: walk it rather than the date index, then
+    // put the rows in the order the index would have given.
+    const bool scan = direct && query.mode == scheduleQuery::allMode && !byShow;
+    QString statement = scan ? scheduleSql::rangeScanQuery : scheduleSql::rangeQuery;
+    QStringList values { storedForms::dateText(range.from), storedForms::dateText(range.to) };
+    if (byNetwork) {
         statement += scheduleSql::andNetwork;
-    if (byShow)
+        values << query.network;
+    }
+    if (byShow) {
         statement += scheduleSql::andShow;
+        values << query.show;
+    }
+    if (sqlite3 *handle = direct ? sqliteHandle(db) : nullptr) {
+        if (readDirect(handle, statement, values, reader, rows, scan))
+            return;
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(statement);
-    q.addBindValue(storedForms::dateText(range.from));
-    q.addBindValue(storedForms::dateText(range.to));
-    if (byNetwork)
-        q.addBindValue(query.network);
-    if (byShow)
-        q.addBindValue(query.show);
+    for (const QString &value : qAsConst(values))
+        q.addBindValue(value);
     q.exec();
     reader.addRows(q, rows);
 }
 
-} // namespace
-
-namespace scheduleRows {
-
-scheduleResult read(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock)
+scheduleResult readWith(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock, bool direct)
 {
     scheduleResult result;
     result.seasonOffset = query.seasonOffset;
@@ -271,8 +576,22 @@ scheduleResult read(const scheduleQuery &query, const QSqlDatabase &db, QMutex &
     if (query.mode == scheduleQuery::airedUnairedMode)
         readAiredUnaired(query, db, reader, result.rows);
     else
-        readRange(query, range, db, reader, result.rows);
+        readRange(query, range, db, reader, result.rows, direct);
     return result;
+}
+
+} // namespace
+
+namespace scheduleRows {
+
+scheduleResult read(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock)
+{
+    return readWith(query, db, dbLock, true);
+}
+
+scheduleResult readThroughDriver(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock)
+{
+    return readWith(query, db, dbLock, false);
 }
 
 QString airdateText(const QDate &date, int mask)

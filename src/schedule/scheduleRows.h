@@ -29,6 +29,9 @@ struct episodeRow
     QDate date;
 };
 
+// Rows are moved around in bulk when read and sorted.
+Q_DECLARE_TYPEINFO(episodeRow, Q_RELOCATABLE_TYPE);
+
 // Everything the schedule's rows depend on, read from the window's controls
 // in one go so the rows can be worked out without them.
 struct scheduleQuery
@@ -90,9 +93,35 @@ enum class rangeMove
 
 namespace scheduleRows {
 
+// Puts `items` in the order `order` gives (entry i: the old place of the item
+// that goes to place i), in place: a copy of tens of thousands of rows would
+// cost more than the move.
+template<typename T> void applyOrder(QVector<T> &items, QVector<int> order)
+{
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (order[i] < 0 || order[i] == i) {
+            order[i] = -1;
+            continue;
+        }
+        T held = std::move(items[i]);
+        qsizetype at = i;
+        while (order[at] != i) {
+            const int from = order[at];
+            items[at] = std::move(items[from]);
+            order[at] = -1;
+            at = from;
+        }
+        items[at] = std::move(held);
+        order[at] = -1;
+    }
+}
+
 // Runs the schedule's statements for `query` on `db`, holding `dbLock` for
 // each group of statements only.
 scheduleResult read(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock);
+// The same rows read through QSqlQuery alone with the statements as they
+// stand, in the order SQLite returns them: what read() is held to.
+scheduleResult readThroughDriver(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock);
 
 // How an Airdate cell reads for a date known as far as `mask` says.
 QString airdateText(const QDate &date, int mask);

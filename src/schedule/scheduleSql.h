@@ -26,6 +26,12 @@ inline const QString rangeQuery = QStringLiteral(
     "e.converted from episode as e, show, subscription, network as n              where "
     "show.subscription_id=subscription.rowid and show.network_id = n.rowid and e.show_id=show.rowid                    "
     "                                                                                    and date>=? and date <= ?");
+// The range query that walks the episode table instead of the date index: for
+// a range that covers (nearly) every episode the index only adds a second
+// look-up per row. The same rows, in table order.
+inline const QString rangeScanQuery
+    = QString(rangeQuery)
+          .replace(QStringLiteral("from episode as e,"), QStringLiteral("from episode as e NOT INDEXED,"));
 inline const QString andNetwork = QStringLiteral(" and n.name=?");
 inline const QString andShow = QStringLiteral(" and subscription.name=?");
 inline const QString latestSeason = QStringLiteral(

@@ -79,10 +79,8 @@ void treeViewEpisodes::applySortOrder()
     sortByEntries(entries);
 }
 
-void treeViewEpisodes::sortByEntries(const QStringList &entries)
+QList<mySortFilterProxyModel::sortKey> treeViewEpisodes::sortKeys(const QStringList &entries)
 {
-    // One composite sort gives the rows that a stable sort per entry would;
-    // the header's indicator ends on the last entry, as after those sorts.
     QList<mySortFilterProxyModel::sortKey> keys;
     for (const QString &entry : entries) {
         // A hand-edited entry that names no column is passed over.
@@ -90,13 +88,27 @@ void treeViewEpisodes::sortByEntries(const QStringList &entries)
         if (column != -1)
             keys << mySortFilterProxyModel::sortKey { column, sortDirection(entry) };
     }
+    return keys;
+}
+
+void treeViewEpisodes::showSortIndicator(const QList<mySortFilterProxyModel::sortKey> &keys)
+{
     if (keys.isEmpty())
         return;
+    // The header's indicator ends on the last entry, as after one sort per entry.
     const bool wasApplying = applyingSort;
     applyingSort = true;
     headerView->setSortIndicator(keys.last().column, keys.last().order);
     applyingSort = wasApplying;
-    sortProxy->sortByKeys(keys);
+}
+
+void treeViewEpisodes::sortByEntries(const QStringList &entries)
+{
+    // One composite sort gives the rows that a stable sort per entry would.
+    const QList<mySortFilterProxyModel::sortKey> keys = sortKeys(entries);
+    showSortIndicator(keys);
+    if (!keys.isEmpty())
+        sortProxy->sortByKeys(keys);
 }
 
 void treeViewEpisodes::sortUpdate(int column, Qt::SortOrder order)
@@ -228,10 +240,17 @@ void treeViewEpisodes::refresh()
         setSummary(QModelIndex());
         return;
     }
-    rowsModel->setRows(std::move(result.rows));
-
     applyingSort = true;
-    applySortOrder();
+    // The new rows are sorted within their reset: no second pass over them.
+    const QStringList entries = sortOrder.split(QLatin1Char(','));
+    QList<mySortFilterProxyModel::sortKey> keys;
+    if (entries.size() > 1)
+        keys = sortKeys(entries);
+    QList<mySortFilterProxyModel::sortKey> byWeight;
+    for (auto it = keys.crbegin(); it != keys.crend(); ++it)
+        byWeight << *it;
+    rowsModel->setRows(std::move(result.rows), byWeight);
+    showSortIndicator(keys);
     hideColumn(episodeModel::summaryColumn);
     applyingSort = false;
     setSummary(sortProxy->index(0, 0));

@@ -7,6 +7,7 @@
 
 #include "guide/tvrageSource.h"
 #include "schedule/episodeModel.h"
+#include "schedule/mySortFilterProxyModel.h"
 #include "schedule/scheduleRows.h"
 #include "store/storedForms.h"
 
@@ -15,7 +16,6 @@ class firstColDelegate;
 class lastColDelegate;
 class localStore;
 class myHeaderView;
-class mySortFilterProxyModel;
 
 // The schedule: the episodes of the current navigation mode, range and filters,
 // sorted by several columns at once.
@@ -90,6 +90,9 @@ signals:
     void dayChosen(const QDate &day);
 
 private:
+    // The sort keys of sort_order entries, first to last.
+    static QList<mySortFilterProxyModel::sortKey> sortKeys(const QStringList &entries);
+    void showSortIndicator(const QList<mySortFilterProxyModel::sortKey> &keys);
     void sortByEntries(const QStringList &entries);
 
     localStore &store;

@@ -177,8 +177,12 @@ QString localStore::open()
     if (!error.isValid())
         error = writeCheck(db);
     if (!error.isValid()) {
+        // One transaction: a first start creates every table, index and
+        // setting with one sync of the file instead of one per statement.
+        db.transaction();
         createTables(db);
         insertDefaults(db);
+        db.commit();
         return QString();
     }
     // A file another program holds locked would stall every later statement
@@ -375,7 +379,10 @@ void localStore::sweepOrphans(QSqlDatabase db)
     QSqlQuery q(db);
     q.exec(QStringLiteral("delete from show where subscription_id not in (select rowid from subscription);"));
     q.exec(QStringLiteral("delete from network where network.rowid not in (select network_id from show);"));
-    q.exec(QStringLiteral("delete from episode where episode.show_id not in (select rowid from show);"));
+    // The shows the episodes belong to are read from the episode(show_id)
+    // index, not from every episode row.
+    q.exec(QStringLiteral("delete from episode where show_id in (select distinct show_id from episode where show_id "
+                          "not in (select rowid from show));"));
 }
 
 threadConnection::threadConnection()

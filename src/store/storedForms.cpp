@@ -21,11 +21,33 @@ namespace {
         return value;
     }
 
+    // Writes `value` as `width` digits at `at`.
+    void putDigits(QChar *at, int value, int width)
+    {
+        for (int i = width - 1; i >= 0; --i) {
+            at[i] = QChar(u'0' + value % 10);
+            value /= 10;
+        }
+    }
+
 } // namespace
 
 QString dateText(const QDate &date)
 {
-    return date.toString(dateFormat);
+    // The format's own result for every date of four-digit years, without
+    // its parse of the format on every call.
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return date.toString(dateFormat);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    QString text(10, QLatin1Char('-'));
+    QChar *out = text.data();
+    putDigits(out, year, 4);
+    putDigits(out + 5, month, 2);
+    putDigits(out + 8, day, 2);
+    return text;
 }
 
 QDate parseDate(const QString &text)
@@ -37,7 +59,14 @@ QDate parseDate(const QString &text)
 
 QString timeText(const QTime &time)
 {
-    return time.toString(timeFormat);
+    if (!time.isValid())
+        return time.toString(timeFormat);
+    QString text(8, QLatin1Char(':'));
+    QChar *out = text.data();
+    putDigits(out, time.hour(), 2);
+    putDigits(out + 3, time.minute(), 2);
+    putDigits(out + 6, time.second(), 2);
+    return text;
 }
 
 QTime parseTime(const QString &text)

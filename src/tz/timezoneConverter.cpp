@@ -1,6 +1,7 @@
 #include "timezoneConverter.h"
 
 #include <QFile>
+#include <QMutexLocker>
 
 #include <algorithm>
 #include <limits>
@@ -88,15 +89,19 @@ QStringList fieldsOf(const QByteArray &line)
 
 } // namespace
 
-timezoneConverter::timezoneConverter()
+timezoneConverter::timezoneConverter() = default;
+
+void timezoneConverter::ensureLoaded() const
 {
-    loadLinks();
-    loadZones();
-    loadRules();
-    buildIndex();
+    std::call_once(loaded, [this] {
+        loadLinks();
+        loadZones();
+        loadRules();
+        buildIndex();
+    });
 }
 
-void timezoneConverter::loadLinks()
+void timezoneConverter::loadLinks() const
 {
     for (const QByteArray &line : resourceLines(QStringLiteral(":/tz/links"))) {
         const QStringList fields = fieldsOf(line);
@@ -106,7 +111,7 @@ void timezoneConverter::loadLinks()
     }
 }
 
-void timezoneConverter::loadZones()
+void timezoneConverter::loadZones() const
 {
     for (const QByteArray &line : resourceLines(QStringLiteral(":/tz/zones"))) {
         const QStringList fields = fieldsOf(line);
@@ -139,7 +144,7 @@ void timezoneConverter::loadZones()
     }
 }
 
-void timezoneConverter::loadRules()
+void timezoneConverter::loadRules() const
 {
     for (const QByteArray &line : resourceLines(QStringLiteral(":/tz/rules"))) {
         const QStringList fields = fieldsOf(line);
@@ -166,7 +171,7 @@ void timezoneConverter::loadRules()
     }
 }
 
-void timezoneConverter::buildIndex()
+void timezoneConverter::buildIndex() const
 {
     QHash<QString, int> setNumbers;
     for (const ruleLine &rule : qAsConst(rules)) {
@@ -224,8 +229,115 @@ void timezoneConverter::buildIndex()
     }
 }
 
+timezoneConverter::~timezoneConverter() = default;
+
+int timezoneConverter::shiftAt(const compiledLine *begin, int count, qint64 reading, int year) const
+{
+    // The zone line in force: the first whose UNTIL, as stored, is later than the reading.
+    const compiledLine *end = begin + count;
+    const compiledLine *line = std::upper_bound(
+        begin, end, reading, [](qint64 value, const compiledLine &candidate) { return value < candidate.until; });
+    return line == end ? 0 : line->offset + savingAt(*line, reading, year);
+}
+
+timezoneConverter::resolvedZone timezoneConverter::buildZone(const lineRange &range) const
+{
+    resolvedZone zone;
+    zone.firstLine = range.first;
+    zone.lineCount = range.count;
+    // The shift can change only where a line ends, where a rule's moment
+    // falls and where a year begins; between two such points it stays. Each
+    // point's shift is worked out the long way, so the table says exactly
+    // what the long way would.
+    const int firstYear = 1900;
+    const int lastYear = 2100;
+    const qint64 from = daysFromCivil(firstYear, 1, 1) * secondsPerDay;
+    const qint64 to = daysFromCivil(lastYear, 1, 1) * secondsPerDay;
+    QVector<qint64> points;
+    for (int year = firstYear; year < lastYear; ++year)
+        points.append(daysFromCivil(year, 1, 1) * secondsPerDay);
+    const compiledLine *begin = lines.constData() + range.first;
+    for (const compiledLine *line = begin; line != begin + range.count; ++line) {
+        if (line->until > from && line->until < to)
+            points.append(line->until);
+        if (line->saveKind != saveRules || line->ruleSet < 0)
+            continue;
+        for (const compiledRule &rule : ruleSets.at(line->ruleSet)) {
+            for (int y = std::max(rule.from, firstYear - 1); y <= std::min(rule.to, lastYear); ++y) {
+                const qint64 moment = ruleMoment(rule, y, line->offset);
+                if (moment > from && moment < to)
+                    points.append(moment);
+            }
+        }
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    for (const qint64 point : qAsConst(points)) {
+        const int year = QDate::fromJulianDay(point / secondsPerDay + julianDayOfEpoch).year();
+        const int shift = shiftAt(begin, range.count, point, year);
+        if (!zone.shifts.isEmpty() && zone.shifts.constLast() == shift)
+            continue;
+        zone.starts.append(point);
+        zone.shifts.append(shift);
+    }
+    // The end of the table: readings from here on take the long way.
+    zone.starts.append(to);
+    zone.shifts.append(0);
+    return zone;
+}
+
+timezoneConverter::resolvedZone timezoneConverter::resolve(const QString &zone) const
+{
+    ensureLoaded();
+    QMutexLocker lock(&resolvedLock);
+    auto found = resolvedZones.constFind(zone);
+    if (found != resolvedZones.constEnd())
+        return *found;
+    const auto link = links.constFind(zone);
+    const auto index = zoneIndex.constFind(link == links.constEnd() ? zone : link.value());
+    const resolvedZone resolved = index == zoneIndex.constEnd() ? resolvedZone() : buildZone(*index);
+    resolvedZones.insert(zone, resolved);
+    return resolved;
+}
+
+QDateTime timezoneConverter::toUtc(const QDateTime &t, const resolvedZone &zone) const
+{
+    qint64 reading = 0;
+    int milliseconds = 0;
+    int year = 0;
+    if (t.timeSpec() == Qt::UTC && t.isValid()) {
+        // A reading marked UTC holds its wall clock as is: no date or time to
+        // take apart.
+        const qint64 msecs = t.toMSecsSinceEpoch();
+        reading = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
+        milliseconds = int(msecs - reading * 1000);
+    } else {
+        const QDate date = t.date();
+        const QTime time = t.time();
+        if (!date.isValid() || !time.isValid() || !zone.isKnown())
+            return QDateTime(date, time, Qt::UTC);
+        const int msecs = time.msecsSinceStartOfDay();
+        reading = (date.toJulianDay() - julianDayOfEpoch) * secondsPerDay + msecs / 1000;
+        milliseconds = msecs % 1000;
+        year = date.year();
+    }
+    if (!zone.isKnown())
+        return t.toUTC();
+    int shift = 0;
+    const auto at = std::upper_bound(zone.starts.cbegin(), zone.starts.cend(), reading);
+    if (at != zone.starts.cbegin() && at != zone.starts.cend()) {
+        shift = zone.shifts.at(at - zone.starts.cbegin() - 1);
+    } else {
+        if (year == 0)
+            year = t.date().year();
+        shift = shiftAt(lines.constData() + zone.firstLine, zone.lineCount, reading, year);
+    }
+    return QDateTime::fromMSecsSinceEpoch((reading - shift) * 1000 + milliseconds, Qt::UTC);
+}
+
 QDateTime timezoneConverter::toUtc(const QDateTime &t, const QString &zone) const
 {
+    ensureLoaded();
     const QDate date = t.date();
     const QTime time = t.time();
     const auto link = links.constFind(zone);
@@ -235,12 +347,7 @@ QDateTime timezoneConverter::toUtc(const QDateTime &t, const QString &zone) cons
 
     const int msecs = time.msecsSinceStartOfDay();
     const qint64 reading = (date.toJulianDay() - julianDayOfEpoch) * secondsPerDay + msecs / 1000;
-    // The zone line in force: the first whose UNTIL, as stored, is later than the reading.
-    const compiledLine *begin = lines.constData() + found->first;
-    const compiledLine *end = begin + found->count;
-    const compiledLine *line = std::upper_bound(
-        begin, end, reading, [](qint64 value, const compiledLine &candidate) { return value < candidate.until; });
-    const int shift = line == end ? 0 : line->offset + savingAt(*line, reading, date.year());
+    const int shift = shiftAt(lines.constData() + found->first, found->count, reading, date.year());
     return QDateTime::fromMSecsSinceEpoch((reading - shift) * 1000 + msecs % 1000, Qt::UTC);
 }
 
@@ -263,17 +370,7 @@ int timezoneConverter::savingAt(const compiledLine &line, qint64 reading, int ye
         if (rule.to <= bestYear - 3)
             break;
         for (int y = std::min(year + 1, rule.to); y >= rule.from; --y) {
-            const int length = daysInMonth(y, rule.month);
-            int day = rule.dayNumber;
-            if (rule.dayKind == dayLast) {
-                day = length - (weekdayOf(daysFromCivil(y, rule.month, length)) - rule.weekday + 7) % 7;
-            } else if (rule.dayKind == dayOnOrAfter) {
-                day += (rule.weekday - weekdayOf(daysFromCivil(y, rule.month, day)) + 7) % 7;
-                if (day > length)
-                    day = 1; // as resolveDay; the tables never need it
-            }
-            const qint64 moment = daysFromCivil(y, rule.month, day) * secondsPerDay + rule.atSeconds
-                + (rule.atUniversal ? line.offset : 0);
+            const qint64 moment = ruleMoment(rule, y, line.offset);
             if (moment <= reading) {
                 if (moment > best) {
                     best = moment;
@@ -285,6 +382,20 @@ int timezoneConverter::savingAt(const compiledLine &line, qint64 reading, int ye
         }
     }
     return save;
+}
+
+qint64 timezoneConverter::ruleMoment(const compiledRule &rule, int y, int offset)
+{
+    const int length = daysInMonth(y, rule.month);
+    int day = rule.dayNumber;
+    if (rule.dayKind == dayLast) {
+        day = length - (weekdayOf(daysFromCivil(y, rule.month, length)) - rule.weekday + 7) % 7;
+    } else if (rule.dayKind == dayOnOrAfter) {
+        day += (rule.weekday - weekdayOf(daysFromCivil(y, rule.month, day)) + 7) % 7;
+        if (day > length)
+            day = 1; // as resolveDay; the tables never need it
+    }
+    return daysFromCivil(y, rule.month, day) * secondsPerDay + rule.atSeconds + (rule.atUniversal ? offset : 0);
 }
 
 int timezoneConverter::parseOffset(const QString &text)

@@ -2,12 +2,15 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QVector>
 
+#include <mutex>
+
 // Converts a wall-clock reading in a named tz zone to UTC, using the tz tables
 // compiled into the program (":/tz/zones", ":/tz/rules", ":/tz/links").
-// Loaded once at construction; afterwards read-only and safe to use from any thread.
+// Loaded once, when first needed; read-only and safe to use from any thread.
 class timezoneConverter
 {
 public:
@@ -33,6 +36,30 @@ public:
     };
 
     timezoneConverter();
+    ~timezoneConverter();
+    timezoneConverter(const timezoneConverter &) = delete;
+    timezoneConverter &operator=(const timezoneConverter &) = delete;
+
+    // A zone looked up once for many conversions: its name or alias resolved
+    // and its clock changes from 1900 to 2100 laid out for a binary search.
+    class resolvedZone
+    {
+    public:
+        bool isKnown() const { return lineCount > 0; }
+
+    private:
+        friend class timezoneConverter;
+        int firstLine = 0;
+        int lineCount = 0;
+        // The shift (offset plus saving) in force from each start on, on the
+        // reading's clock; readings outside the table take the long way.
+        QVector<qint64> starts;
+        QVector<int> shifts;
+    };
+    // The zone `zone` (a zone name or alias); an unknown one converts nothing.
+    resolvedZone resolve(const QString &zone) const;
+    // The same instant as toUtc(t, name) for the name `zone` was resolved from.
+    QDateTime toUtc(const QDateTime &t, const resolvedZone &zone) const;
 
     // The UTC instant of the wall-clock reading `t` in `zone` (a zone name or
     // alias). Any zone mark `t` carries is ignored. An unknown zone returns the
@@ -47,9 +74,21 @@ public:
     // "u" times and as written otherwise; returned with no zone attached (UTC mark).
     static QDateTime transitionTime(const QDate &date, const QString &at, int offset);
 
-    const QHash<QString, QString> &linkTable() const { return links; }
-    const QVector<zoneLine> &zoneTable() const { return zones; }
-    const QVector<ruleLine> &ruleTable() const { return rules; }
+    const QHash<QString, QString> &linkTable() const
+    {
+        ensureLoaded();
+        return links;
+    }
+    const QVector<zoneLine> &zoneTable() const
+    {
+        ensureLoaded();
+        return zones;
+    }
+    const QVector<ruleLine> &ruleTable() const
+    {
+        ensureLoaded();
+        return rules;
+    }
 
 private:
     // Rule and zone fields pre-parsed into numbers, so a conversion does no text work.
@@ -79,17 +118,30 @@ private:
         int count;
     };
 
-    void loadLinks();
-    void loadZones();
-    void loadRules();
-    void buildIndex();
+    // Reads the tables on first use: a start that converts nothing never pays.
+    void ensureLoaded() const;
+    void loadLinks() const;
+    void loadZones() const;
+    void loadRules() const;
+    void buildIndex() const;
     int savingAt(const compiledLine &line, qint64 reading, int year) const;
+    // The moment of a rule's change in year `y`, on the clock of a line with
+    // standard offset `offset`, in seconds since 1970-01-01 00:00.
+    static qint64 ruleMoment(const compiledRule &rule, int y, int offset);
+    // The shift of a reading in the zone whose lines start at `begin`.
+    int shiftAt(const compiledLine *begin, int count, qint64 reading, int year) const;
+    resolvedZone buildZone(const lineRange &range) const;
 
-    QHash<QString, QString> links;
-    QVector<zoneLine> zones;
-    QVector<ruleLine> rules;
+    mutable std::once_flag loaded;
+    mutable QHash<QString, QString> links;
+    mutable QVector<zoneLine> zones;
+    mutable QVector<ruleLine> rules;
 
-    QHash<QString, lineRange> zoneIndex;
-    QVector<compiledLine> lines;
-    QVector<QVector<compiledRule>> ruleSets;
+    mutable QHash<QString, lineRange> zoneIndex;
+    mutable QVector<compiledLine> lines;
+    mutable QVector<QVector<compiledRule>> ruleSets;
+
+    // Zones resolved so far, shared by every thread that converts.
+    mutable QMutex resolvedLock;
+    mutable QHash<QString, resolvedZone> resolvedZones;
 };
