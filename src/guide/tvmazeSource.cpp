@@ -177,34 +177,6 @@ namespace {
         return false;
     }
 
-    // Fixed-width digits written by hand: a format string costs more than the
-    // rest of an episode's conversion. Same texts as storedForms gives.
-    void put(char16_t *at, int value, int width)
-    {
-        for (int k = width - 1; k >= 0; --k, value /= 10)
-            at[k] = char16_t(u'0' + value % 10);
-    }
-    QString dateText(const QDate &date)
-    {
-        if (!date.isValid() || date.year() < 1000 || date.year() > 9999)
-            return storedForms::dateText(date);
-        char16_t text[10] = { 0, 0, 0, 0, u'-', 0, 0, u'-', 0, 0 };
-        put(text, date.year(), 4);
-        put(text + 5, date.month(), 2);
-        put(text + 8, date.day(), 2);
-        return QString(reinterpret_cast<const QChar *>(text), 10);
-    }
-    QString timeText(const QTime &time)
-    {
-        if (!time.isValid())
-            return storedForms::timeText(time);
-        char16_t text[8] = { 0, 0, u':', 0, 0, u':', 0, 0 };
-        put(text, time.hour(), 2);
-        put(text + 3, time.minute(), 2);
-        put(text + 6, time.second(), 2);
-        return QString(reinterpret_cast<const QChar *>(text), 8);
-    }
-
     // The episode table's text columns take no null; an absent text is empty.
     QString notNull(const QString &text)
     {
@@ -374,6 +346,7 @@ guidePages::episodeRows storedRows(
     // The user chose another zone for this network: our conversion in it stands.
     const bool stampCounts = show.sourceZone.isEmpty() || show.sourceZone == show.zone;
     QHash<int, int> specials;
+    const timezoneConverter::resolvedZone zone = converter.resolve(show.zone);
     result.rows.reserve(count);
     for (qsizetype k = 0; k < count; ++k) {
         const episode &e = list.episodes.at(k);
@@ -385,24 +358,24 @@ guidePages::episodeRows storedRows(
             notNull(QString()), entry.mask, false };
         if (!e.airtime.isValid()) {
             // No time to convert: the day as given, and no clock at all.
-            row.date = dateText(entry.date);
+            row.date = storedForms::dateText(entry.date);
         } else if (entry.mask == 3) {
-            QDateTime at = converter.toUtc(QDateTime(entry.date, e.airtime, Qt::UTC), show.zone);
+            QDateTime at = converter.toUtc(QDateTime(entry.date, e.airtime, Qt::UTC), zone);
             if (e.airstamp.isValid() && e.airstamp != at && stampCounts) {
                 at = e.airstamp;
                 result.disagreements << entry.no;
             }
             const QDateTime local = at.toLocalTime();
-            row.date = dateText(local.date());
-            row.airFrom = timeText(local.time());
-            row.airTo = timeText(local.time().addSecs(runtimeSeconds));
+            row.date = storedForms::dateText(local.date());
+            row.airFrom = storedForms::timeText(local.time());
+            row.airTo = storedForms::timeText(local.time().addSecs(runtimeSeconds));
             row.converted = true;
         } else {
             const guidePages::episodeTimes times
-                = guidePages::localTimes(entry, e.airtime, runtimeSeconds, show.zone, converter);
-            row.date = dateText(times.date);
-            row.airFrom = timeText(times.airFrom);
-            row.airTo = timeText(times.airTo);
+                = guidePages::localTimes(entry, e.airtime, runtimeSeconds, zone, converter);
+            row.date = storedForms::dateText(times.date);
+            row.airFrom = storedForms::timeText(times.airFrom);
+            row.airTo = storedForms::timeText(times.airTo);
             row.converted = times.converted;
         }
         result.rows.append(row);
