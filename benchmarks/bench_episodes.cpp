@@ -10,6 +10,7 @@
 
 #include "guide/guidePages.h"
 #include "guide/tvrageSource.h"
+#include "scratchStore.h"
 #include "store/localStore.h"
 #include "tz/timezoneConverter.h"
 
@@ -57,28 +58,11 @@ QString printablePage()
     return html + QStringLiteral("</div></body></html>\n");
 }
 
-class storeFixture
-{
-public:
-    storeFixture()
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-        db.setDatabaseName(dir.filePath(QStringLiteral("kestro.db")));
-        db.open();
-        localStore::createTables(db);
-    }
-    ~storeFixture() { QSqlDatabase::removeDatabase(QStringLiteral("bench")); }
-    QSqlDatabase database() const { return QSqlDatabase::database(QStringLiteral("bench"), false); }
-
-private:
-    QTemporaryDir dir;
-};
-
 void parseConvertStore(benchmark::State &state)
 {
     const timezoneConverter converter;
     const QString html = printablePage();
-    storeFixture store;
+    scratchStore store;
     for (auto _ : state) {
         const guidePages::episodePage page = tvragePages::readEpisodePage(html, 2011);
         const QVector<storedEpisode> rows = guidePages::storedEpisodes(page, airtime, runtimeSeconds, zone, converter);
@@ -92,7 +76,7 @@ void insertFloor(benchmark::State &state)
     const timezoneConverter converter;
     const QVector<storedEpisode> rows = guidePages::storedEpisodes(
         tvragePages::readEpisodePage(printablePage(), 2011), airtime, runtimeSeconds, zone, converter);
-    storeFixture store;
+    scratchStore store;
     for (auto _ : state)
         localStore::replaceEpisodes(store.database(), 1, rows);
     state.counters["episodes"] = double(rows.size());

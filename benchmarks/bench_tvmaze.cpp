@@ -8,6 +8,7 @@
 #include <time.h>
 
 #include "guide/tvmazeSource.h"
+#include "scratchStore.h"
 #include "store/localStore.h"
 #include "tz/timezoneConverter.h"
 
@@ -48,28 +49,11 @@ QByteArray episodesJson()
     return json + "]";
 }
 
-class storeFixture
-{
-public:
-    storeFixture()
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-        db.setDatabaseName(dir.filePath(QStringLiteral("kestro.db")));
-        db.open();
-        localStore::createTables(db);
-    }
-    ~storeFixture() { QSqlDatabase::removeDatabase(QStringLiteral("bench")); }
-    QSqlDatabase database() const { return QSqlDatabase::database(QStringLiteral("bench"), false); }
-
-private:
-    QTemporaryDir dir;
-};
-
 void readConvertStore(benchmark::State &state)
 {
     const timezoneConverter converter;
     const QByteArray json = episodesJson();
-    storeFixture store;
+    scratchStore store;
     for (auto _ : state) {
         const guidePages::episodeRows read
             = tvmazePages::storedRows(tvmazePages::readEpisodes(json), show, converter, 2011);
@@ -84,7 +68,7 @@ void insertFloor(benchmark::State &state)
     const timezoneConverter converter;
     const QVector<storedEpisode> rows
         = tvmazePages::storedRows(tvmazePages::readEpisodes(episodesJson()), show, converter, 2011).rows;
-    storeFixture store;
+    scratchStore store;
     for (auto _ : state)
         localStore::replaceEpisodes(store.database(), 1, rows);
     state.counters["episodes"] = double(rows.size());
