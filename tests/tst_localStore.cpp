@@ -154,6 +154,8 @@ private slots:
     void laterStartKeepsACopy();
     void unusableStoreKeepsTheCopy_data();
     void unusableStoreKeepsTheCopy();
+    void copyLeftHalfWayIsCleared_data();
+    void copyLeftHalfWayIsCleared();
     void storedDateAndTimeTexts_data();
     void storedDateAndTimeTexts();
 };
@@ -545,6 +547,61 @@ void tst_localStore::unusableStoreKeepsTheCopy()
     // Nothing is ever written over a file that is not a database.
     if (!replacement.isEmpty())
         QCOMPARE(contents(localStore::databasePath()), spoilt);
+}
+
+void tst_localStore::copyLeftHalfWayIsCleared_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("sound store") << false;
+    QTest::newRow("damaged episode page") << true;
+}
+
+void tst_localStore::copyLeftHalfWayIsCleared()
+{
+    QFETCH(bool, damaged);
+    temporaryHome home;
+    storeWithCopy();
+    if (QTest::currentTestFailed())
+        return;
+    {
+        localStore store;
+        QCOMPARE(store.open(), QString());
+        exec(store.database(), QStringLiteral("insert into subscription (name) values ('Fringe')"));
+    }
+    const QByteArray goodCopy = contents(localStore::backupPath());
+    // A start that died between taking its copy and putting it in place.
+    const QString part = localStore::backupPath() + QStringLiteral(".part");
+    {
+        QFile left(part);
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.write(goodCopy.left(goodCopy.size() / 2));
+    }
+    if (damaged)
+        damagePage(localStore::databasePath(), QStringLiteral("episode"));
+    if (QTest::currentTestFailed())
+        return;
+    {
+        localStore store;
+        store.open();
+    }
+    QCOMPARE(QDir(localStore::folderPath()).entryList(QDir::Files, QDir::Name),
+        QStringList({ QStringLiteral("kestro.db"), QStringLiteral("kestro.db.bak") }));
+    if (damaged) {
+        QCOMPARE(contents(localStore::backupPath()), goodCopy);
+        return;
+    }
+    // The copy is this start's, whole: it reads through and holds what the
+    // previous run added.
+    QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
+    copy.setDatabaseName(localStore::backupPath());
+    QVERIFY(copy.open());
+    QCOMPARE(column(copy, QStringLiteral("pragma integrity_check")), QStringList { QStringLiteral("ok") });
+    QCOMPARE(column(copy, QStringLiteral("select name from subscription order by name")),
+        QStringList({ QStringLiteral("Fringe"), QStringLiteral("Lost") }));
+    QCOMPARE(column(copy, QStringLiteral("select count(*) from episode")), QStringList { QStringLiteral("300") });
+    copy.close();
+    copy = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("copy"));
 }
 
 QTEST_GUILESS_MAIN(tst_localStore)
