@@ -129,6 +129,61 @@ void warnCopyKept(const QString &copy, const QSqlError &error)
     qWarning("The backup copy %s was kept as it was: %s", qPrintable(copy), qPrintable(error.text()));
 }
 
+// SQLite's online backup of `source` into the new file `part`, page by page.
+int backupPages(sqlite3 *source, const QString &part)
+{
+    sqlite3 *target = nullptr;
+    int code = sqlite3_open_v2(
+        QFile::encodeName(part).constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // The copy is trusted only once it has been read through and synced whole,
+    // so it needs no journal or syncs of its own.
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(target, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main");
+        if (!backup) {
+            code = sqlite3_errcode(target);
+        } else {
+            const int stepped = sqlite3_backup_step(backup, -1);
+            const int finished = sqlite3_backup_finish(backup);
+            code = stepped == SQLITE_DONE ? finished : stepped;
+        }
+    }
+    sqlite3_close(target);
+    return code;
+}
+
+// Copies the file under `source`, which holds a read transaction, to `part`
+// as it is on the disk, read through SQLite's own handle of it: a descriptor
+// of our own, once closed, would drop the locks SQLite holds on the file. A
+// file in WAL mode is not whole without its log, so that one is copied page
+// by page instead.
+int copyFile(sqlite3 *source, const QString &part)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(source, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return backupPages(source, part);
+    sqlite3_int64 size = 0;
+    char header[100] = {};
+    int code = file->pMethods->xFileSize(file, &size);
+    if (code == SQLITE_OK && size >= qint64(sizeof header))
+        code = file->pMethods->xRead(file, header, sizeof header, 0);
+    // Byte 18 is the file format: 2 for WAL.
+    if (code == SQLITE_OK && header[18] == 2)
+        return backupPages(source, part);
+    QFile out(part);
+    if (code == SQLITE_OK && !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        code = SQLITE_CANTOPEN;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (sqlite3_int64 at = 0; code == SQLITE_OK && at < size; at += buffer.size()) {
+        const int amount = int(qMin<sqlite3_int64>(buffer.size(), size - at));
+        code = file->pMethods->xRead(file, buffer.data(), amount, at);
+        if (code == SQLITE_OK && out.write(buffer.constData(), amount) != amount)
+            code = SQLITE_IOERR;
+    }
+    return code;
+}
+
 } // namespace
 
 localStore::localStore() = default;
@@ -243,24 +298,12 @@ QSqlError localStore::copyForBackup(QSqlDatabase db, const QString &part)
     sqlite3 *source = sqliteHandle(db);
     if (!source)
         return QSqlError(QStringLiteral("The database is not open."), QString(), QSqlError::ConnectionError);
-    sqlite3 *target = nullptr;
-    int code = sqlite3_open_v2(
-        QFile::encodeName(part).constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    // The copy is trusted only once it has been read through and synced whole,
-    // so it needs no journal or syncs of its own.
+    // A read transaction holds the file as it is, a journal a crash left
+    // rolled back first, until the copy is made.
+    int code = sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (code == SQLITE_OK)
-        code = sqlite3_exec(target, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-    if (code == SQLITE_OK) {
-        sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main");
-        if (!backup) {
-            code = sqlite3_errcode(target);
-        } else {
-            const int stepped = sqlite3_backup_step(backup, -1);
-            const int finished = sqlite3_backup_finish(backup);
-            code = stepped == SQLITE_DONE ? finished : stepped;
-        }
-    }
-    sqlite3_close(target);
+        code = copyFile(source, part);
+    sqlite3_exec(source, code == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) {
         QFile::remove(part);
         return sqliteError(code, QString::fromUtf8(sqlite3_errstr(code)));

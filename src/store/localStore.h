@@ -44,9 +44,10 @@ public:
     // only once the new one has been read through whole and found sound.
     // Empty on success, else the error that kept the old copy.
     static QSqlError keepBackup(QSqlDatabase db);
-    // keepBackup's two halves: a page-for-page copy of `db` to `part` (SQLite's
-    // online backup), then a check of that copy that puts it in place as `copy`
-    // when sound and removes it otherwise. The check may run on any thread.
+    // keepBackup's two halves: a copy of the file under `db` to `part`, made in
+    // a read transaction on `db`, then a check of that copy that puts it in
+    // place as `copy` when sound and removes it otherwise. The check may run on
+    // any thread.
     static QSqlError copyForBackup(QSqlDatabase db, const QString &part);
     static QSqlError finishBackup(const QString &part, const QString &copy);
     // The handle of the SQLite library under the connection, or null when the
