@@ -43,6 +43,23 @@ void exec(QSqlDatabase db, const QString &statement)
     QVERIFY2(q.exec(statement), qPrintable(statement));
 }
 
+// The first column of what each of `statements` gives on the backup copy.
+QList<QStringList> inCopy(const QStringList &statements)
+{
+    QList<QStringList> found;
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
+        copy.setDatabaseName(localStore::backupPath());
+        if (copy.open()) {
+            for (const QString &statement : statements)
+                found << column(copy, statement);
+        }
+        copy.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("copy"));
+    return found;
+}
+
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -156,6 +173,7 @@ private slots:
     void unusableStoreKeepsTheCopy();
     void copyLeftHalfWayIsCleared_data();
     void copyLeftHalfWayIsCleared();
+    void walStoreIsCopiedWithItsLog();
     void storedDateAndTimeTexts_data();
     void storedDateAndTimeTexts();
 };
@@ -592,16 +610,43 @@ void tst_localStore::copyLeftHalfWayIsCleared()
     }
     // The copy is this start's, whole: it reads through and holds what the
     // previous run added.
-    QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
-    copy.setDatabaseName(localStore::backupPath());
-    QVERIFY(copy.open());
-    QCOMPARE(column(copy, QStringLiteral("pragma integrity_check")), QStringList { QStringLiteral("ok") });
-    QCOMPARE(column(copy, QStringLiteral("select name from subscription order by name")),
-        QStringList({ QStringLiteral("Fringe"), QStringLiteral("Lost") }));
-    QCOMPARE(column(copy, QStringLiteral("select count(*) from episode")), QStringList { QStringLiteral("300") });
-    copy.close();
-    copy = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("copy"));
+    const QList<QStringList> found = inCopy(
+        { QStringLiteral("pragma integrity_check"), QStringLiteral("select name from subscription order by name"),
+            QStringLiteral("select count(*) from episode") });
+    QCOMPARE(found,
+        QList<QStringList>({ { QStringLiteral("ok") }, { QStringLiteral("Fringe"), QStringLiteral("Lost") },
+            { QStringLiteral("300") } }));
+}
+
+void tst_localStore::walStoreIsCopiedWithItsLog()
+{
+    temporaryHome home;
+    storeWithCopy();
+    if (QTest::currentTestFailed())
+        return;
+    // Another program keeps the file in WAL mode, its last change only in the log.
+    const QString other = QStringLiteral("wal writer");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+        db.setDatabaseName(localStore::databasePath());
+        QVERIFY(db.open());
+        QCOMPARE(column(db, QStringLiteral("PRAGMA journal_mode=WAL")), QStringList { QStringLiteral("wal") });
+        exec(db, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        exec(db, QStringLiteral("insert into subscription (name) values ('Fringe')"));
+        {
+            localStore store;
+            QCOMPARE(store.open(), QString());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(other);
+    QVERIFY(!QFile::exists(localStore::backupPath() + QStringLiteral(".part")));
+    // The copy holds the log's change and reads alone, with no log of its own.
+    const QList<QStringList> found = inCopy({ QStringLiteral("pragma integrity_check"),
+        QStringLiteral("select name from subscription order by name"), QStringLiteral("pragma journal_mode") });
+    QCOMPARE(found,
+        QList<QStringList>({ { QStringLiteral("ok") }, { QStringLiteral("Fringe"), QStringLiteral("Lost") },
+            { QStringLiteral("delete") } }));
 }
 
 QTEST_GUILESS_MAIN(tst_localStore)

@@ -149,6 +149,9 @@ int backupPages(sqlite3 *source, const QString &part)
             code = stepped == SQLITE_DONE ? finished : stepped;
         }
     }
+    // The pages keep a WAL source's format; the copy is to be read alone.
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     sqlite3_close(target);
     return code;
 }
