@@ -1,6 +1,7 @@
 // The filter bar: the network and show boxes, their sorting with "All" first,
 // updateCombos and the two link labels.
 #include <QAbstractItemModelTester>
+#include <QCalendarWidget>
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -70,6 +71,7 @@ private slots:
     void linkLooksLikeLabel();
     void linkHasNoMenu();
     void layoutOfTheBar();
+    void calendarWeekStartsMonday();
 
 private:
     void choose(QComboBox *box, const QString &text);
@@ -308,6 +310,24 @@ void tst_filterBar::layoutOfTheBar()
     QCOMPARE(window->toolbarFilter->windowTitle(), QStringLiteral("Filter"));
     QCOMPARE(window->toolBarArea(window->toolbarFilter), Qt::TopToolBarArea);
     QCOMPARE(window->toolbarFilter->allowedAreas(), Qt::TopToolBarArea | Qt::BottomToolBarArea);
+}
+
+void tst_filterBar::calendarWeekStartsMonday()
+{
+    // A locale whose weeks start on Sunday, so only the picker's own choice gives Monday.
+    const auto restore = qScopeGuard([previous = QLocale()] { QLocale::setDefault(previous); });
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    datePicker picker;
+    picker.resize(240, picker.sizeHint().height());
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    // A press on the arrow at the right end opens the calendar.
+    QTest::mousePress(&picker, Qt::LeftButton, {}, QPoint(picker.width() - 4, picker.height() / 2));
+    auto *calendar = picker.findChild<QCalendarWidget *>();
+    QVERIFY(calendar);
+    QTRY_VERIFY(calendar->isVisible());
+    QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
+    calendar->window()->hide();
 }
 
 QTEST_MAIN(tst_filterBar)

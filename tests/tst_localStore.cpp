@@ -43,6 +43,23 @@ void exec(QSqlDatabase db, const QString &statement)
     QVERIFY2(q.exec(statement), qPrintable(statement));
 }
 
+// The first column of what each of `statements` gives on the backup copy.
+QList<QStringList> inCopy(const QStringList &statements)
+{
+    QList<QStringList> found;
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
+        copy.setDatabaseName(localStore::backupPath());
+        if (copy.open()) {
+            for (const QString &statement : statements)
+                found << column(copy, statement);
+        }
+        copy.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("copy"));
+    return found;
+}
+
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -154,6 +171,9 @@ private slots:
     void laterStartKeepsACopy();
     void unusableStoreKeepsTheCopy_data();
     void unusableStoreKeepsTheCopy();
+    void copyLeftHalfWayIsCleared_data();
+    void copyLeftHalfWayIsCleared();
+    void walStoreIsCopiedWithItsLog();
     void storedDateAndTimeTexts_data();
     void storedDateAndTimeTexts();
 };
@@ -545,6 +565,88 @@ void tst_localStore::unusableStoreKeepsTheCopy()
     // Nothing is ever written over a file that is not a database.
     if (!replacement.isEmpty())
         QCOMPARE(contents(localStore::databasePath()), spoilt);
+}
+
+void tst_localStore::copyLeftHalfWayIsCleared_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("sound store") << false;
+    QTest::newRow("damaged episode page") << true;
+}
+
+void tst_localStore::copyLeftHalfWayIsCleared()
+{
+    QFETCH(bool, damaged);
+    temporaryHome home;
+    storeWithCopy();
+    if (QTest::currentTestFailed())
+        return;
+    {
+        localStore store;
+        QCOMPARE(store.open(), QString());
+        exec(store.database(), QStringLiteral("insert into subscription (name) values ('Fringe')"));
+    }
+    const QByteArray goodCopy = contents(localStore::backupPath());
+    // A start that died between taking its copy and putting it in place.
+    const QString part = localStore::backupPath() + QStringLiteral(".part");
+    {
+        QFile left(part);
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.write(goodCopy.left(goodCopy.size() / 2));
+    }
+    if (damaged)
+        damagePage(localStore::databasePath(), QStringLiteral("episode"));
+    if (QTest::currentTestFailed())
+        return;
+    {
+        localStore store;
+        store.open();
+    }
+    QCOMPARE(QDir(localStore::folderPath()).entryList(QDir::Files, QDir::Name),
+        QStringList({ QStringLiteral("kestro.db"), QStringLiteral("kestro.db.bak") }));
+    if (damaged) {
+        QCOMPARE(contents(localStore::backupPath()), goodCopy);
+        return;
+    }
+    // The copy is this start's, whole: it reads through and holds what the
+    // previous run added.
+    const QList<QStringList> found = inCopy(
+        { QStringLiteral("pragma integrity_check"), QStringLiteral("select name from subscription order by name"),
+            QStringLiteral("select count(*) from episode") });
+    QCOMPARE(found,
+        QList<QStringList>({ { QStringLiteral("ok") }, { QStringLiteral("Fringe"), QStringLiteral("Lost") },
+            { QStringLiteral("300") } }));
+}
+
+void tst_localStore::walStoreIsCopiedWithItsLog()
+{
+    temporaryHome home;
+    storeWithCopy();
+    if (QTest::currentTestFailed())
+        return;
+    // Another program keeps the file in WAL mode, its last change only in the log.
+    const QString other = QStringLiteral("wal writer");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+        db.setDatabaseName(localStore::databasePath());
+        QVERIFY(db.open());
+        QCOMPARE(column(db, QStringLiteral("PRAGMA journal_mode=WAL")), QStringList { QStringLiteral("wal") });
+        exec(db, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        exec(db, QStringLiteral("insert into subscription (name) values ('Fringe')"));
+        {
+            localStore store;
+            QCOMPARE(store.open(), QString());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(other);
+    QVERIFY(!QFile::exists(localStore::backupPath() + QStringLiteral(".part")));
+    // The copy holds the log's change and reads alone, with no log of its own.
+    const QList<QStringList> found = inCopy({ QStringLiteral("pragma integrity_check"),
+        QStringLiteral("select name from subscription order by name"), QStringLiteral("pragma journal_mode") });
+    QCOMPARE(found,
+        QList<QStringList>({ { QStringLiteral("ok") }, { QStringLiteral("Fringe"), QStringLiteral("Lost") },
+            { QStringLiteral("delete") } }));
 }
 
 QTEST_GUILESS_MAIN(tst_localStore)

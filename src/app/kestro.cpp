@@ -24,7 +24,6 @@
 #include <QVBoxLayout>
 
 #include "app/announcements.h"
-#include "app/appIcon.h"
 #include "app/desktopTray.h"
 #include "app/menuText.h"
 #include "app/singleInstance.h"
@@ -73,7 +72,8 @@ kestro::kestro(const QStringList &arguments)
     // The tray's menu reads the store, so the data layer comes first.
     data = new tvrage(this);
     createTray();
-    setWindowIcon(applicationIcon());
+    // The tray's icon is the same set of pictures: read them once.
+    setWindowIcon(trayIcon->icon());
     createMenus();
 
     readPreferences();

@@ -7,8 +7,29 @@ datePicker::datePicker(QWidget *parent)
     : QDateEdit(parent)
 {
     setCalendarPopup(true);
-    calendarWidget()->setFirstDayOfWeek(Qt::Monday);
     setDisplayFormat(QStringLiteral("ddd ") + displayFormat());
+}
+
+void datePicker::mousePressEvent(QMouseEvent *event)
+{
+    // The calendar is built when it is first asked for, which a press on the
+    // arrow does; most starts never open it.
+    prepareCalendar();
+    QDateEdit::mousePressEvent(event);
+}
+
+void datePicker::keyPressEvent(QKeyEvent *event)
+{
+    prepareCalendar();
+    QDateEdit::keyPressEvent(event);
+}
+
+void datePicker::prepareCalendar()
+{
+    if (calendarReady)
+        return;
+    calendarReady = true;
+    calendarWidget()->setFirstDayOfWeek(Qt::Monday);
 }
 
 QSize datePicker::minimumSizeHint() const

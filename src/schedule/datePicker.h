@@ -14,4 +14,13 @@ public:
     // As small as an editable combo box holding the shown text, so the pickers
     // and the filter boxes line up.
     QSize minimumSizeHint() const override;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // Builds the pop-up's calendar, its week starting on Monday.
+    void prepareCalendar();
+    bool calendarReady = false;
 };

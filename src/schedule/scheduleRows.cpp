@@ -16,6 +16,7 @@
 #include <numeric>
 
 #include "schedule/scheduleSql.h"
+#include "store/localStore.h"
 
 namespace {
 
@@ -43,17 +44,6 @@ struct scanKey
         return bytes() < other.bytes();
     }
 };
-
-// The handle of the SQLite library under the connection, or null when the
-// driver gives none.
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    const QSqlDriver *driver = db.driver();
-    const QVariant handle = driver ? driver->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
 
 // The text of a cell in UTF-16 as SQLite converts it, which is what the Qt
 // driver hands over.
@@ -536,7 +526,7 @@ void readRange(const scheduleQuery &query, const dateRange &range, const QSqlDat
         statement += scheduleSql::andShow;
         values << query.show;
     }
-    if (sqlite3 *handle = direct ? sqliteHandle(db) : nullptr) {
+    if (sqlite3 *handle = direct ? localStore::sqliteHandle(db) : nullptr) {
         if (readDirect(handle, statement, values, reader, rows, scan))
             return;
     }

@@ -3,8 +3,11 @@
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 
@@ -115,12 +118,83 @@ bool syncToDisk(const QString &path)
     return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
 }
 
+// An error of SQLite's own code `code`, as the driver would have told it.
+QSqlError sqliteError(int code, const QString &text)
+{
+    return QSqlError(text, QString(), QSqlError::StatementError, QString::number(code));
+}
+
+void warnCopyKept(const QString &copy, const QSqlError &error)
+{
+    qWarning("The backup copy %s was kept as it was: %s", qPrintable(copy), qPrintable(error.text()));
+}
+
+// SQLite's online backup of `source` into the new file `part`, page by page.
+int backupPages(sqlite3 *source, const QString &part)
+{
+    sqlite3 *target = nullptr;
+    int code = sqlite3_open_v2(
+        QFile::encodeName(part).constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // The copy is trusted only once it has been read through and synced whole,
+    // so it needs no journal or syncs of its own.
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(target, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main");
+        if (!backup) {
+            code = sqlite3_errcode(target);
+        } else {
+            const int stepped = sqlite3_backup_step(backup, -1);
+            const int finished = sqlite3_backup_finish(backup);
+            code = stepped == SQLITE_DONE ? finished : stepped;
+        }
+    }
+    // The pages keep a WAL source's format; the copy is to be read alone.
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_close(target);
+    return code;
+}
+
+// Copies the file under `source`, which holds a read transaction, to `part`
+// as it is on the disk, read through SQLite's own handle of it: a descriptor
+// of our own, once closed, would drop the locks SQLite holds on the file. A
+// file in WAL mode is not whole without its log, so that one is copied page
+// by page instead.
+int copyFile(sqlite3 *source, const QString &part)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(source, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return backupPages(source, part);
+    sqlite3_int64 size = 0;
+    char header[100] = {};
+    int code = file->pMethods->xFileSize(file, &size);
+    if (code == SQLITE_OK && size >= qint64(sizeof header))
+        code = file->pMethods->xRead(file, header, sizeof header, 0);
+    // Byte 18 is the file format: 2 for WAL.
+    if (code == SQLITE_OK && header[18] == 2)
+        return backupPages(source, part);
+    QFile out(part);
+    if (code == SQLITE_OK && !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        code = SQLITE_CANTOPEN;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (sqlite3_int64 at = 0; code == SQLITE_OK && at < size; at += buffer.size()) {
+        const int amount = int(qMin<sqlite3_int64>(buffer.size(), size - at));
+        code = file->pMethods->xRead(file, buffer.data(), amount, at);
+        if (code == SQLITE_OK && out.write(buffer.constData(), amount) != amount)
+            code = SQLITE_IOERR;
+    }
+    return code;
+}
+
 } // namespace
 
 localStore::localStore() = default;
 
 localStore::~localStore()
 {
+    if (backupCheck.joinable())
+        backupCheck.join();
     if (!connectionName.isNull()) {
         QSqlDatabase::database(connectionName, false).close();
         QSqlDatabase::removeDatabase(connectionName);
@@ -163,9 +237,21 @@ QString localStore::open()
     // The copy comes before anything at start changes the file.
     QSqlError error;
     if (hasData) {
-        error = keepBackup(db);
+        const QString copy = backupPath();
+        const QString part = copy + QStringLiteral(".part");
+        error = copyForBackup(db, part);
         if (error.isValid()) {
-            qWarning("The backup copy %s was kept as it was: %s", qPrintable(backupPath()), qPrintable(error.text()));
+            warnCopyKept(copy, error);
+        } else {
+            // Reading the copy through takes a while on a large store, and
+            // nothing the start writes reaches it: the start goes on meanwhile.
+            if (backupCheck.joinable())
+                backupCheck.join();
+            backupCheck = std::thread([part, copy] {
+                const QSqlError kept = finishBackup(part, copy);
+                if (kept.isValid())
+                    warnCopyKept(copy, kept);
+            });
         }
         // A lock is told at once rather than waited out twice; anything else
         // the write below tells in its own words.
@@ -196,14 +282,63 @@ QSqlError localStore::keepBackup(QSqlDatabase db)
 {
     const QString copy = backupPath();
     const QString part = copy + QStringLiteral(".part");
+    const QSqlError error = copyForBackup(db, part);
+    return error.isValid() ? error : finishBackup(part, copy);
+}
+
+sqlite3 *localStore::sqliteHandle(const QSqlDatabase &db)
+{
+    const QSqlDriver *driver = db.driver();
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+QSqlError localStore::copyForBackup(QSqlDatabase db, const QString &part)
+{
     QFile::remove(part); // left by a start that died half-way
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("VACUUM INTO ?"));
-    q.addBindValue(part);
-    // VACUUM INTO reads every row, so a damaged file fails here and the old
-    // copy stays.
-    if (!q.exec()) {
-        const QSqlError error = q.lastError();
+    sqlite3 *source = sqliteHandle(db);
+    if (!source)
+        return QSqlError(QStringLiteral("The database is not open."), QString(), QSqlError::ConnectionError);
+    // A read transaction holds the file as it is, a journal a crash left
+    // rolled back first, until the copy is made.
+    int code = sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK)
+        code = copyFile(source, part);
+    sqlite3_exec(source, code == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        QFile::remove(part);
+        return sqliteError(code, QString::fromUtf8(sqlite3_errstr(code)));
+    }
+    return QSqlError();
+}
+
+QSqlError localStore::finishBackup(const QString &part, const QString &copy)
+{
+    // The pages are copied as they are, damaged ones too: only a copy that
+    // reads through whole may replace the last good one.
+    QStringList findings;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *q = nullptr;
+    int code = sqlite3_open_v2(QFile::encodeName(part).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &q, nullptr);
+    while (code == SQLITE_OK) {
+        const int stepped = sqlite3_step(q);
+        if (stepped == SQLITE_ROW)
+            findings << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+        else
+            code = stepped;
+    }
+    QSqlError error;
+    if (code != SQLITE_DONE)
+        error = sqliteError(code, QString::fromUtf8(sqlite3_errmsg(db)));
+    else if (findings != QStringList { QStringLiteral("ok") })
+        error = sqliteError(SQLITE_CORRUPT, findings.mid(0, 3).join(QStringLiteral("; ")));
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    if (error.isValid()) {
         QFile::remove(part);
         return error;
     }

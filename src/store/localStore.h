@@ -9,7 +9,11 @@
 #include <QVariantMap>
 #include <QVector>
 
+#include <thread>
+
 #include "store/storedForms.h"
+
+struct sqlite3;
 
 // The one SQLite file that holds every subscription, show, network, episode and
 // setting. Every statement, on any thread, runs while `dbLock` is held.
@@ -36,10 +40,19 @@ public:
     // carries on empty or read-only: statements that cannot run fail quietly).
     QString open();
 
-    // Copies the database open on `db` to backupPath() with SQLite's own
-    // VACUUM INTO, replacing the old copy only once the new one is complete.
+    // Copies the database open on `db` to backupPath(), replacing the old copy
+    // only once the new one has been read through whole and found sound.
     // Empty on success, else the error that kept the old copy.
     static QSqlError keepBackup(QSqlDatabase db);
+    // keepBackup's two halves: a copy of the file under `db` to `part`, made in
+    // a read transaction on `db`, then a check of that copy that puts it in
+    // place as `copy` when sound and removes it otherwise. The check may run on
+    // any thread.
+    static QSqlError copyForBackup(QSqlDatabase db, const QString &part);
+    static QSqlError finishBackup(const QString &part, const QString &copy);
+    // The handle of the SQLite library under the connection, or null when the
+    // driver gives none.
+    static sqlite3 *sqliteHandle(const QSqlDatabase &db);
     // Runs a real write on `db` (in one transaction that leaves the stored
     // values as they were). Empty when the store is writable, else what keeps
     // it from being written, in words a user can act on.
@@ -180,6 +193,9 @@ public:
 
 private:
     QString connectionName;
+    // Checks the copy taken at open() and puts it in place; joined when the
+    // store goes, so the copy is settled by then.
+    std::thread backupCheck;
 };
 
 // A connection to the store's file for one worker task, opened by the thread
