@@ -8,7 +8,7 @@
 #include <time.h>
 
 #include "guide/tvmazeSource.h"
-#include "scratchStore.h"
+#include "pageBenchmark.h"
 #include "store/localStore.h"
 #include "tz/timezoneConverter.h"
 
@@ -108,12 +108,5 @@ BENCHMARK(convertOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // Local time is part of the work measured; fix it so runs compare.
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    QCoreApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
+    return runPageBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "guide/guideAddress.h"
+#include "store/storedForms.h"
 #include "tz/timezoneConverter.h"
 
 namespace tvmazePages {
@@ -37,25 +38,12 @@ namespace {
         return QString::number(qint64(value));
     }
 
-    // Digits at [from, from + count) of `text` as a number; -1 when any is not a digit.
-    int digits(QStringView text, qsizetype from, qsizetype count)
-    {
-        int n = 0;
-        for (qsizetype k = from; k < from + count; ++k) {
-            const char16_t c = text.at(k).unicode();
-            if (c < u'0' || c > u'9')
-                return -1;
-            n = n * 10 + (c - u'0');
-        }
-        return n;
-    }
-
     // "HH:MM", read by hand: Qt's format parser costs more than the rest of an episode.
     QTime clockText(QStringView text)
     {
         if (text.size() != 5 || text.at(2) != QLatin1Char(':'))
             return QTime();
-        return QTime(digits(text, 0, 2), digits(text, 3, 2));
+        return QTime(storedForms::fixedDigits(text, 0, 2), storedForms::fixedDigits(text, 3, 2));
     }
     QTime clockTime(const QJsonValue &value)
     {
@@ -68,7 +56,8 @@ namespace {
     {
         if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
             return QDate();
-        return QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+        return QDate(storedForms::fixedDigits(text, 0, 4), storedForms::fixedDigits(text, 5, 2),
+            storedForms::fixedDigits(text, 8, 2));
     }
 
     // "YYYY-MM-DDTHH:MM:SS+HH:MM" as the API writes it; anything else goes to Qt's reader.
@@ -79,9 +68,10 @@ namespace {
             && t.at(16) == QLatin1Char(':') && (t.at(19) == QLatin1Char('+') || t.at(19) == QLatin1Char('-'))
             && t.at(22) == QLatin1Char(':')) {
             const QDate date = calendarDate(t.left(10));
-            const QTime time(digits(t, 11, 2), digits(t, 14, 2), digits(t, 17, 2));
-            const int hours = digits(t, 20, 2);
-            const int mins = digits(t, 23, 2);
+            const QTime time(storedForms::fixedDigits(t, 11, 2), storedForms::fixedDigits(t, 14, 2),
+                storedForms::fixedDigits(t, 17, 2));
+            const int hours = storedForms::fixedDigits(t, 20, 2);
+            const int mins = storedForms::fixedDigits(t, 23, 2);
             if (date.isValid() && time.isValid() && hours >= 0 && mins >= 0) {
                 const int offset = (hours * 3600 + mins * 60) * (t.at(19) == QLatin1Char('-') ? -1 : 1);
                 return QDateTime(date, time, Qt::UTC).addSecs(-offset);

@@ -34,8 +34,13 @@ void datePicker::prepareCalendar()
 
 QSize datePicker::minimumSizeHint() const
 {
+    const QString shown = text();
+    if (hint.isValid() && shown == hintText)
+        return hint;
     QComboBox box;
     box.setEditable(true);
-    box.addItem(text());
-    return box.minimumSizeHint();
+    box.addItem(shown);
+    hintText = shown;
+    hint = box.minimumSizeHint();
+    return hint;
 }

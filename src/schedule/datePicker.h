@@ -23,4 +23,7 @@ private:
     // Builds the pop-up's calendar, its week starting on Monday.
     void prepareCalendar();
     bool calendarReady = false;
+    // Layouts ask for the hint often; it changes only with the text.
+    mutable QString hintText;
+    mutable QSize hint;
 };

@@ -7,20 +7,6 @@ namespace {
     const QString dateFormat = QStringLiteral("yyyy-MM-dd");
     const QString timeFormat = QStringLiteral("hh:mm:ss");
 
-    // Stored dates and times are fixed-width digits; reading them by hand is much
-    // cheaper than a format parse, which matters on tens of thousands of rows.
-    int digits(const QString &text, int at, int count)
-    {
-        int value = 0;
-        for (int i = at; i < at + count; ++i) {
-            const char16_t c = text.at(i).unicode();
-            if (c < u'0' || c > u'9')
-                return -1;
-            value = value * 10 + (c - u'0');
-        }
-        return value;
-    }
-
     // Writes `value` as `width` digits at `at`.
     void putDigits(QChar *at, int value, int width)
     {
@@ -50,11 +36,23 @@ QString dateText(const QDate &date)
     return text;
 }
 
+int fixedDigits(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype k = from; k < from + count; ++k) {
+        const char16_t c = text.at(k).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
 QDate parseDate(const QString &text)
 {
     if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
         return QDate::fromString(text, dateFormat);
-    return QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+    return QDate(fixedDigits(text, 0, 4), fixedDigits(text, 5, 2), fixedDigits(text, 8, 2));
 }
 
 QString timeText(const QTime &time)
@@ -73,7 +71,7 @@ QTime parseTime(const QString &text)
 {
     if (text.size() != 8 || text.at(2) != QLatin1Char(':') || text.at(5) != QLatin1Char(':'))
         return QTime::fromString(text, timeFormat);
-    return QTime(digits(text, 0, 2), digits(text, 3, 2), digits(text, 6, 2));
+    return QTime(fixedDigits(text, 0, 2), fixedDigits(text, 3, 2), fixedDigits(text, 6, 2));
 }
 
 QString momentText(const QDateTime &local)

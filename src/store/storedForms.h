@@ -15,6 +15,11 @@ inline QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// The `count` digits at `from` in `text` as a number; -1 when any is not a
+// digit. Fixed-width dates and times are read with it, by hand, because a
+// format parse costs more than the rest of a row.
+int fixedDigits(QStringView text, qsizetype from, qsizetype count);
+
 // "yyyy-MM-dd"
 QString dateText(const QDate &date);
 QDate parseDate(const QString &text);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <time.h>
 
 #include "store/localStore.h"
 
@@ -23,3 +26,16 @@ public:
 private:
     QTemporaryDir dir;
 };
+
+// The page benchmarks' main: local time is part of the work measured, so it is
+// fixed for runs to compare.
+inline int runPageBenchmarks(int argc, char **argv)
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QCoreApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
