@@ -550,7 +550,8 @@ void tst_pages::localTimesAroundClockChanges()
         QVector<episodeEntry> estimated;
         estimateDates(records, 2011, estimated);
         for (int day = 1; day <= QDate(2011, month, 1).daysInMonth(); ++day) {
-            for (const QTime &airtime : { QTime(19, 30), QTime(20, 0), QTime(20, 59, 59), QTime(21, 0), QTime(22, 15) }) {
+            for (const QTime &airtime :
+                { QTime(19, 30), QTime(20, 0), QTime(20, 59, 59), QTime(21, 0), QTime(22, 15) }) {
                 episodeEntry entry;
                 entry.mask = 3;
                 entry.date = QDate(2011, month, day);

@@ -181,7 +181,8 @@ guidePages::episodeList readEpisodeList(const QString &html)
         // Taken out of the list, so removing line feeds needs no copy.
         QString summary = std::move(summaries[k]);
         summary.remove(QLatin1Char('\n'));
-        list.records.append({ std::move(parts.no), std::move(parts.name), std::move(summary), readAirDate(airDates.at(k)) });
+        list.records.append(
+            { std::move(parts.no), std::move(parts.name), std::move(summary), readAirDate(airDates.at(k)) });
     }
     return list;
 }
