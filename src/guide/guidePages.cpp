@@ -104,9 +104,9 @@ namespace {
 
 } // namespace
 
-QStringList extractBetween(const QString &start, const QString &end, const QString &text, bool *overflow)
+QVector<QStringView> textsBetween(const QString &start, const QString &end, const QString &text, bool *overflow)
 {
-    QStringList found;
+    QVector<QStringView> found;
     if (overflow)
         *overflow = false;
     // An empty start marker would match everywhere without moving on.
@@ -135,10 +135,20 @@ QStringList extractBetween(const QString &start, const QString &end, const QStri
         if (taken > budget) {
             if (overflow)
                 *overflow = true;
-            return QStringList();
+            return {};
         }
-        found << decoded(page.mid(p, e - p).trimmed());
+        found.append(page.mid(p, e - p).trimmed());
     }
+    return found;
+}
+
+QStringList extractBetween(const QString &start, const QString &end, const QString &text, bool *overflow)
+{
+    const QVector<QStringView> texts = textsBetween(start, end, text, overflow);
+    QStringList found;
+    found.reserve(texts.size());
+    for (const QStringView piece : texts)
+        found.append(decoded(piece));
     return found;
 }
 
@@ -146,6 +156,11 @@ QString decodeEntities(QString text)
 {
     if (!text.contains(QLatin1Char('&')))
         return text;
+    return decoded(text);
+}
+
+QString decodeEntities(QStringView text)
+{
     return decoded(text);
 }
 

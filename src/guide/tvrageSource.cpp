@@ -71,13 +71,13 @@ guidePages::showDetails readShowPage(const QString &html, const QString &flagBas
     return page;
 }
 
-void parseAirDate(const QString &text, int &day, int &month, int &year)
+void parseAirDate(QStringView text, int &day, int &month, int &year)
 {
     day = 0;
     month = 0;
     year = 0;
     // The parts between slashes, read in place.
-    QStringView rest(text);
+    QStringView rest = text;
     const auto nextPart = [&rest]() {
         const qsizetype slash = rest.indexOf(QLatin1Char('/'));
         const QStringView part = slash < 0 ? rest : rest.left(slash);
@@ -106,7 +106,7 @@ void parseAirDate(const QString &text, int &day, int &month, int &year)
         year = v;
 }
 
-guidePages::airDate readAirDate(const QString &text)
+guidePages::airDate readAirDate(QStringView text)
 {
     guidePages::airDate date;
     parseAirDate(text, date.day, date.month, date.year);
@@ -160,13 +160,16 @@ titleParts splitTitle(const QString &title)
 
 guidePages::episodeList readEpisodeList(const QString &html)
 {
+    using guidePages::decodeEntities;
+    using guidePages::textsBetween;
     guidePages::episodeList list;
     bool overflow[3] = {};
-    const QStringList titles
-        = extractBetween(QStringLiteral("class='bt'>"), QStringLiteral("</a>"), html, &overflow[0]);
-    const QStringList airDates
-        = extractBetween(QStringLiteral("First aired:</span>"), QStringLiteral("<br>"), html, &overflow[1]);
-    QStringList summaries = extractBetween(QStringLiteral("<p>"), QStringLiteral("</p>"), html, &overflow[2]);
+    const QVector<QStringView> titles
+        = textsBetween(QStringLiteral("class='bt'>"), QStringLiteral("</a>"), html, &overflow[0]);
+    const QVector<QStringView> airDates
+        = textsBetween(QStringLiteral("First aired:</span>"), QStringLiteral("<br>"), html, &overflow[1]);
+    const QVector<QStringView> summaries
+        = textsBetween(QStringLiteral("<p>"), QStringLiteral("</p>"), html, &overflow[2]);
     if (overflow[0] || overflow[1] || overflow[2]) {
         list.malformed = true;
         return list;
@@ -177,12 +180,14 @@ guidePages::episodeList readEpisodeList(const QString &html)
     }
     list.records.reserve(titles.size());
     for (qsizetype k = 0; k < titles.size(); ++k) {
-        titleParts parts = splitTitle(titles.at(k));
-        // Taken out of the list, so removing line feeds needs no copy.
-        QString summary = std::move(summaries[k]);
+        titleParts parts = splitTitle(decodeEntities(titles.at(k)));
+        QString summary = decodeEntities(summaries.at(k));
         summary.remove(QLatin1Char('\n'));
-        list.records.append(
-            { std::move(parts.no), std::move(parts.name), std::move(summary), readAirDate(airDates.at(k)) });
+        // A date is read where it stands unless an entity has to be decoded first.
+        const QStringView dateText = airDates.at(k);
+        const guidePages::airDate date
+            = dateText.contains(QLatin1Char('&')) ? readAirDate(decodeEntities(dateText)) : readAirDate(dateText);
+        list.records.append({ std::move(parts.no), std::move(parts.name), std::move(summary), date });
     }
     return list;
 }
