@@ -75,32 +75,53 @@ void toUtcResolved(benchmark::State &state)
 }
 BENCHMARK(toUtcResolved);
 
-// A resolved zone as the floors below search it: two changes a year, 1900-2037.
+// The same in seconds, as a page's conversions hand their readings over.
+void toUtcResolvedSeconds(benchmark::State &state)
+{
+    const timezoneConverter converter;
+    const std::vector<airTime> &inputs = airTimes();
+    std::vector<timezoneConverter::resolvedZone> zones;
+    std::vector<qint64> readings;
+    for (const airTime &input : inputs) {
+        zones.push_back(converter.resolve(input.zone));
+        readings.push_back(input.reading.toSecsSinceEpoch());
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        const size_t k = i++ % inputs.size();
+        benchmark::DoNotOptimize(converter.toUtc(readings[k], zones[k]));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(toUtcResolvedSeconds);
+
+// A resolved zone as the floors below search it: two changes a year from
+// 1900 on, `entries` in all.
 struct floorZone
 {
     std::vector<qint64> transitions;
     std::vector<int> shifts;
-    floorZone()
+    explicit floorZone(int entries = 276)
     {
-        for (int year = 1900; year <= 2037; ++year) {
-            for (const int month : { 3, 11 }) {
-                transitions.push_back(QDateTime(QDate(year, month, 8), QTime(2, 0), Qt::UTC).toSecsSinceEpoch());
-                shifts.push_back(month == 3 ? -4 * 3600 : -5 * 3600);
-            }
+        for (int k = 0; k < entries; ++k) {
+            const int month = k % 2 ? 11 : 3;
+            transitions.push_back(QDateTime(QDate(1900 + k / 2, month, 8), QTime(2, 0), Qt::UTC).toSecsSinceEpoch());
+            shifts.push_back(month == 3 ? -4 * 3600 : -5 * 3600);
         }
     }
 };
 
 // The floor of a conversion with the zone resolved beforehand: a binary search
-// of the reading over one zone's transitions (two a year, 1900-2037) in the
-// same seconds the converter works in, and the shift found there.
+// of the reading over one zone's transitions in the same seconds the converter
+// works in, and the shift found there. 276 entries take two changes a year to
+// 2037; 366 is the largest table a real zone resolves to (Europe/London).
 void binarySearchFloor(benchmark::State &state)
 {
     const std::vector<airTime> &inputs = airTimes();
     std::vector<qint64> readings;
     for (const airTime &input : inputs)
         readings.push_back(input.reading.toSecsSinceEpoch());
-    const floorZone zone;
+    const floorZone zone(int(state.range(0)));
     const std::vector<qint64> &transitions = zone.transitions;
     const std::vector<int> &shifts = zone.shifts;
     size_t i = 0;
@@ -112,7 +133,7 @@ void binarySearchFloor(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(binarySearchFloor);
+BENCHMARK(binarySearchFloor)->Arg(276)->Arg(366);
 
 // The same search with the call's own shape: a reading marked UTC in, the UTC
 // instant out.

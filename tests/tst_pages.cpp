@@ -24,6 +24,9 @@ private slots:
     void extractBetweenMarkers();
     void decodeEntitiesOrder_data();
     void decodeEntitiesOrder();
+    void decodeEntitiesAsFiveSteps();
+    void extractBetweenAsPlainSearch_data();
+    void extractBetweenAsPlainSearch();
 
     void searchResultsFirstIsFirst();
     void siteSourceReadsSearchWithTitles();
@@ -45,6 +48,9 @@ private slots:
     void conversion_data();
     void conversion();
     void airToWrapsPastMidnight();
+    void airMomentAsDateTime_data();
+    void airMomentAsDateTime();
+    void localTimesAroundClockChanges();
 
     void searchAddress_data();
     void searchAddress();
@@ -107,6 +113,81 @@ void tst_pages::decodeEntitiesOrder()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(decodeEntities(text), expected);
+}
+
+void tst_pages::decodeEntitiesAsFiveSteps()
+{
+    // Every text of up to four pieces, against the five replace-all steps
+    // applied one after the other.
+    const QStringList pieces { u"&"_s, u"amp;"_s, u"lt;"_s, u"gt;"_s, u"quot;"_s, u"apos;"_s, u"&amp;"_s, u"a"_s };
+    const auto stepwise = [](QString text) {
+        text.replace(u"&lt;"_s, u"<"_s);
+        text.replace(u"&amp;"_s, u"&"_s);
+        text.replace(u"&gt;"_s, u">"_s);
+        text.replace(u"&quot;"_s, u"\""_s);
+        text.replace(u"&apos;"_s, u"'"_s);
+        return text;
+    };
+    QStringList texts { QString() };
+    int checked = 0;
+    for (int length = 1; length <= 4; ++length) {
+        QStringList longer;
+        for (const QString &text : std::as_const(texts)) {
+            for (const QString &piece : pieces) {
+                const QString next = text + piece;
+                QCOMPARE(decodeEntities(next), stepwise(next));
+                longer << next;
+                ++checked;
+            }
+        }
+        texts = longer;
+    }
+    QCOMPARE(checked, 8 + 64 + 512 + 4096);
+}
+
+void tst_pages::extractBetweenAsPlainSearch_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("one character") << u"<"_s << u">"_s;
+    QTest::newRow("two characters") << u"<b"_s << u"b>"_s;
+    QTest::newRow("three characters") << u"<b>"_s << u"</b>"_s;
+    QTest::newRow("same first and last character") << u"bab"_s << u"b"_s;
+    QTest::newRow("longer than a block") << u"<b><b><b>"_s << u"</b></b>"_s;
+    QTest::newRow("empty end") << u"<b>"_s << QString();
+}
+
+void tst_pages::extractBetweenAsPlainSearch()
+{
+    // Pages of markers' pieces at every offset, read as the plain search of
+    // the markers reads them: the start found at or after p, the end after
+    // it, the search going on right after the start marker.
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    const auto plain = [&](const QString &text) {
+        QStringList found;
+        qsizetype p = 0;
+        for (;;) {
+            const qsizetype s = text.indexOf(start, p);
+            if (s < 0)
+                return found;
+            p = s + start.size();
+            const qsizetype e = text.indexOf(end, p);
+            if (e >= 0)
+                found << decodeEntities(text.mid(p, e - p).trimmed());
+        }
+    };
+    const QStringList pieces { u"<"_s, u"b"_s, u">"_s, u"</b>"_s, u"<b>"_s, u" "_s, u"a"_s, u"&amp;"_s, u"ba"_s };
+    quint32 seed = 12345;
+    for (int page = 0; page < 3000; ++page) {
+        QString text;
+        const int count = page % 40;
+        for (int k = 0; k < count; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces.at(int((seed >> 16) % quint32(pieces.size())));
+        }
+        QCOMPARE(extractBetween(start, end, text), plain(text));
+    }
 }
 
 void tst_pages::siteSourceReadsSearchWithTitles()
@@ -205,6 +286,19 @@ void tst_pages::airDateMasks_data()
     QTest::newRow("day over 31 is not a day") << u"Sep/45/2004"_s << 0 << 9 << 2004 << 2;
     QTest::newRow("further parts ignored") << u"Sep/22/2004/1999"_s << 22 << 9 << 2004 << 3;
     QTest::newRow("garbage") << u"to be announced"_s << 0 << 0 << 0 << 0;
+    QTest::newRow("no such day is still a full date") << u"Feb/30/2011"_s << 30 << 2 << 2011 << 3;
+    QTest::newRow("blanks around") << u" Jan/05/2011 "_s << 5 << 0 << 2011 << 1;
+    QTest::newRow("blank before the year") << u"Jan/05/ 2011"_s << 5 << 1 << 2011 << 3;
+    QTest::newRow("one-digit day") << u"Jan/5/2011"_s << 0 << 1 << 2011 << 2;
+    QTest::newRow("signed day") << u"Jan/+5/2011"_s << 5 << 1 << 2011 << 3;
+    QTest::newRow("empty day stops") << u"Jan//2011"_s << 0 << 1 << 0 << 0;
+    QTest::newRow("hexadecimal day stops") << u"Jan/0x1F/2011"_s << 0 << 1 << 0 << 0;
+    QTest::newRow("year then a day-like part") << u"Jan/2011/05"_s << 0 << 1 << 5 << 2;
+    QTest::newRow("negative year") << u"Jan/05/-2011"_s << 5 << 1 << 0 << 0;
+    QTest::newRow("five-digit year") << u"Jan/99999"_s << 0 << 1 << 0 << 0;
+    QTest::newRow("trailing slash") << u"Jan/05/2011/"_s << 5 << 1 << 2011 << 3;
+    QTest::newRow("year first") << u"2011/Jan"_s << 0 << 0 << 2011 << 1;
+    QTest::newRow("slash alone") << u"/"_s << 0 << 0 << 0 << 0;
 }
 
 void tst_pages::airDateMasks()
@@ -241,15 +335,19 @@ void tst_pages::titles_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("no");
     QTest::addColumn<QString>("name");
-    QTest::newRow("season x episode") << u"1x01 - Pilot"_s << u"1x01"_s << u"Pilot"_s;
-    QTest::newRow("running count first") << u"12:02x05 - The Name"_s << u"02x05"_s << u"The Name"_s;
-    QTest::newRow("neither") << u"Holiday Special"_s << u"N/A"_s << u"Holiday Special"_s;
-    QTest::newRow("season 0 is no number") << u"0x01 - Pre"_s << u"N/A"_s << u"0x01 - Pre"_s;
-    QTest::newRow("no dash gives no name") << u"2x03 Name"_s << u"2x03"_s << u""_s;
-    QTest::newRow("dash at the end") << u"2x03 -"_s << u"2x03"_s << u""_s;
-    QTest::newRow("name keeps later dashes") << u"10x11 - Part - Two"_s << u"10x11"_s << u"Part - Two"_s;
-    QTest::newRow("x without blank after") << u"1x01-Pilot"_s << u"N/A"_s << u"1x01-Pilot"_s;
-    QTest::newRow("short") << u"1x"_s << u"N/A"_s << u"1x"_s;
+    // A name the title does not give is stored as NULL, a blank one as "".
+    QTest::addColumn<bool>("nameNull");
+    QTest::newRow("season x episode") << u"1x01 - Pilot"_s << u"1x01"_s << u"Pilot"_s << false;
+    QTest::newRow("running count first") << u"12:02x05 - The Name"_s << u"02x05"_s << u"The Name"_s << false;
+    QTest::newRow("neither") << u"Holiday Special"_s << u"N/A"_s << u"Holiday Special"_s << false;
+    QTest::newRow("season 0 is no number") << u"0x01 - Pre"_s << u"N/A"_s << u"0x01 - Pre"_s << false;
+    QTest::newRow("no dash gives no name") << u"2x03 Name"_s << u"2x03"_s << u""_s << true;
+    QTest::newRow("dash at the end") << u"2x03 -"_s << u"2x03"_s << u""_s << true;
+    QTest::newRow("blanks after the dash") << u"2x03 -  "_s << u"2x03"_s << u""_s << false;
+    QTest::newRow("name keeps later dashes") << u"10x11 - Part - Two"_s << u"10x11"_s << u"Part - Two"_s << false;
+    QTest::newRow("x without blank after") << u"1x01-Pilot"_s << u"N/A"_s << u"1x01-Pilot"_s << false;
+    QTest::newRow("short") << u"1x"_s << u"N/A"_s << u"1x"_s << false;
+    QTest::newRow("blank right after the colon") << u"7: 0x05 - A"_s << u""_s << u"A"_s << false;
 }
 
 void tst_pages::titles()
@@ -258,6 +356,8 @@ void tst_pages::titles()
     const titleParts parts = splitTitle(title);
     QTEST(parts.no, "no");
     QTEST(parts.name, "name");
+    QTEST(parts.name.isNull(), "nameNull");
+    QVERIFY(!parts.no.isNull());
 }
 
 void tst_pages::estimates_data()
@@ -397,6 +497,81 @@ void tst_pages::airToWrapsPastMidnight()
     QCOMPARE(times.airFrom, QTime(23, 30));
     QCOMPARE(times.airTo, QTime(0, 30));
     QCOMPARE(times.date, QDate(2011, 1, 10));
+}
+
+void tst_pages::airMomentAsDateTime_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QTime>("airtime");
+    QTest::newRow("evening") << QDate(2011, 7, 4) << QTime(20, 0);
+    QTest::newRow("milliseconds") << QDate(2011, 7, 4) << QTime(20, 0, 59, 999);
+    QTest::newRow("in the spring gap") << QDate(2011, 3, 13) << QTime(2, 30);
+    QTest::newRow("in the autumn overlap") << QDate(2011, 11, 6) << QTime(1, 30);
+    QTest::newRow("before 1900") << QDate(1850, 1, 1) << QTime(20, 0);
+    QTest::newRow("after 2100") << QDate(2150, 7, 1) << QTime(20, 0);
+    QTest::newRow("first day of year 1") << QDate(1, 1, 1) << QTime(0, 0);
+    QTest::newRow("last day before year 1") << QDate(-1, 12, 31) << QTime(23, 59, 59);
+    QTest::newRow("last day of 9999") << QDate(9999, 12, 31) << QTime(23, 59, 59);
+    QTest::newRow("first day of 10000") << QDate(10000, 1, 1) << QTime(0, 0);
+    QTest::newRow("no such day") << QDate(2011, 2, 30) << QTime(20, 0);
+    QTest::newRow("no time") << QDate(2011, 7, 4) << QTime();
+}
+
+void tst_pages::airMomentAsDateTime()
+{
+    // The reading handed over as seconds gives the instant the reading marked
+    // UTC gives.
+    QFETCH(QDate, date);
+    QFETCH(QTime, airtime);
+    const timezoneConverter converter;
+    for (const QString &zone : { u"America/New_York"_s, u"Europe/London"_s, u"No/Such_Zone"_s }) {
+        const QDateTime expected = converter.toUtc(QDateTime(date, airtime, Qt::UTC), zone);
+        const QDateTime moment = airMoment(date, airtime, converter.resolve(zone), converter);
+        QCOMPARE(moment, expected);
+        QCOMPARE(moment.isValid(), expected.isValid());
+        QCOMPARE(moment.timeSpec(), expected.timeSpec());
+    }
+}
+
+void tst_pages::localTimesAroundClockChanges()
+{
+    // Every day of the months in which New York or Berlin change clocks, at
+    // times on both sides of Berlin's change, full and estimated: local date
+    // and time as Qt's own conversion of the instant gives them.
+    const timezoneConverter converter;
+    const QString zone = u"America/New_York"_s;
+    const timezoneConverter::resolvedZone resolved = converter.resolve(zone);
+    const auto local = [&](const QDate &date, const QTime &airtime) {
+        return converter.toUtc(QDateTime(date, airtime, Qt::UTC), zone).toLocalTime();
+    };
+    for (const int month : { 3, 10, 11 }) {
+        const QStringList dates { QDate(2011, month, 1).toString(u"MMM/yyyy"_s) };
+        QVector<airDate> records { readAirDate(dates.at(0)) };
+        QVector<episodeEntry> estimated;
+        estimateDates(records, 2011, estimated);
+        for (int day = 1; day <= QDate(2011, month, 1).daysInMonth(); ++day) {
+            for (const QTime &airtime :
+                { QTime(19, 30), QTime(20, 0), QTime(20, 59, 59), QTime(21, 0), QTime(22, 15) }) {
+                episodeEntry entry;
+                entry.mask = 3;
+                entry.date = QDate(2011, month, day);
+                const episodeTimes times = localTimes(entry, airtime, 1800, resolved, converter);
+                const QDateTime expected = local(entry.date, airtime);
+                QCOMPARE(times.date, expected.date());
+                QCOMPARE(times.airFrom, expected.time());
+                QVERIFY(times.converted);
+
+                // The month estimated at this day: both ends of the month decide.
+                episodeEntry guess = estimated.at(0);
+                guess.date = entry.date;
+                const episodeTimes guessed = localTimes(guess, airtime, 1800, resolved, converter);
+                const bool same = local(guess.rangeStart, airtime).time() == local(guess.rangeEnd, airtime).time();
+                QCOMPARE(guessed.converted, same);
+                QCOMPARE(guessed.date, same ? expected.date() : expected.toUTC().date());
+                QCOMPARE(guessed.airFrom, same ? expected.time() : airtime);
+            }
+        }
+    }
 }
 
 void tst_pages::searchAddress_data()

@@ -29,6 +29,8 @@ private slots:
     void toUtcIgnoresZoneMark();
     void resolvedMatchesByName_data();
     void resolvedMatchesByName();
+    void secondsBeyondTable_data();
+    void secondsBeyondTable();
 
 private:
     timezoneConverter converter;
@@ -342,6 +344,11 @@ void tst_tzConverter::resolvedMatchesByName()
                 first = reading.toString(Qt::ISODate) + QStringLiteral(": ") + byName.toString(Qt::ISODateWithMs)
                     + QStringLiteral(" by name, ") + byHandle.toString(Qt::ISODateWithMs) + QStringLiteral(" resolved");
         }
+        // The same reading in whole seconds.
+        if (msecs == 0 && converter.toUtc(reading.toSecsSinceEpoch(), resolved) != byName.toSecsSinceEpoch()) {
+            if (mismatches++ == 0)
+                first = reading.toString(Qt::ISODate) + QStringLiteral(" in seconds");
+        }
     };
     // Readings marked with another zone take the slower way in.
     const auto checkMarked = [&](qint64 seconds) {
@@ -375,4 +382,45 @@ void tst_tzConverter::resolvedMatchesByName()
     }
     QVERIFY2(mismatches == 0, qPrintable(QString::number(mismatches) + QStringLiteral(" differ; first ") + first));
     QCOMPARE(resolved.isKnown(), !zone.isEmpty() && zone != QLatin1String("No/Such_Zone"));
+}
+
+void tst_tzConverter::secondsBeyondTable_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QDateTime>("reading");
+    QTest::addColumn<QDateTime>("utc");
+    const auto at = [](int y, int m, int d, int h, int min, int sec) {
+        return QDateTime(QDate(y, m, d), QTime(h, min, sec), Qt::UTC);
+    };
+    // New York kept local mean time (-4:56:02) until 1883 and standard time
+    // from then until 1918; its rule runs on past 2100.
+    QTest::newRow("New York 1800") << "America/New_York" << at(1800, 6, 1, 20, 0, 0) << at(1800, 6, 2, 0, 56, 2);
+    QTest::newRow("New York last second before the table")
+        << "America/New_York" << at(1899, 12, 31, 23, 59, 59) << at(1900, 1, 1, 4, 59, 59);
+    QTest::newRow("New York first second of the table")
+        << "America/New_York" << at(1900, 1, 1, 0, 0, 0) << at(1900, 1, 1, 5, 0, 0);
+    QTest::newRow("New York last second of the table")
+        << "America/New_York" << at(2099, 12, 31, 23, 59, 59) << at(2100, 1, 1, 4, 59, 59);
+    QTest::newRow("New York first second after the table")
+        << "America/New_York" << at(2100, 1, 1, 0, 0, 0) << at(2100, 1, 1, 5, 0, 0);
+    QTest::newRow("New York summer 2200") << "America/New_York" << at(2200, 7, 1, 20, 0, 0) << at(2200, 7, 2, 0, 0, 0);
+    QTest::newRow("New York before the common era")
+        << "America/New_York" << at(-50, 3, 1, 12, 0, 0) << at(-50, 3, 1, 16, 56, 2);
+    QTest::newRow("London summer 2150") << "Europe/London" << at(2150, 7, 1, 12, 0, 0) << at(2150, 7, 1, 11, 0, 0);
+    QTest::newRow("London 1840") << "Europe/London" << at(1840, 1, 1, 12, 0, 0) << at(1840, 1, 1, 12, 1, 15);
+    QTest::newRow("unknown zone") << "No/Such_Zone" << at(2011, 3, 13, 2, 30, 0) << at(2011, 3, 13, 2, 30, 0);
+    QTest::newRow("unknown zone before 1900") << "No/Such_Zone" << at(1850, 1, 1, 0, 0, 0) << at(1850, 1, 1, 0, 0, 0);
+}
+
+void tst_tzConverter::secondsBeyondTable()
+{
+    // Readings outside a resolved zone's table take the long way, in seconds
+    // as with a date and time.
+    QFETCH(QString, zone);
+    QFETCH(QDateTime, reading);
+    QFETCH(QDateTime, utc);
+    const timezoneConverter::resolvedZone resolved = converter.resolve(zone);
+    QCOMPARE(converter.toUtc(reading.toSecsSinceEpoch(), resolved), utc.toSecsSinceEpoch());
+    QCOMPARE(converter.toUtc(reading, resolved), utc);
+    QCOMPARE(converter.toUtc(reading, zone), utc);
 }

@@ -4,18 +4,115 @@
 #include <QFile>
 #include <QPair>
 
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "tz/timezoneConverter.h"
 
 namespace guidePages {
 
-QStringList extractBetween(const QString &start, const QString &end, const QString &text, bool *overflow)
+namespace {
+
+    // The five replace-all steps of decodeEntities in one pass. Only "&amp;"
+    // makes an ampersand that a later step reads again: the steps for "&gt;",
+    // "&quot;" and "&apos;" come after it, the one for "&lt;" before it.
+    QString decoded(QStringView text)
+    {
+        qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp < 0)
+            return text.toString();
+        const auto entity = [](QStringView rest, QChar *character) -> qsizetype {
+            static const struct
+            {
+                QLatin1String name;
+                QChar character;
+            } entities[] = { { QLatin1String("gt;"), QLatin1Char('>') }, { QLatin1String("quot;"), QLatin1Char('"') },
+                { QLatin1String("apos;"), QLatin1Char('\'') } };
+            for (const auto &candidate : entities) {
+                if (rest.startsWith(candidate.name)) {
+                    *character = candidate.character;
+                    return candidate.name.size();
+                }
+            }
+            return 0;
+        };
+        QString result;
+        result.reserve(text.size());
+        qsizetype from = 0;
+        while (amp >= 0) {
+            result.append(text.mid(from, amp - from));
+            const QStringView rest = text.mid(amp + 1);
+            QChar character = QLatin1Char('&');
+            qsizetype used = 0;
+            if (rest.startsWith(QLatin1String("lt;"))) {
+                character = QLatin1Char('<');
+                used = 3;
+            } else if (rest.startsWith(QLatin1String("amp;"))) {
+                used = 4 + entity(rest.mid(4), &character);
+            } else {
+                used = entity(rest, &character);
+            }
+            result.append(character);
+            from = amp + 1 + used;
+            amp = text.indexOf(QLatin1Char('&'), from);
+        }
+        result.append(text.mid(from));
+        return result;
+    }
+
+    // The first `marker` in `text` at or after `from`, as QString::indexOf
+    // finds it. A position is compared in full only when the marker's first
+    // and last characters are both in place, which on a page rarely happens
+    // anywhere but at the marker itself; eight positions are tried at a time
+    // where the processor can.
+    qsizetype findMarker(QStringView text, qsizetype from, QStringView marker)
+    {
+        const qsizetype n = marker.size();
+        if (n < 2 || from < 0)
+            return text.indexOf(marker, from);
+        const qsizetype lastStart = text.size() - n;
+        const char16_t *s = text.utf16();
+        const char16_t *m = marker.utf16();
+        const size_t middleBytes = size_t(n - 2) * sizeof(char16_t);
+        qsizetype i = from;
+#ifdef __SSE2__
+        const __m128i first = _mm_set1_epi16(short(m[0]));
+        const __m128i last = _mm_set1_epi16(short(m[n - 1]));
+        for (; i + 7 <= lastStart; i += 8) {
+            const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + n - 1));
+            // Two bits per position where both ends match.
+            unsigned both = unsigned(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(heads, first), _mm_cmpeq_epi16(tails, last))));
+            while (both) {
+                const int bit = __builtin_ctz(both);
+                const qsizetype at = i + bit / 2;
+                if (std::memcmp(s + at + 1, m + 1, middleBytes) == 0)
+                    return at;
+                both &= ~(3u << bit);
+            }
+        }
+#endif
+        for (; i <= lastStart; ++i) {
+            if (s[i] == m[0] && s[i + n - 1] == m[n - 1] && std::memcmp(s + i + 1, m + 1, middleBytes) == 0)
+                return i;
+        }
+        return -1;
+    }
+
+} // namespace
+
+QVector<QStringView> textsBetween(const QString &start, const QString &end, const QString &text, bool *overflow)
 {
-    QStringList found;
+    QVector<QStringView> found;
     if (overflow)
         *overflow = false;
     // An empty start marker would match everywhere without moving on.
     if (start.isEmpty())
         return found;
+    const QStringView page(text);
     // Texts apart from each other add up to the page at most; a little
     // nesting adds a little. More means starts piled up before one end.
     const qsizetype budget = 2 * text.size() + 4096;
@@ -23,14 +120,14 @@ QStringList extractBetween(const QString &start, const QString &end, const QStri
     qsizetype e = -1;
     qsizetype p = 0;
     for (;;) {
-        const qsizetype s = text.indexOf(start, p);
+        const qsizetype s = findMarker(page, p, start);
         if (s < 0)
             break;
         p = s + start.size();
         // The end found for an earlier start is still the first one at or
         // after p when p has not passed it: no search again, so linear time.
         if (e < p)
-            e = text.indexOf(end, p);
+            e = findMarker(page, p, end);
         // Later starts lie beyond p, so no end can follow them either.
         if (e < 0)
             break;
@@ -38,10 +135,20 @@ QStringList extractBetween(const QString &start, const QString &end, const QStri
         if (taken > budget) {
             if (overflow)
                 *overflow = true;
-            return QStringList();
+            return {};
         }
-        found << decodeEntities(text.mid(p, e - p).trimmed());
+        found.append(page.mid(p, e - p).trimmed());
     }
+    return found;
+}
+
+QStringList extractBetween(const QString &start, const QString &end, const QString &text, bool *overflow)
+{
+    const QVector<QStringView> texts = textsBetween(start, end, text, overflow);
+    QStringList found;
+    found.reserve(texts.size());
+    for (const QStringView piece : texts)
+        found.append(decoded(piece));
     return found;
 }
 
@@ -49,12 +156,12 @@ QString decodeEntities(QString text)
 {
     if (!text.contains(QLatin1Char('&')))
         return text;
-    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    text.replace(QLatin1String("&apos;"), QLatin1String("'"));
-    return text;
+    return decoded(text);
+}
+
+QString decodeEntities(QStringView text)
+{
+    return decoded(text);
 }
 
 QString countryZone(const QString &country)
@@ -206,17 +313,45 @@ episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int run
     return localTimes(entry, airtime, runtimeSeconds, converter.resolve(zone), converter);
 }
 
+QDateTime airMoment(const QDate &date, const QTime &airtime, const timezoneConverter::resolvedZone &zone,
+    const timezoneConverter &converter)
+{
+    // Dates in the years 1 to 9999 go in as plain seconds; any other date, and
+    // an invalid date or time, the long way.
+    constexpr qint64 firstDay = 1721426; // 0001-01-01
+    constexpr qint64 lastDay = 5373484; // 9999-12-31
+    constexpr qint64 julianDayOfEpoch = 2440588; // 1970-01-01
+    const qint64 day = date.toJulianDay();
+    if (!airtime.isValid() || day < firstDay || day > lastDay)
+        return converter.toUtc(QDateTime(date, airtime, Qt::UTC), zone);
+    const int msecs = airtime.msecsSinceStartOfDay();
+    const qint64 reading = (day - julianDayOfEpoch) * 86400 + msecs / 1000;
+    return QDateTime::fromMSecsSinceEpoch(converter.toUtc(reading, zone) * 1000 + msecs % 1000, Qt::UTC);
+}
+
 episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int runtimeSeconds,
     const timezoneConverter::resolvedZone &zone, const timezoneConverter &converter)
 {
-    const auto moment = [&](const QDate &date) { return converter.toUtc(QDateTime(date, airtime, Qt::UTC), zone); };
+    const auto moment = [&](const QDate &date) { return airMoment(date, airtime, zone, converter); };
 
     episodeTimes times;
-    times.converted = entry.mask == 3
-        || moment(entry.rangeStart).toLocalTime().time() == moment(entry.rangeEnd).toLocalTime().time();
+    QDateTime local;
+    bool localKnown = false;
+    if (entry.mask == 3) {
+        times.converted = true;
+    } else {
+        // The estimate often lies on an end of its range: that end's local
+        // time is the one wanted, so it is not worked out twice.
+        const QDateTime first = moment(entry.rangeStart).toLocalTime();
+        const QDateTime last = moment(entry.rangeEnd).toLocalTime();
+        times.converted = first.time() == last.time();
+        localKnown = entry.date == entry.rangeStart || entry.date == entry.rangeEnd;
+        local = entry.date == entry.rangeStart ? first : last;
+    }
     const QDateTime at = moment(entry.date);
     if (times.converted) {
-        const QDateTime local = at.toLocalTime();
+        if (!localKnown)
+            local = at.toLocalTime();
         times.airFrom = local.time();
         times.date = local.date();
     } else {

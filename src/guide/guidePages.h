@@ -23,7 +23,13 @@ namespace guidePages {
 // before one end), the page is malformed: nothing is returned and `overflow`,
 // when given, is set.
 QStringList extractBetween(const QString &start, const QString &end, const QString &text, bool *overflow = nullptr);
+// The same texts trimmed but not yet decoded, as views into `text`, for
+// readers that take most of them apart in place.
+QVector<QStringView> textsBetween(
+    const QString &start, const QString &end, const QString &text, bool *overflow = nullptr);
 QString decodeEntities(QString text);
+// decodeEntities of a text that is not a string of its own.
+QString decodeEntities(QStringView text);
 
 struct searchResult
 {
@@ -117,6 +123,10 @@ struct episodeTimes
     QTime airTo;
     bool converted = false;
 };
+// The UTC instant of the reading (date, airtime) on the zone's clock: the same
+// as the converter gives for that reading marked UTC.
+QDateTime airMoment(const QDate &date, const QTime &airtime, const timezoneConverter::resolvedZone &zone,
+    const timezoneConverter &converter);
 episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int runtimeSeconds, const QString &zone,
     const timezoneConverter &converter);
 // The same with the zone resolved once for a whole page.

@@ -71,33 +71,42 @@ guidePages::showDetails readShowPage(const QString &html, const QString &flagBas
     return page;
 }
 
-void parseAirDate(const QString &text, int &day, int &month, int &year)
+void parseAirDate(QStringView text, int &day, int &month, int &year)
 {
     day = 0;
     month = 0;
     year = 0;
-    const QStringList parts = text.split(QLatin1Char('/'), Qt::KeepEmptyParts);
-    month = timezoneConverter::monthNumber(parts.at(0));
+    // The parts between slashes, read in place.
+    QStringView rest = text;
+    const auto nextPart = [&rest]() {
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        const QStringView part = slash < 0 ? rest : rest.left(slash);
+        rest = slash < 0 ? QStringView() : rest.mid(slash + 1);
+        return part;
+    };
+    const QStringView first = nextPart();
+    month = timezoneConverter::monthNumber(first);
     bool ok = false;
-    int v = parts.at(0).toInt(&ok);
+    int v = first.toInt(&ok);
     year = ok && v > 0 ? v : 0;
-    if (parts.size() > 1) {
-        v = parts.at(1).toInt(&ok);
-        if (!ok || v <= 0)
-            return;
-        if (parts.at(1).size() == 2 && v <= 31)
-            day = v;
-        else if (parts.at(1).size() == 4)
-            year = v;
-    }
-    if (parts.size() > 2) {
-        v = parts.at(2).toInt(&ok);
-        if (ok && v > 0)
-            year = v;
-    }
+    if (rest.isNull())
+        return;
+    const QStringView second = nextPart();
+    v = second.toInt(&ok);
+    if (!ok || v <= 0)
+        return;
+    if (second.size() == 2 && v <= 31)
+        day = v;
+    else if (second.size() == 4)
+        year = v;
+    if (rest.isNull())
+        return;
+    v = nextPart().toInt(&ok);
+    if (ok && v > 0)
+        year = v;
 }
 
-guidePages::airDate readAirDate(const QString &text)
+guidePages::airDate readAirDate(QStringView text)
 {
     guidePages::airDate date;
     parseAirDate(text, date.day, date.month, date.year);
@@ -112,7 +121,7 @@ namespace {
 
     // The episode name after the number: the text after the first '-' that follows
     // the first blank from position 2 on.
-    QString titleTail(const QString &t)
+    QString titleTail(QStringView t)
     {
         const qsizetype b = t.indexOf(QLatin1Char(' '), 2);
         if (b < 0)
@@ -120,19 +129,20 @@ namespace {
         const qsizetype d = t.indexOf(QLatin1Char('-'), b);
         if (d < 0 || d == t.size() - 1)
             return QString();
-        return t.mid(d + 1).trimmed();
+        return t.mid(d + 1).trimmed().toString();
     }
 
 } // namespace
 
-titleParts splitTitle(const QString &t)
+titleParts splitTitle(const QString &title)
 {
+    const QStringView t(title);
     // "12:01x05 - Name": a running count, then season x episode.
     const qsizetype c = t.indexOf(QLatin1Char(':'));
     if (c >= 0 && c + 3 < t.size() && t.at(c + 3) == QLatin1Char('x')) {
         const qsizetype b = t.indexOf(QLatin1Char(' '), c);
         if (b >= 0)
-            return { t.mid(c + 1, b - c - 1), titleTail(t) };
+            return { t.mid(c + 1, b - c - 1).toString(), titleTail(t) };
     }
     // "1x01 - Name".
     if (t.size() > 2) {
@@ -142,21 +152,24 @@ titleParts splitTitle(const QString &t)
             bool ok = false;
             const int season = t.left(x).toInt(&ok);
             if (b >= 0 && ok && season > 0)
-                return { t.left(b), titleTail(t) };
+                return { t.left(b).toString(), titleTail(t) };
         }
     }
-    return { QStringLiteral("N/A"), t };
+    return { QStringLiteral("N/A"), title };
 }
 
 guidePages::episodeList readEpisodeList(const QString &html)
 {
+    using guidePages::decodeEntities;
+    using guidePages::textsBetween;
     guidePages::episodeList list;
     bool overflow[3] = {};
-    const QStringList titles
-        = extractBetween(QStringLiteral("class='bt'>"), QStringLiteral("</a>"), html, &overflow[0]);
-    const QStringList airDates
-        = extractBetween(QStringLiteral("First aired:</span>"), QStringLiteral("<br>"), html, &overflow[1]);
-    const QStringList summaries = extractBetween(QStringLiteral("<p>"), QStringLiteral("</p>"), html, &overflow[2]);
+    const QVector<QStringView> titles
+        = textsBetween(QStringLiteral("class='bt'>"), QStringLiteral("</a>"), html, &overflow[0]);
+    const QVector<QStringView> airDates
+        = textsBetween(QStringLiteral("First aired:</span>"), QStringLiteral("<br>"), html, &overflow[1]);
+    const QVector<QStringView> summaries
+        = textsBetween(QStringLiteral("<p>"), QStringLiteral("</p>"), html, &overflow[2]);
     if (overflow[0] || overflow[1] || overflow[2]) {
         list.malformed = true;
         return list;
@@ -167,10 +180,14 @@ guidePages::episodeList readEpisodeList(const QString &html)
     }
     list.records.reserve(titles.size());
     for (qsizetype k = 0; k < titles.size(); ++k) {
-        const titleParts parts = splitTitle(titles.at(k));
-        QString summary = summaries.at(k);
+        titleParts parts = splitTitle(decodeEntities(titles.at(k)));
+        QString summary = decodeEntities(summaries.at(k));
         summary.remove(QLatin1Char('\n'));
-        list.records.append({ parts.no, parts.name, summary, readAirDate(airDates.at(k)) });
+        // A date is read where it stands unless an entity has to be decoded first.
+        const QStringView dateText = airDates.at(k);
+        const guidePages::airDate date
+            = dateText.contains(QLatin1Char('&')) ? readAirDate(decodeEntities(dateText)) : readAirDate(dateText);
+        list.records.append({ std::move(parts.no), std::move(parts.name), std::move(summary), date });
     }
     return list;
 }

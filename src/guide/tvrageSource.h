@@ -14,8 +14,8 @@ QVector<guidePages::searchResult> searchEntries(const QString &html, const QStri
 
 guidePages::showDetails readShowPage(const QString &html, const QString &flagBase);
 
-void parseAirDate(const QString &text, int &day, int &month, int &year);
-guidePages::airDate readAirDate(const QString &text);
+void parseAirDate(QStringView text, int &day, int &month, int &year);
+guidePages::airDate readAirDate(QStringView text);
 
 struct titleParts
 {

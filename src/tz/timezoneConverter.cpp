@@ -300,11 +300,24 @@ timezoneConverter::resolvedZone timezoneConverter::resolve(const QString &zone) 
     return resolved;
 }
 
+qint64 timezoneConverter::toUtc(qint64 reading, const resolvedZone &zone) const
+{
+    if (!zone.isKnown())
+        return reading;
+    const qint64 *starts = zone.starts.constData();
+    const qint64 *end = starts + zone.starts.size();
+    const qint64 *at = std::upper_bound(starts, end, reading);
+    if (at != starts && at != end)
+        return reading - zone.shifts.at(at - starts - 1);
+    const qint64 days = reading >= 0 ? reading / secondsPerDay : -((-reading + secondsPerDay - 1) / secondsPerDay);
+    const int year = QDate::fromJulianDay(days + julianDayOfEpoch).year();
+    return reading - shiftAt(lines.constData() + zone.firstLine, zone.lineCount, reading, year);
+}
+
 QDateTime timezoneConverter::toUtc(const QDateTime &t, const resolvedZone &zone) const
 {
     qint64 reading = 0;
     int milliseconds = 0;
-    int year = 0;
     if (t.timeSpec() == Qt::UTC && t.isValid()) {
         // A reading marked UTC holds its wall clock as is: no date or time to
         // take apart.
@@ -319,20 +332,8 @@ QDateTime timezoneConverter::toUtc(const QDateTime &t, const resolvedZone &zone)
         const int msecs = time.msecsSinceStartOfDay();
         reading = (date.toJulianDay() - julianDayOfEpoch) * secondsPerDay + msecs / 1000;
         milliseconds = msecs % 1000;
-        year = date.year();
     }
-    if (!zone.isKnown())
-        return t.toUTC();
-    int shift = 0;
-    const auto at = std::upper_bound(zone.starts.cbegin(), zone.starts.cend(), reading);
-    if (at != zone.starts.cbegin() && at != zone.starts.cend()) {
-        shift = zone.shifts.at(at - zone.starts.cbegin() - 1);
-    } else {
-        if (year == 0)
-            year = t.date().year();
-        shift = shiftAt(lines.constData() + zone.firstLine, zone.lineCount, reading, year);
-    }
-    return QDateTime::fromMSecsSinceEpoch((reading - shift) * 1000 + milliseconds, Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(toUtc(reading, zone) * 1000 + milliseconds, Qt::UTC);
 }
 
 QDateTime timezoneConverter::toUtc(const QDateTime &t, const QString &zone) const
@@ -408,12 +409,15 @@ int timezoneConverter::parseOffset(const QString &text)
     return negative ? -seconds : seconds;
 }
 
-int timezoneConverter::monthNumber(const QString &text)
+int timezoneConverter::monthNumber(QStringView text)
 {
     static const char *const months[]
         = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    // Every page date goes through here: names of another length are no month.
+    if (text.size() != 3)
+        return 0;
     for (int i = 0; i < 12; ++i) {
-        if (text == QLatin1String(months[i]))
+        if (text == QLatin1String(months[i], 3))
             return i + 1;
     }
     return 0;

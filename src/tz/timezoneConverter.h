@@ -60,6 +60,10 @@ public:
     resolvedZone resolve(const QString &zone) const;
     // The same instant as toUtc(t, name) for the name `zone` was resolved from.
     QDateTime toUtc(const QDateTime &t, const resolvedZone &zone) const;
+    // The same in seconds: `reading` is the wall clock in `zone` as seconds
+    // since 1970-01-01 00:00, the result the UTC instant as seconds since the
+    // epoch. An unknown zone returns the reading unchanged.
+    qint64 toUtc(qint64 reading, const resolvedZone &zone) const;
 
     // The UTC instant of the wall-clock reading `t` in `zone` (a zone name or
     // alias). Any zone mark `t` carries is ignored. An unknown zone returns the
@@ -67,7 +71,7 @@ public:
     QDateTime toUtc(const QDateTime &t, const QString &zone) const;
 
     static int parseOffset(const QString &text);
-    static int monthNumber(const QString &text);
+    static int monthNumber(QStringView text);
     static int weekdayNumber(const QString &text);
     static int resolveDay(int year, int month, const QString &spec);
     // The moment of a rule's AT on `date`, on the zone's standard-time clock for

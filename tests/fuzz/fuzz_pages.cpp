@@ -21,8 +21,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Markers taken from the input itself, split at the first two newlines.
     const QStringList parts = text.split(QLatin1Char('\n'));
-    if (parts.size() >= 3)
-        extractBetween(parts.at(0), parts.at(1), parts.mid(2).join(QLatin1Char('\n')));
+    if (parts.size() >= 3) {
+        // The page's own marker search must find what Qt's plain one finds.
+        const QString &start = parts.at(0);
+        const QString &end = parts.at(1);
+        const QString page = parts.mid(2).join(QLatin1Char('\n'));
+        bool overflow = false;
+        const QStringList found = extractBetween(start, end, page, &overflow);
+        if (!overflow && !start.isEmpty()) {
+            QStringList plain;
+            qsizetype e = -1;
+            for (qsizetype s = page.indexOf(start); s >= 0; s = page.indexOf(start, s + start.size())) {
+                const qsizetype p = s + start.size();
+                if (e < p)
+                    e = page.indexOf(end, p);
+                if (e < 0)
+                    break;
+                plain << decodeEntities(page.mid(p, e - p).trimmed());
+            }
+            if (found != plain)
+                std::abort();
+        }
+    }
     decodeEntities(text);
 
     searchResults(text, guideAddress::siteBase());
