@@ -60,12 +60,6 @@ QList<QStringList> inCopy(const QStringList &statements)
     return found;
 }
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The folder and file modes a row asks for, for as long as it lives. Root
 // writes through any mode, so a suite run as root runs the row as nobody
 // (saving root to come back to).
@@ -124,14 +118,31 @@ private:
     const QString name = QStringLiteral("other writer");
 };
 
-// A disk of one page mounted on `folder` for as long as this lives; only root may.
+// A disk of `pages` pages mounted on `folder` for as long as this lives; only root may.
+// The bytes of a database of one table of our own, none of the store's.
+QByteArray smallDatabase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("small.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("small"));
+        db.setDatabaseName(path);
+        if (db.open())
+            QSqlQuery(db).exec(QStringLiteral("CREATE TABLE other (x)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("small"));
+    return contents(path);
+}
+
 class tinyDisk
 {
 public:
-    explicit tinyDisk(const QString &folder)
+    explicit tinyDisk(const QString &folder, int pages = 1)
         : path(QFile::encodeName(folder))
     {
-        mounted = ::mount("tmpfs", path.constData(), "tmpfs", 0, "size=4k") == 0;
+        const QByteArray size = "size=" + QByteArray::number(pages * 4) + 'k';
+        mounted = ::mount("tmpfs", path.constData(), "tmpfs", 0, size.constData()) == 0;
     }
     ~tinyDisk()
     {
@@ -389,6 +400,13 @@ void tst_localStore::unopenableStoreIsReported_data()
     QTest::newRow("locked by another program")
         << ".kestro/kestro.db" << QByteArray() << "is locked by another program" << hostile::lockedByOther;
     QTest::newRow("full disk at first start") << ".kestro/kestro.db" << QByteArray() << "is full" << hostile::fullDisk;
+    // A later start, on a file with something in it to keep.
+    const QByteArray kept = smallDatabase();
+    QTest::newRow("read-only folder, later start")
+        << ".kestro/kestro.db" << kept << "Make the folder writable" << hostile::readOnlyFolder;
+    QTest::newRow("read-only file, later start")
+        << ".kestro/kestro.db" << kept << "Make the file writable" << hostile::readOnlyFile;
+    QTest::newRow("full disk at a later start") << ".kestro/kestro.db" << kept << "is full" << hostile::fullDisk;
 }
 
 void tst_localStore::unopenableStoreIsReported()
@@ -399,7 +417,9 @@ void tst_localStore::unopenableStoreIsReported()
     QFETCH(hostile, setup);
     temporaryHome home;
     QDir(home.path()).mkpath(QFileInfo(blockedPath).path());
-    tinyDisk disk(setup == hostile::fullDisk ? localStore::folderPath() : QString());
+    // Room for the file and not a page more.
+    tinyDisk disk(
+        setup == hostile::fullDisk ? localStore::folderPath() : QString(), qMax(1, int(content.size() / 4096)));
     if (setup == hostile::fullDisk && !disk.mounted)
         QSKIP("mounting a small disk takes root");
     QFile blocker(home.path() + QLatin1Char('/') + blockedPath);

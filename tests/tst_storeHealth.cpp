@@ -1,4 +1,5 @@
 // The quick check of the store's file, run off the GUI thread after start-up.
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
@@ -16,6 +17,8 @@ class tst_storeHealth : public QObject
 private slots:
     void damageIsReported_data();
     void damageIsReported();
+    void startCopyIsTaken_data();
+    void startCopyIsTaken();
 };
 
 void tst_storeHealth::damageIsReported_data()
@@ -58,6 +61,95 @@ void tst_storeHealth::damageIsReported()
         QVERIFY2(warning.contains(localStore::backupPath()), qPrintable(warning));
         QVERIFY2(warning.contains(findings.first()), qPrintable(warning));
     }
+}
+
+namespace {
+
+// A folder with a file in it where `path` was: no file can be put there.
+void blockWithFolder(const QString &path)
+{
+    QFile::remove(path);
+    QVERIFY(QDir().mkpath(path));
+    QFile inside(path + QStringLiteral("/kept"));
+    QVERIFY(inside.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+void tst_storeHealth::startCopyIsTaken_data()
+{
+    QTest::addColumn<QString>("damagedBeforeOpen"); // a table whose page is overwritten, if any
+    QTest::addColumn<bool>("damagedAfterOpen"); // the episode table, once the store is open
+    QTest::addColumn<QString>("blocked"); // "part" or "backup": where the copy cannot go
+    QTest::addColumn<bool>("damageTold");
+    // The copy holds the file as it was at open, so it speaks for then.
+    QTest::newRow("sound") << QString() << false << QString() << false;
+    QTest::newRow("sound at open, damaged since") << QString() << true << QString() << false;
+    QTest::newRow("damaged episode page") << "episode" << false << QString() << true;
+    QTest::newRow("damaged index page") << "episode_date" << false << QString() << true;
+    // Read through but not put in place: that says nothing of damage.
+    QTest::newRow("sound, copy not put in place") << QString() << false << "backup" << false;
+    QTest::newRow("damaged, copy not put in place") << "episode" << false << "backup" << true;
+    // Never checked: the file itself is.
+    QTest::newRow("copy not written, damaged since") << QString() << true << "part" << true;
+}
+
+void tst_storeHealth::startCopyIsTaken()
+{
+    QFETCH(QString, damagedBeforeOpen);
+    QFETCH(bool, damagedAfterOpen);
+    QFETCH(QString, blocked);
+    QFETCH(bool, damageTold);
+    temporaryHome home;
+    storeWithCopy();
+    if (!damagedBeforeOpen.isEmpty())
+        damagePage(localStore::databasePath(), damagedBeforeOpen);
+    if (blocked == QLatin1String("backup"))
+        blockWithFolder(localStore::backupPath());
+    if (blocked == QLatin1String("part"))
+        blockWithFolder(localStore::backupPath() + QStringLiteral(".part"));
+    const QByteArray keptCopy = contents(localStore::backupPath());
+    if (QTest::currentTestFailed())
+        return;
+
+    localStore store;
+    QCOMPARE(store.open(), QString());
+    if (damagedAfterOpen)
+        damagePage(localStore::databasePath(), QStringLiteral("episode"));
+    if (QTest::currentTestFailed())
+        return;
+    storeHealth health(store.dbLock);
+    QThread *resultThread = nullptr;
+    QStringList findings;
+    connect(&health, &storeHealth::checked, this, [&](const QStringList &found) {
+        resultThread = QThread::currentThread();
+        findings = found;
+    });
+    QSignalSpy warnings(&health, &storeHealth::damaged);
+    health.start(store.openCheck());
+    QTRY_VERIFY(resultThread);
+    QCOMPARE(resultThread, thread());
+
+    // What a check of the file itself finds now, which is what it found at
+    // open where the file was damaged before it.
+    QStringList fileFindings;
+    {
+        threadConnection connection;
+        fileFindings = storeHealth::quickCheck(connection.database());
+    }
+    QCOMPARE(fileFindings.isEmpty(), damagedBeforeOpen.isEmpty() && !damagedAfterOpen);
+    QCOMPARE(findings, damageTold ? fileFindings : QStringList());
+    if (!damageTold) {
+        QCOMPARE(warnings.count(), 0);
+    } else {
+        QCOMPARE(warnings.count(), 1);
+        const QString backup = localStore::backupPath();
+        QCOMPARE(warnings.at(0).at(0).toString(),
+            storeHealth::damageWarning(localStore::databasePath(), backup, QFile::exists(backup), fileFindings));
+    }
+    // A damaged copy never replaces the last good one.
+    if (!damagedBeforeOpen.isEmpty())
+        QCOMPARE(contents(localStore::backupPath()), keptCopy);
 }
 
 QTEST_GUILESS_MAIN(tst_storeHealth)

@@ -2,6 +2,7 @@
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -85,18 +86,35 @@ constexpr int sqliteCantOpen = 14;
 
 // A write that needs a fresh page and changes the schema page, undone within
 // the same transaction, so a store that passes has really been written.
-QSqlError writeCheck(QSqlDatabase db)
+// `within`, when given, runs in that transaction too: a new store is created
+// with the check's own commit. Without `commit` the transaction is rolled
+// back: the lock, the journal beside the file (its first page written to it)
+// and the schema are proved, nothing reaches the file and nothing is synced.
+QSqlError writeCheck(QSqlDatabase db, bool commit, void (*within)(QSqlDatabase) = nullptr)
 {
     QSqlQuery q(db);
+    const auto run = [&q](const char *statement) {
+        if (q.exec(QLatin1String(statement)))
+            return QSqlError();
+        const QSqlError error = q.lastError();
+        q.exec(QStringLiteral("ROLLBACK"));
+        return error;
+    };
     for (const char *statement :
-        { "BEGIN IMMEDIATE", "CREATE TABLE kestro_write_check (x)", "DROP TABLE kestro_write_check", "COMMIT" }) {
-        if (!q.exec(QLatin1String(statement))) {
-            const QSqlError error = q.lastError();
-            q.exec(QStringLiteral("ROLLBACK"));
+        { "BEGIN IMMEDIATE", "CREATE TABLE kestro_write_check (x)", "DROP TABLE kestro_write_check" }) {
+        const QSqlError error = run(statement);
+        if (error.isValid())
             return error;
-        }
     }
-    return QSqlError();
+    if (within)
+        within(db);
+    return run(commit ? "COMMIT" : "ROLLBACK");
+}
+
+void createEverything(QSqlDatabase db)
+{
+    localStore::createTables(db);
+    localStore::insertDefaults(db);
 }
 
 // Adds a nullable column unless the table has it already. Names are our own.
@@ -160,8 +178,8 @@ int backupPages(sqlite3 *source, const QString &part)
 // as it is on the disk, read through SQLite's own handle of it: a descriptor
 // of our own, once closed, would drop the locks SQLite holds on the file. A
 // file in WAL mode is not whole without its log, so that one is copied page
-// by page instead.
-int copyFile(sqlite3 *source, const QString &part)
+// by page instead. With `held`, a plain file is read into it, not written.
+int copyFile(sqlite3 *source, const QString &part, QByteArray *held)
 {
     sqlite3_file *file = nullptr;
     if (sqlite3_file_control(source, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
@@ -175,13 +193,17 @@ int copyFile(sqlite3 *source, const QString &part)
     if (code == SQLITE_OK && header[18] == 2)
         return backupPages(source, part);
     QFile out(part);
-    if (code == SQLITE_OK && !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (code == SQLITE_OK && !held && !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         code = SQLITE_CANTOPEN;
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (sqlite3_int64 at = 0; code == SQLITE_OK && at < size; at += buffer.size()) {
-        const int amount = int(qMin<sqlite3_int64>(buffer.size(), size - at));
-        code = file->pMethods->xRead(file, buffer.data(), amount, at);
-        if (code == SQLITE_OK && out.write(buffer.constData(), amount) != amount)
+    constexpr sqlite3_int64 chunk = 1 << 20;
+    QByteArray buffer(held ? 0 : chunk, Qt::Uninitialized);
+    if (held)
+        held->resize(qsizetype(size));
+    for (sqlite3_int64 at = 0; code == SQLITE_OK && at < size; at += chunk) {
+        const int amount = int(qMin(chunk, size - at));
+        char *into = held ? held->data() + at : buffer.data();
+        code = file->pMethods->xRead(file, into, amount, at);
+        if (code == SQLITE_OK && !held && out.write(into, amount) != amount)
             code = SQLITE_IOERR;
     }
     return code;
@@ -234,25 +256,19 @@ QString localStore::open()
     if (!problem.isEmpty())
         return problem;
 
-    // The copy comes before anything at start changes the file.
+    // The copy comes before anything at start changes the file. It is read
+    // into memory here and written out by the check below, after the write:
+    // the write's syncs then wait for none of the copy's pages.
     QSqlError error;
+    const QString copy = backupPath();
+    const QString part = copy + QStringLiteral(".part");
+    QByteArray held;
+    bool copied = false;
     if (hasData) {
-        const QString copy = backupPath();
-        const QString part = copy + QStringLiteral(".part");
-        error = copyForBackup(db, part);
-        if (error.isValid()) {
+        error = copyForBackup(db, part, &held);
+        copied = !error.isValid();
+        if (!copied)
             warnCopyKept(copy, error);
-        } else {
-            // Reading the copy through takes a while on a large store, and
-            // nothing the start writes reaches it: the start goes on meanwhile.
-            if (backupCheck.joinable())
-                backupCheck.join();
-            backupCheck = std::thread([part, copy] {
-                const QSqlError kept = finishBackup(part, copy);
-                if (kept.isValid())
-                    warnCopyKept(copy, kept);
-            });
-        }
         // A lock is told at once rather than waited out twice; anything else
         // the write below tells in its own words.
         if (!isBusy(error))
@@ -260,15 +276,40 @@ QString localStore::open()
     }
     // SQLite opens lazily: a file that is not a database, or one we may not
     // write, only shows itself at the first statement, so make a real write.
+    // A new store is created in the same transaction, with one sync of the
+    // file; on one that has its tables the write is rolled back unsynced.
     if (!error.isValid())
-        error = writeCheck(db);
+        error = hasData ? writeCheck(db, false) : writeCheck(db, true, createEverything);
+
+    std::promise<std::optional<QStringList>> checked;
+    checkOfCopy = checked.get_future().share();
+    if (!copied) {
+        checked.set_value(std::nullopt);
+    } else {
+        // Reading the copy through takes a while on a large store, and
+        // nothing the start writes reaches it: the start goes on meanwhile.
+        if (backupCheck.joinable())
+            backupCheck.join();
+        backupCheck = std::thread([held = std::move(held), part, copy, checked = std::move(checked)]() mutable {
+            QSqlError kept = held.isNull() ? QSqlError() : writeBackupPart(held, part);
+            held = QByteArray();
+            std::optional<QStringList> rows;
+            if (!kept.isValid())
+                kept = finishBackup(part, copy, &rows);
+            checked.set_value(rows);
+            if (kept.isValid())
+                warnCopyKept(copy, kept);
+        });
+    }
     if (!error.isValid()) {
-        // One transaction: a first start creates every table, index and
-        // setting with one sync of the file instead of one per statement.
-        db.transaction();
-        createTables(db);
-        insertDefaults(db);
-        db.commit();
+        // One transaction: a missing table, index, column or setting comes
+        // back with one sync of the file; when none is missing nothing is
+        // written.
+        if (hasData) {
+            db.transaction();
+            createEverything(db);
+            db.commit();
+        }
         return QString();
     }
     // A file another program holds locked would stall every later statement
@@ -295,7 +336,7 @@ sqlite3 *localStore::sqliteHandle(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
-QSqlError localStore::copyForBackup(QSqlDatabase db, const QString &part)
+QSqlError localStore::copyForBackup(QSqlDatabase db, const QString &part, QByteArray *held)
 {
     QFile::remove(part); // left by a start that died half-way
     sqlite3 *source = sqliteHandle(db);
@@ -305,16 +346,28 @@ QSqlError localStore::copyForBackup(QSqlDatabase db, const QString &part)
     // rolled back first, until the copy is made.
     int code = sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (code == SQLITE_OK)
-        code = copyFile(source, part);
+        code = copyFile(source, part, held);
     sqlite3_exec(source, code == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) {
         QFile::remove(part);
+        if (held)
+            held->clear();
         return sqliteError(code, QString::fromUtf8(sqlite3_errstr(code)));
     }
     return QSqlError();
 }
 
-QSqlError localStore::finishBackup(const QString &part, const QString &copy)
+QSqlError localStore::writeBackupPart(const QByteArray &held, const QString &part)
+{
+    QFile out(part);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(held) == held.size() && out.flush())
+        return QSqlError();
+    const int code = out.error() == QFileDevice::OpenError ? SQLITE_CANTOPEN : SQLITE_IOERR;
+    out.remove();
+    return sqliteError(code, QString::fromUtf8(sqlite3_errstr(code)));
+}
+
+QSqlError localStore::finishBackup(const QString &part, const QString &copy, std::optional<QStringList> *rows)
 {
     // The pages are copied as they are, damaged ones too: only a copy that
     // reads through whole may replace the last good one.
@@ -332,6 +385,8 @@ QSqlError localStore::finishBackup(const QString &part, const QString &copy)
             code = stepped;
     }
     QSqlError error;
+    if (code == SQLITE_DONE && rows)
+        *rows = findings;
     if (code != SQLITE_DONE)
         error = sqliteError(code, QString::fromUtf8(sqlite3_errmsg(db)));
     else if (findings != QStringList { QStringLiteral("ok") })
@@ -358,7 +413,7 @@ bool localStore::isBusy(const QSqlError &error)
 
 QString localStore::writeProblem(QSqlDatabase db)
 {
-    return writeProblemText(writeCheck(db), folderPath(), databasePath());
+    return writeProblemText(writeCheck(db, true), folderPath(), databasePath());
 }
 
 QString localStore::writeProblemText(const QSqlError &error, const QString &folder, const QString &file)
