@@ -179,6 +179,8 @@ private slots:
     void workerConnectionSeesGuiWrites();
     void fullDiskIsTold();
     void writeCheckChangesNothing();
+    void laterStartAddsOnlyWhatIsMissing_data();
+    void laterStartAddsOnlyWhatIsMissing();
     void laterStartKeepsACopy();
     void unusableStoreKeepsTheCopy_data();
     void unusableStoreKeepsTheCopy();
@@ -511,6 +513,48 @@ void tst_localStore::writeCheckChangesNothing()
 
     QCOMPARE(localStore::writeProblem(db), QString());
     QCOMPARE(column(db, everything), before);
+}
+
+void tst_localStore::laterStartAddsOnlyWhatIsMissing_data()
+{
+    QTest::addColumn<QString>("removal"); // what a user or an older program took away
+    QTest::addColumn<QString>("count"); // what must be there again after the next start
+    QTest::newRow("nothing missing") << QString() << QString();
+    QTest::newRow("a setting") << "delete from settings where name = 'time_format'"
+                               << "select count(*) from settings where name = 'time_format'";
+    QTest::newRow("an index") << "DROP INDEX episode_end"
+                              << "select count(*) from sqlite_master where name = 'episode_end'";
+    QTest::newRow("a table") << "DROP TABLE network"
+                             << "select count(*) from sqlite_master where name = 'network'";
+}
+
+void tst_localStore::laterStartAddsOnlyWhatIsMissing()
+{
+    QFETCH(QString, removal);
+    QFETCH(QString, count);
+    temporaryHome home;
+    {
+        localStore store;
+        store.open();
+        exec(store.database(), QStringLiteral("insert into subscription (name) values ('Lost')"));
+        if (!removal.isEmpty())
+            exec(store.database(), removal);
+    }
+    const QByteArray before = contents(localStore::databasePath());
+    {
+        localStore store;
+        QCOMPARE(store.open(), QString());
+    }
+    // The write check leaves no trace; only what was missing is written.
+    if (removal.isEmpty()) {
+        QCOMPARE(contents(localStore::databasePath()), before);
+        return;
+    }
+    localStore store;
+    store.open();
+    QCOMPARE(column(store.database(), count), QStringList { QStringLiteral("1") });
+    QCOMPARE(column(store.database(), QStringLiteral("select name from subscription")),
+        QStringList { QStringLiteral("Lost") });
 }
 
 void tst_localStore::laterStartKeepsACopy()

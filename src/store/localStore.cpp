@@ -84,37 +84,37 @@ constexpr int sqliteReadOnly = 8;
 constexpr int sqliteFull = 13;
 constexpr int sqliteCantOpen = 14;
 
-// A write that needs a fresh page and changes the schema page, undone within
-// the same transaction, so a store that passes has really been written.
-// `within`, when given, runs in that transaction too: a new store is created
-// with the check's own commit. Without `commit` the transaction is rolled
-// back: the lock, the journal beside the file (its first page written to it)
-// and the schema are proved, nothing reaches the file and nothing is synced.
-QSqlError writeCheck(QSqlDatabase db, bool commit, void (*within)(QSqlDatabase) = nullptr)
+// Runs `statement`, a step of a transaction, on `q`; when it fails, rolls
+// the transaction back and tells why.
+QSqlError transactionStep(QSqlQuery &q, const char *statement)
 {
-    QSqlQuery q(db);
-    const auto run = [&q](const char *statement) {
-        if (q.exec(QLatin1String(statement)))
-            return QSqlError();
-        const QSqlError error = q.lastError();
-        q.exec(QStringLiteral("ROLLBACK"));
-        return error;
-    };
+    if (q.exec(QLatin1String(statement)))
+        return QSqlError();
+    const QSqlError error = q.lastError();
+    q.exec(QStringLiteral("ROLLBACK"));
+    return error;
+}
+
+// A write that needs a fresh page and changes the schema page, undone within
+// the transaction it opens. Even rolled back it has taken the write lock,
+// read the schema and written the journal beside the file.
+QSqlError beginWriteCheck(QSqlQuery &q)
+{
     for (const char *statement :
         { "BEGIN IMMEDIATE", "CREATE TABLE kestro_write_check (x)", "DROP TABLE kestro_write_check" }) {
-        const QSqlError error = run(statement);
+        const QSqlError error = transactionStep(q, statement);
         if (error.isValid())
             return error;
     }
-    if (within)
-        within(db);
-    return run(commit ? "COMMIT" : "ROLLBACK");
+    return QSqlError();
 }
 
-void createEverything(QSqlDatabase db)
+// The write check committed, so a store that passes has really been written.
+QSqlError writeCheck(QSqlDatabase db)
 {
-    localStore::createTables(db);
-    localStore::insertDefaults(db);
+    QSqlQuery q(db);
+    const QSqlError error = beginWriteCheck(q);
+    return error.isValid() ? error : transactionStep(q, "COMMIT");
 }
 
 // Adds a nullable column unless the table has it already. Names are our own.
@@ -178,8 +178,8 @@ int backupPages(sqlite3 *source, const QString &part)
 // as it is on the disk, read through SQLite's own handle of it: a descriptor
 // of our own, once closed, would drop the locks SQLite holds on the file. A
 // file in WAL mode is not whole without its log, so that one is copied page
-// by page instead. With `held`, a plain file is read into it, not written.
-int copyFile(sqlite3 *source, const QString &part, QByteArray *held)
+// by page instead.
+int copyFile(sqlite3 *source, const QString &part)
 {
     sqlite3_file *file = nullptr;
     if (sqlite3_file_control(source, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
@@ -193,20 +193,52 @@ int copyFile(sqlite3 *source, const QString &part, QByteArray *held)
     if (code == SQLITE_OK && header[18] == 2)
         return backupPages(source, part);
     QFile out(part);
-    if (code == SQLITE_OK && !held && !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (code == SQLITE_OK && !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         code = SQLITE_CANTOPEN;
-    constexpr sqlite3_int64 chunk = 1 << 20;
-    QByteArray buffer(held ? 0 : chunk, Qt::Uninitialized);
-    if (held)
-        held->resize(qsizetype(size));
-    for (sqlite3_int64 at = 0; code == SQLITE_OK && at < size; at += chunk) {
-        const int amount = int(qMin(chunk, size - at));
-        char *into = held ? held->data() + at : buffer.data();
-        code = file->pMethods->xRead(file, into, amount, at);
-        if (code == SQLITE_OK && !held && out.write(into, amount) != amount)
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (sqlite3_int64 at = 0; code == SQLITE_OK && at < size; at += buffer.size()) {
+        const int amount = int(qMin<sqlite3_int64>(buffer.size(), size - at));
+        code = file->pMethods->xRead(file, buffer.data(), amount, at);
+        if (code == SQLITE_OK && out.write(buffer.constData(), amount) != amount)
             code = SQLITE_IOERR;
     }
     return code;
+}
+
+// A read transaction on `source` holds the file as it is, a journal a crash
+// left rolled back first, until copyHeldFile() ends it.
+int holdFile(sqlite3 *source)
+{
+    return sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+}
+
+// Copies the file `source` holds to `part` and lets it go; `code` is what
+// holding it gave.
+int copyHeldFile(sqlite3 *source, int code, const QString &part)
+{
+    if (code == SQLITE_OK)
+        code = copyFile(source, part);
+    sqlite3_exec(source, code == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK)
+        QFile::remove(part);
+    return code;
+}
+
+QSqlError copyError(int code)
+{
+    return code == SQLITE_OK ? QSqlError() : sqliteError(code, QString::fromUtf8(sqlite3_errstr(code)));
+}
+
+// How long the Qt driver waits out another connection's lock.
+constexpr int busyTimeout = 5000;
+
+// Markers that move whenever a statement changes a row or the schema; null
+// when they cannot be read.
+QString changeMarks(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT total_changes() || ' ' || schema_version FROM pragma_schema_version"));
+    return q.next() ? q.value(0).toString() : QString();
 }
 
 } // namespace
@@ -256,62 +288,79 @@ QString localStore::open()
     if (!problem.isEmpty())
         return problem;
 
-    // The copy comes before anything at start changes the file. It is read
-    // into memory here and written out by the check below, after the write:
-    // the write's syncs then wait for none of the copy's pages.
-    QSqlError error;
-    const QString copy = backupPath();
-    const QString part = copy + QStringLiteral(".part");
-    QByteArray held;
-    bool copied = false;
-    if (hasData) {
-        error = copyForBackup(db, part, &held);
-        copied = !error.isValid();
-        if (!copied)
-            warnCopyKept(copy, error);
-        // A lock is told at once rather than waited out twice; anything else
-        // the write below tells in its own words.
-        if (!isBusy(error))
-            error = QSqlError();
-    }
-    // SQLite opens lazily: a file that is not a database, or one we may not
-    // write, only shows itself at the first statement, so make a real write.
-    // A new store is created in the same transaction, with one sync of the
-    // file; on one that has its tables the write is rolled back unsynced.
-    if (!error.isValid())
-        error = hasData ? writeCheck(db, false) : writeCheck(db, true, createEverything);
-
+    // The copy comes before anything at start changes the file: a thread of
+    // its own holds the file in a read transaction, and the start goes on
+    // once it does. Writes of this connection then wait for the copy; the
+    // write check below, rolled back, takes no lock that does.
+    std::promise<QSqlError> holding;
+    std::future<QSqlError> held = holding.get_future();
+    std::promise<void> letGo;
+    std::future<void> released = letGo.get_future();
     std::promise<std::optional<QStringList>> checked;
     checkOfCopy = checked.get_future().share();
-    if (!copied) {
+    if (!hasData) {
+        holding.set_value(QSqlError());
+        letGo.set_value();
         checked.set_value(std::nullopt);
     } else {
-        // Reading the copy through takes a while on a large store, and
-        // nothing the start writes reaches it: the start goes on meanwhile.
         if (backupCheck.joinable())
             backupCheck.join();
-        backupCheck = std::thread([held = std::move(held), part, copy, checked = std::move(checked)]() mutable {
-            QSqlError kept = held.isNull() ? QSqlError() : writeBackupPart(held, part);
-            held = QByteArray();
+        const QString copy = backupPath();
+        const QString part = copy + QStringLiteral(".part");
+        backupCheck = std::thread([path = databasePath(), copy, part, holding = std::move(holding),
+                                      letGo = std::move(letGo), checked = std::move(checked)]() mutable {
+            QFile::remove(part); // left by a start that died half-way
+            sqlite3 *source = nullptr;
+            int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &source, SQLITE_OPEN_READWRITE, nullptr);
+            if (code == SQLITE_OK) {
+                sqlite3_busy_timeout(source, busyTimeout);
+                code = holdFile(source);
+            }
+            holding.set_value(copyError(code));
+            code = copyHeldFile(source, code, part);
+            sqlite3_close(source);
+            letGo.set_value();
+            // Reading the copy through takes a while on a large store, and
+            // nothing the start writes reaches it: the start goes on meanwhile.
             std::optional<QStringList> rows;
-            if (!kept.isValid())
-                kept = finishBackup(part, copy, &rows);
+            const QSqlError kept = code != SQLITE_OK ? copyError(code) : finishBackup(part, copy, &rows);
             checked.set_value(rows);
             if (kept.isValid())
                 warnCopyKept(copy, kept);
         });
     }
+    // A lock is told at once rather than waited out twice; anything else the
+    // write below tells in its own words.
+    QSqlError error = held.get();
+    if (!isBusy(error))
+        error = QSqlError();
+    // SQLite opens lazily: a file that is not a database, or one we may not
+    // write, only shows itself at the first statement, so make a real write.
+    // What the store lacks (all of it at a first start; a table, index,
+    // column or setting an older program or a user removed) is added in the
+    // same transaction. With nothing added the transaction is rolled back:
+    // nothing reaches the file and nothing is synced.
     if (!error.isValid()) {
-        // One transaction: a missing table, index, column or setting comes
-        // back with one sync of the file; when none is missing nothing is
-        // written.
-        if (hasData) {
-            db.transaction();
-            createEverything(db);
-            db.commit();
+        QSqlQuery q(db);
+        error = beginWriteCheck(q);
+        if (!error.isValid()) {
+            const QString before = changeMarks(db);
+            createTables(db);
+            insertDefaults(db);
+            const QString after = changeMarks(db);
+            // A statement that failed hard ended the transaction: what it
+            // would have added is missing, as it always was when that failed.
+            sqlite3 *handle = sqliteHandle(db);
+            if (handle && sqlite3_get_autocommit(handle))
+                return QString();
+            const bool added = !hasData || before.isNull() || after != before;
+            if (added)
+                released.wait();
+            error = transactionStep(q, added ? "COMMIT" : "ROLLBACK");
         }
-        return QString();
     }
+    if (!error.isValid())
+        return QString();
     // A file another program holds locked would stall every later statement
     // for the busy time-out; carry on without it.
     if (isBusy(error))
@@ -336,35 +385,13 @@ sqlite3 *localStore::sqliteHandle(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
-QSqlError localStore::copyForBackup(QSqlDatabase db, const QString &part, QByteArray *held)
+QSqlError localStore::copyForBackup(QSqlDatabase db, const QString &part)
 {
     QFile::remove(part); // left by a start that died half-way
     sqlite3 *source = sqliteHandle(db);
     if (!source)
         return QSqlError(QStringLiteral("The database is not open."), QString(), QSqlError::ConnectionError);
-    // A read transaction holds the file as it is, a journal a crash left
-    // rolled back first, until the copy is made.
-    int code = sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (code == SQLITE_OK)
-        code = copyFile(source, part, held);
-    sqlite3_exec(source, code == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-    if (code != SQLITE_OK) {
-        QFile::remove(part);
-        if (held)
-            held->clear();
-        return sqliteError(code, QString::fromUtf8(sqlite3_errstr(code)));
-    }
-    return QSqlError();
-}
-
-QSqlError localStore::writeBackupPart(const QByteArray &held, const QString &part)
-{
-    QFile out(part);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(held) == held.size() && out.flush())
-        return QSqlError();
-    const int code = out.error() == QFileDevice::OpenError ? SQLITE_CANTOPEN : SQLITE_IOERR;
-    out.remove();
-    return sqliteError(code, QString::fromUtf8(sqlite3_errstr(code)));
+    return copyError(copyHeldFile(source, holdFile(source), part));
 }
 
 QSqlError localStore::finishBackup(const QString &part, const QString &copy, std::optional<QStringList> *rows)
@@ -413,7 +440,7 @@ bool localStore::isBusy(const QSqlError &error)
 
 QString localStore::writeProblem(QSqlDatabase db)
 {
-    return writeProblemText(writeCheck(db, true), folderPath(), databasePath());
+    return writeProblemText(writeCheck(db), folderPath(), databasePath());
 }
 
 QString localStore::writeProblemText(const QSqlError &error, const QString &folder, const QString &file)

@@ -50,10 +50,7 @@ public:
     // a read transaction on `db`, then a check of that copy that puts it in
     // place as `copy` when sound and removes it otherwise. The check may run on
     // any thread.
-    // When `held` is given, a file that is whole by itself is read into it
-    // instead, for writeBackupPart() to write out later; `part` is then left alone.
-    static QSqlError copyForBackup(QSqlDatabase db, const QString &part, QByteArray *held = nullptr);
-    static QSqlError writeBackupPart(const QByteArray &held, const QString &part);
+    static QSqlError copyForBackup(QSqlDatabase db, const QString &part);
     // `rows`, when given, gets the rows quick_check gave on the copy once it
     // read the copy through, whatever they say; it stays empty when the check
     // could not run to its end.
@@ -208,8 +205,8 @@ public:
 
 private:
     QString connectionName;
-    // Checks the copy taken at open() and puts it in place; joined when the
-    // store goes, so the copy is settled by then.
+    // Takes the copy at open(), checks it and puts it in place; joined when
+    // the store goes, so the copy is settled by then.
     std::thread backupCheck;
     copyCheck checkOfCopy;
 };
