@@ -174,6 +174,7 @@ private slots:
     void unknownSettingNameIsNotRun();
     void sweepKeepsSharedNetwork();
     void sweepAfterLastSubscription();
+    void sweepFindsEveryOrphanedShow();
     void unopenableStoreIsReported_data();
     void unopenableStoreIsReported();
     void workerConnectionSeesGuiWrites();
@@ -382,6 +383,30 @@ void tst_localStore::sweepAfterLastSubscription()
         QCOMPARE(column(db, QStringLiteral("select count(*) from %1").arg(QLatin1String(table))),
             QStringList { QStringLiteral("0") });
     }
+}
+
+void tst_localStore::sweepFindsEveryOrphanedShow()
+{
+    temporaryHome home;
+    localStore store;
+    store.open();
+    QSqlDatabase db = store.database();
+    exec(db, QStringLiteral("insert into subscription (name) values ('A'), ('B'), ('C')"));
+    exec(db, QStringLiteral("insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')"));
+    exec(db,
+        QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60), "
+                       "(2, 1, '20:00', 60), (3, 1, '20:00', 60)"));
+    // Shows 0, 4 and 6 are gone: below, between and above the ones kept,
+    // each with more than one episode.
+    for (int showId : { 4, 0, 1, 6, 2, 4, 3, 0, 6, 1 }) {
+        exec(db,
+            QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
+                           "values (%1, '01x01', 'e%1', '', '2011-01-01', '20:00:00', '21:00:00', 3, 'true')")
+                .arg(showId));
+    }
+    store.sweepOrphans();
+    QCOMPARE(column(db, QStringLiteral("select name from episode order by show_id")),
+        QStringList({ QStringLiteral("e1"), QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3") }));
 }
 
 void tst_localStore::unopenableStoreIsReported_data()

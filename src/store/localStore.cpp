@@ -597,9 +597,11 @@ void localStore::sweepOrphans(QSqlDatabase db)
     q.exec(QStringLiteral("delete from show where subscription_id not in (select rowid from subscription);"));
     q.exec(QStringLiteral("delete from network where network.rowid not in (select network_id from show);"));
     // The shows the episodes belong to are read from the episode(show_id)
-    // index, not from every episode row.
-    q.exec(QStringLiteral("delete from episode where show_id in (select distinct show_id from episode where show_id "
-                          "not in (select rowid from show));"));
+    // index, one seek per show rather than one step per episode.
+    q.exec(QStringLiteral("delete from episode where show_id in (with recursive ids(id) as (select min(show_id) from "
+                          "episode union all select (select min(show_id) from episode where show_id > ids.id) from ids "
+                          "where ids.id is not null) select id from ids where id is not null and id not in (select "
+                          "rowid from show));"));
 }
 
 threadConnection::threadConnection()
