@@ -81,17 +81,19 @@ void tst_storeHealth::startCopyIsTaken_data()
     QTest::addColumn<QString>("damagedBeforeOpen"); // a table whose page is overwritten, if any
     QTest::addColumn<bool>("damagedAfterOpen"); // the episode table, once the store is open
     QTest::addColumn<QString>("blocked"); // "part" or "backup": where the copy cannot go
+    QTest::addColumn<bool>("copyGiven"); // else start() checks the file itself
     QTest::addColumn<bool>("damageTold");
     // The copy holds the file as it was at open, so it speaks for then.
-    QTest::newRow("sound") << QString() << false << QString() << false;
-    QTest::newRow("sound at open, damaged since") << QString() << true << QString() << false;
-    QTest::newRow("damaged episode page") << "episode" << false << QString() << true;
-    QTest::newRow("damaged index page") << "episode_date" << false << QString() << true;
+    QTest::newRow("sound") << QString() << false << QString() << true << false;
+    QTest::newRow("sound at open, damaged since") << QString() << true << QString() << true << false;
+    QTest::newRow("damaged episode page") << "episode" << false << QString() << true << true;
+    QTest::newRow("damaged index page") << "episode_date" << false << QString() << true << true;
     // Read through but not put in place: that says nothing of damage.
-    QTest::newRow("sound, copy not put in place") << QString() << false << "backup" << false;
-    QTest::newRow("damaged, copy not put in place") << "episode" << false << "backup" << true;
+    QTest::newRow("sound, copy not put in place") << QString() << false << "backup" << true << false;
+    QTest::newRow("damaged, copy not put in place") << "episode" << false << "backup" << true << true;
     // Never checked: the file itself is.
-    QTest::newRow("copy not written, damaged since") << QString() << true << "part" << true;
+    QTest::newRow("copy not written, damaged since") << QString() << true << "part" << true << true;
+    QTest::newRow("no copy given, damaged since") << QString() << true << QString() << false << true;
 }
 
 void tst_storeHealth::startCopyIsTaken()
@@ -99,6 +101,7 @@ void tst_storeHealth::startCopyIsTaken()
     QFETCH(QString, damagedBeforeOpen);
     QFETCH(bool, damagedAfterOpen);
     QFETCH(QString, blocked);
+    QFETCH(bool, copyGiven);
     QFETCH(bool, damageTold);
     temporaryHome home;
     storeWithCopy();
@@ -126,7 +129,10 @@ void tst_storeHealth::startCopyIsTaken()
         findings = found;
     });
     QSignalSpy warnings(&health, &storeHealth::damaged);
-    health.start(store.openCheck());
+    if (copyGiven)
+        health.start(store.openCheck());
+    else
+        health.start();
     QTRY_VERIFY(resultThread);
     QCOMPARE(resultThread, thread());
 
