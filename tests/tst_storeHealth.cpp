@@ -117,8 +117,11 @@ void tst_storeHealth::startCopyIsTaken()
 
     localStore store;
     QCOMPARE(store.open(), QString());
-    if (damagedAfterOpen)
+    // Damage that goes past SQLite's locks, after the copy was taken.
+    if (damagedAfterOpen) {
+        store.openCheck().wait();
         damagePage(localStore::databasePath(), QStringLiteral("episode"));
+    }
     if (QTest::currentTestFailed())
         return;
     storeHealth health(store.dbLock);

@@ -229,6 +229,24 @@ QSqlError copyError(int code)
     return code == SQLITE_OK ? QSqlError() : sqliteError(code, QString::fromUtf8(sqlite3_errstr(code)));
 }
 
+// Run on a thread of its own: copies the file `source` holds to `part`, lets
+// the file go and closes `source`, then puts the copy in place as `copy` when
+// it reads through sound. `checked` gets the rows of that check.
+void keepHeldCopy(sqlite3 *source, const QString &copy, const QString &part, std::promise<void> letGo,
+    std::promise<std::optional<QStringList>> checked)
+{
+    const int code = copyHeldFile(source, SQLITE_OK, part);
+    sqlite3_close(source);
+    letGo.set_value();
+    // Reading the copy through takes a while on a large store, and nothing
+    // the start writes reaches it: the start goes on meanwhile.
+    std::optional<QStringList> rows;
+    const QSqlError kept = code != SQLITE_OK ? copyError(code) : localStore::finishBackup(part, copy, &rows);
+    checked.set_value(rows);
+    if (kept.isValid())
+        warnCopyKept(copy, kept);
+}
+
 // How long the Qt driver waits out another connection's lock.
 constexpr int busyTimeout = 5000;
 
@@ -288,52 +306,46 @@ QString localStore::open()
     if (!problem.isEmpty())
         return problem;
 
-    // The copy comes before anything at start changes the file: a thread of
-    // its own holds the file in a read transaction, and the start goes on
-    // once it does. Writes of this connection then wait for the copy; the
+    // The copy comes before anything at start changes the file: a second
+    // connection holds the file in a read transaction, and a thread copies it
+    // from there and lets it go. Writes of this connection wait for that; the
     // write check below, rolled back, takes no lock that does.
-    std::promise<QSqlError> holding;
-    std::future<QSqlError> held = holding.get_future();
+    QSqlError error;
     std::promise<void> letGo;
     std::future<void> released = letGo.get_future();
     std::promise<std::optional<QStringList>> checked;
     checkOfCopy = checked.get_future().share();
-    if (!hasData) {
-        holding.set_value(QSqlError());
-        letGo.set_value();
-        checked.set_value(std::nullopt);
-    } else {
-        if (backupCheck.joinable())
-            backupCheck.join();
+    bool copying = false;
+    if (hasData) {
         const QString copy = backupPath();
         const QString part = copy + QStringLiteral(".part");
-        backupCheck = std::thread([path = databasePath(), copy, part, holding = std::move(holding),
-                                      letGo = std::move(letGo), checked = std::move(checked)]() mutable {
-            QFile::remove(part); // left by a start that died half-way
-            sqlite3 *source = nullptr;
-            int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &source, SQLITE_OPEN_READWRITE, nullptr);
-            if (code == SQLITE_OK) {
-                sqlite3_busy_timeout(source, busyTimeout);
-                code = holdFile(source);
-            }
-            holding.set_value(copyError(code));
-            code = copyHeldFile(source, code, part);
+        QFile::remove(part); // left by a start that died half-way
+        sqlite3 *source = nullptr;
+        int code
+            = sqlite3_open_v2(QFile::encodeName(databasePath()).constData(), &source, SQLITE_OPEN_READWRITE, nullptr);
+        if (code == SQLITE_OK) {
+            sqlite3_busy_timeout(source, busyTimeout);
+            code = holdFile(source);
+        }
+        error = copyError(code);
+        if (error.isValid()) {
             sqlite3_close(source);
-            letGo.set_value();
-            // Reading the copy through takes a while on a large store, and
-            // nothing the start writes reaches it: the start goes on meanwhile.
-            std::optional<QStringList> rows;
-            const QSqlError kept = code != SQLITE_OK ? copyError(code) : finishBackup(part, copy, &rows);
-            checked.set_value(rows);
-            if (kept.isValid())
-                warnCopyKept(copy, kept);
-        });
+            warnCopyKept(copy, error);
+        } else {
+            if (backupCheck.joinable())
+                backupCheck.join();
+            backupCheck = std::thread(keepHeldCopy, source, copy, part, std::move(letGo), std::move(checked));
+            copying = true;
+        }
+        // A lock is told at once rather than waited out twice; anything else
+        // the write below tells in its own words.
+        if (!isBusy(error))
+            error = QSqlError();
     }
-    // A lock is told at once rather than waited out twice; anything else the
-    // write below tells in its own words.
-    QSqlError error = held.get();
-    if (!isBusy(error))
-        error = QSqlError();
+    if (!copying) {
+        letGo.set_value();
+        checked.set_value(std::nullopt);
+    }
     // SQLite opens lazily: a file that is not a database, or one we may not
     // write, only shows itself at the first statement, so make a real write.
     // What the store lacks (all of it at a first start; a table, index,
