@@ -5,10 +5,29 @@
 #include <QThread>
 #include <QtTest>
 
+#include <functional>
+
 #include "store/localStore.h"
 #include "store/storeHealth.h"
 #include "storeFixture.h"
 #include "testSupport.h"
+
+namespace {
+
+// Starts `health` through `start` and waits for its `checked`: what it found
+// and the thread that heard it.
+void awaitCheck(storeHealth &health, const std::function<void()> &start, QThread *&resultThread, QStringList &findings)
+{
+    QObject receiver;
+    QObject::connect(&health, &storeHealth::checked, &receiver, [&](const QStringList &found) {
+        resultThread = QThread::currentThread();
+        findings = found;
+    });
+    start();
+    QTRY_VERIFY(resultThread);
+}
+
+} // namespace
 
 class tst_storeHealth : public QObject
 {
@@ -42,15 +61,13 @@ void tst_storeHealth::damageIsReported()
     localStore store;
     store.open();
     storeHealth health(store.dbLock);
+    QSignalSpy warnings(&health, &storeHealth::damaged);
     QThread *resultThread = nullptr;
     QStringList findings;
-    connect(&health, &storeHealth::checked, this, [&](const QStringList &found) {
-        resultThread = QThread::currentThread();
-        findings = found;
-    });
-    QSignalSpy warnings(&health, &storeHealth::damaged);
-    health.start();
-    QTRY_VERIFY(resultThread);
+    awaitCheck(
+        health, [&] { health.start(); }, resultThread, findings);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(resultThread, thread());
 
     QCOMPARE(findings.isEmpty(), damaged.isEmpty());
@@ -125,18 +142,13 @@ void tst_storeHealth::startCopyIsTaken()
     if (QTest::currentTestFailed())
         return;
     storeHealth health(store.dbLock);
+    QSignalSpy warnings(&health, &storeHealth::damaged);
     QThread *resultThread = nullptr;
     QStringList findings;
-    connect(&health, &storeHealth::checked, this, [&](const QStringList &found) {
-        resultThread = QThread::currentThread();
-        findings = found;
-    });
-    QSignalSpy warnings(&health, &storeHealth::damaged);
-    if (copyGiven)
-        health.start(store.openCheck());
-    else
-        health.start();
-    QTRY_VERIFY(resultThread);
+    awaitCheck(
+        health, [&] { copyGiven ? health.start(store.openCheck()) : health.start(); }, resultThread, findings);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(resultThread, thread());
 
     // What a check of the file itself finds now, which is what it found at
