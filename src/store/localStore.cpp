@@ -605,15 +605,25 @@ void localStore::sweepOrphans() const
 
 void localStore::sweepOrphans(QSqlDatabase db)
 {
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("delete from show where subscription_id not in (select rowid from subscription);"));
-    q.exec(QStringLiteral("delete from network where network.rowid not in (select network_id from show);"));
+    // A delete takes the file's write lock even when it removes nothing, and
+    // at start the copy being taken holds the file: each runs only when a read
+    // finds a row for it (or cannot tell).
+    const auto sweep = [&db](const QString &table, const QString &orphaned) {
+        QSqlQuery q(db);
+        const bool read = q.exec(QStringLiteral("select 1 from %1 where %2 limit 1").arg(table, orphaned));
+        if (read && !q.next())
+            return;
+        q.finish();
+        q.exec(QStringLiteral("delete from %1 where %2;").arg(table, orphaned));
+    };
+    sweep(QStringLiteral("show"), QStringLiteral("subscription_id not in (select rowid from subscription)"));
+    sweep(QStringLiteral("network"), QStringLiteral("network.rowid not in (select network_id from show)"));
     // The shows the episodes belong to are read from the episode(show_id)
     // index, one seek per show rather than one step per episode.
-    q.exec(QStringLiteral("delete from episode where show_id in (with recursive ids(id) as (select min(show_id) from "
-                          "episode union all select (select min(show_id) from episode where show_id > ids.id) from ids "
-                          "where ids.id is not null) select id from ids where id is not null and id not in (select "
-                          "rowid from show));"));
+    sweep(QStringLiteral("episode"),
+        QStringLiteral("show_id in (with recursive ids(id) as (select min(show_id) from episode union all select "
+                       "(select min(show_id) from episode where show_id > ids.id) from ids where ids.id is not null) "
+                       "select id from ids where id is not null and id not in (select rowid from show))"));
 }
 
 threadConnection::threadConnection()
