@@ -22,6 +22,13 @@ template<std::size_t N> void fillStore(const char *const (&statements)[N])
         QVERIFY2(q.exec(QLatin1String(statement)), statement);
 }
 
+// The whole of the file at `path`, empty when it cannot be read.
+inline QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The rows `sql` gives on `db`, each as its columns joined by "|".
 inline QStringList queryRows(QSqlDatabase db, const QString &sql)
 {

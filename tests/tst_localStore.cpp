@@ -60,12 +60,6 @@ QList<QStringList> inCopy(const QStringList &statements)
     return found;
 }
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The folder and file modes a row asks for, for as long as it lives. Root
 // writes through any mode, so a suite run as root runs the row as nobody
 // (saving root to come back to).
@@ -124,14 +118,31 @@ private:
     const QString name = QStringLiteral("other writer");
 };
 
-// A disk of one page mounted on `folder` for as long as this lives; only root may.
+// A disk of `pages` pages mounted on `folder` for as long as this lives; only root may.
+// The bytes of a database of one table of our own, none of the store's.
+QByteArray smallDatabase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("small.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("small"));
+        db.setDatabaseName(path);
+        if (db.open())
+            QSqlQuery(db).exec(QStringLiteral("CREATE TABLE other (x)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("small"));
+    return contents(path);
+}
+
 class tinyDisk
 {
 public:
-    explicit tinyDisk(const QString &folder)
+    explicit tinyDisk(const QString &folder, int pages = 1)
         : path(QFile::encodeName(folder))
     {
-        mounted = ::mount("tmpfs", path.constData(), "tmpfs", 0, "size=4k") == 0;
+        const QByteArray size = "size=" + QByteArray::number(pages * 4) + 'k';
+        mounted = ::mount("tmpfs", path.constData(), "tmpfs", 0, size.constData()) == 0;
     }
     ~tinyDisk()
     {
@@ -163,11 +174,14 @@ private slots:
     void unknownSettingNameIsNotRun();
     void sweepKeepsSharedNetwork();
     void sweepAfterLastSubscription();
+    void sweepFindsEveryOrphanedShow();
     void unopenableStoreIsReported_data();
     void unopenableStoreIsReported();
     void workerConnectionSeesGuiWrites();
     void fullDiskIsTold();
     void writeCheckChangesNothing();
+    void laterStartAddsOnlyWhatIsMissing_data();
+    void laterStartAddsOnlyWhatIsMissing();
     void laterStartKeepsACopy();
     void unusableStoreKeepsTheCopy_data();
     void unusableStoreKeepsTheCopy();
@@ -371,6 +385,30 @@ void tst_localStore::sweepAfterLastSubscription()
     }
 }
 
+void tst_localStore::sweepFindsEveryOrphanedShow()
+{
+    temporaryHome home;
+    localStore store;
+    store.open();
+    QSqlDatabase db = store.database();
+    exec(db, QStringLiteral("insert into subscription (name) values ('A'), ('B'), ('C')"));
+    exec(db, QStringLiteral("insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')"));
+    exec(db,
+        QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60), "
+                       "(2, 1, '20:00', 60), (3, 1, '20:00', 60)"));
+    // Shows 0, 4 and 6 are gone: below, between and above the ones kept,
+    // each with more than one episode.
+    for (int showId : { 4, 0, 1, 6, 2, 4, 3, 0, 6, 1 }) {
+        exec(db,
+            QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
+                           "values (%1, '01x01', 'e%1', '', '2011-01-01', '20:00:00', '21:00:00', 3, 'true')")
+                .arg(showId));
+    }
+    store.sweepOrphans();
+    QCOMPARE(column(db, QStringLiteral("select name from episode order by show_id")),
+        QStringList({ QStringLiteral("e1"), QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3") }));
+}
+
 void tst_localStore::unopenableStoreIsReported_data()
 {
     QTest::addColumn<QString>("blockedPath"); // relative to HOME
@@ -389,6 +427,13 @@ void tst_localStore::unopenableStoreIsReported_data()
     QTest::newRow("locked by another program")
         << ".kestro/kestro.db" << QByteArray() << "is locked by another program" << hostile::lockedByOther;
     QTest::newRow("full disk at first start") << ".kestro/kestro.db" << QByteArray() << "is full" << hostile::fullDisk;
+    // A later start, on a file with something in it to keep.
+    const QByteArray kept = smallDatabase();
+    QTest::newRow("read-only folder, later start")
+        << ".kestro/kestro.db" << kept << "Make the folder writable" << hostile::readOnlyFolder;
+    QTest::newRow("read-only file, later start")
+        << ".kestro/kestro.db" << kept << "Make the file writable" << hostile::readOnlyFile;
+    QTest::newRow("full disk at a later start") << ".kestro/kestro.db" << kept << "is full" << hostile::fullDisk;
 }
 
 void tst_localStore::unopenableStoreIsReported()
@@ -399,7 +444,9 @@ void tst_localStore::unopenableStoreIsReported()
     QFETCH(hostile, setup);
     temporaryHome home;
     QDir(home.path()).mkpath(QFileInfo(blockedPath).path());
-    tinyDisk disk(setup == hostile::fullDisk ? localStore::folderPath() : QString());
+    // Room for the file and not a page more.
+    tinyDisk disk(
+        setup == hostile::fullDisk ? localStore::folderPath() : QString(), qMax(1, int(content.size() / 4096)));
     if (setup == hostile::fullDisk && !disk.mounted)
         QSKIP("mounting a small disk takes root");
     QFile blocker(home.path() + QLatin1Char('/') + blockedPath);
@@ -491,6 +538,48 @@ void tst_localStore::writeCheckChangesNothing()
 
     QCOMPARE(localStore::writeProblem(db), QString());
     QCOMPARE(column(db, everything), before);
+}
+
+void tst_localStore::laterStartAddsOnlyWhatIsMissing_data()
+{
+    QTest::addColumn<QString>("removal"); // what a user or an older program took away
+    QTest::addColumn<QString>("count"); // what must be there again after the next start
+    QTest::newRow("nothing missing") << QString() << QString();
+    QTest::newRow("a setting") << "delete from settings where name = 'time_format'"
+                               << "select count(*) from settings where name = 'time_format'";
+    QTest::newRow("an index") << "DROP INDEX episode_end"
+                              << "select count(*) from sqlite_master where name = 'episode_end'";
+    QTest::newRow("a table") << "DROP TABLE network"
+                             << "select count(*) from sqlite_master where name = 'network'";
+}
+
+void tst_localStore::laterStartAddsOnlyWhatIsMissing()
+{
+    QFETCH(QString, removal);
+    QFETCH(QString, count);
+    temporaryHome home;
+    {
+        localStore store;
+        store.open();
+        exec(store.database(), QStringLiteral("insert into subscription (name) values ('Lost')"));
+        if (!removal.isEmpty())
+            exec(store.database(), removal);
+    }
+    const QByteArray before = contents(localStore::databasePath());
+    {
+        localStore store;
+        QCOMPARE(store.open(), QString());
+    }
+    // The write check leaves no trace; only what was missing is written.
+    if (removal.isEmpty()) {
+        QCOMPARE(contents(localStore::databasePath()), before);
+        return;
+    }
+    localStore store;
+    store.open();
+    QCOMPARE(column(store.database(), count), QStringList { QStringLiteral("1") });
+    QCOMPARE(column(store.database(), QStringLiteral("select name from subscription")),
+        QStringList { QStringLiteral("Lost") });
 }
 
 void tst_localStore::laterStartKeepsACopy()

@@ -1,13 +1,33 @@
 // The quick check of the store's file, run off the GUI thread after start-up.
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
 
+#include <functional>
+
 #include "store/localStore.h"
 #include "store/storeHealth.h"
 #include "storeFixture.h"
 #include "testSupport.h"
+
+namespace {
+
+// Starts `health` through `start` and waits for its `checked`: what it found
+// and the thread that heard it.
+void awaitCheck(storeHealth &health, const std::function<void()> &start, QThread *&resultThread, QStringList &findings)
+{
+    QObject receiver;
+    QObject::connect(&health, &storeHealth::checked, &receiver, [&](const QStringList &found) {
+        resultThread = QThread::currentThread();
+        findings = found;
+    });
+    start();
+    QTRY_VERIFY(resultThread);
+}
+
+} // namespace
 
 class tst_storeHealth : public QObject
 {
@@ -16,6 +36,8 @@ class tst_storeHealth : public QObject
 private slots:
     void damageIsReported_data();
     void damageIsReported();
+    void startCopyIsTaken_data();
+    void startCopyIsTaken();
 };
 
 void tst_storeHealth::damageIsReported_data()
@@ -39,15 +61,13 @@ void tst_storeHealth::damageIsReported()
     localStore store;
     store.open();
     storeHealth health(store.dbLock);
+    QSignalSpy warnings(&health, &storeHealth::damaged);
     QThread *resultThread = nullptr;
     QStringList findings;
-    connect(&health, &storeHealth::checked, this, [&](const QStringList &found) {
-        resultThread = QThread::currentThread();
-        findings = found;
-    });
-    QSignalSpy warnings(&health, &storeHealth::damaged);
-    health.start();
-    QTRY_VERIFY(resultThread);
+    awaitCheck(
+        health, [&] { health.start(); }, resultThread, findings);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(resultThread, thread());
 
     QCOMPARE(findings.isEmpty(), damaged.isEmpty());
@@ -58,6 +78,99 @@ void tst_storeHealth::damageIsReported()
         QVERIFY2(warning.contains(localStore::backupPath()), qPrintable(warning));
         QVERIFY2(warning.contains(findings.first()), qPrintable(warning));
     }
+}
+
+namespace {
+
+// A folder with a file in it where `path` was: no file can be put there.
+void blockWithFolder(const QString &path)
+{
+    QFile::remove(path);
+    QVERIFY(QDir().mkpath(path));
+    QFile inside(path + QStringLiteral("/kept"));
+    QVERIFY(inside.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+void tst_storeHealth::startCopyIsTaken_data()
+{
+    QTest::addColumn<QString>("damagedBeforeOpen"); // a table whose page is overwritten, if any
+    QTest::addColumn<bool>("damagedAfterOpen"); // the episode table, once the store is open
+    QTest::addColumn<QString>("blocked"); // "part" or "backup": where the copy cannot go
+    QTest::addColumn<bool>("copyGiven"); // else start() checks the file itself
+    QTest::addColumn<bool>("damageTold");
+    // The copy holds the file as it was at open, so it speaks for then.
+    QTest::newRow("sound") << QString() << false << QString() << true << false;
+    QTest::newRow("sound at open, damaged since") << QString() << true << QString() << true << false;
+    QTest::newRow("damaged episode page") << "episode" << false << QString() << true << true;
+    QTest::newRow("damaged index page") << "episode_date" << false << QString() << true << true;
+    // Read through but not put in place: that says nothing of damage.
+    QTest::newRow("sound, copy not put in place") << QString() << false << "backup" << true << false;
+    QTest::newRow("damaged, copy not put in place") << "episode" << false << "backup" << true << true;
+    // Never checked: the file itself is.
+    QTest::newRow("copy not written, damaged since") << QString() << true << "part" << true << true;
+    QTest::newRow("no copy given, damaged since") << QString() << true << QString() << false << true;
+}
+
+void tst_storeHealth::startCopyIsTaken()
+{
+    QFETCH(QString, damagedBeforeOpen);
+    QFETCH(bool, damagedAfterOpen);
+    QFETCH(QString, blocked);
+    QFETCH(bool, copyGiven);
+    QFETCH(bool, damageTold);
+    temporaryHome home;
+    storeWithCopy();
+    if (!damagedBeforeOpen.isEmpty())
+        damagePage(localStore::databasePath(), damagedBeforeOpen);
+    if (blocked == QLatin1String("backup"))
+        blockWithFolder(localStore::backupPath());
+    if (blocked == QLatin1String("part"))
+        blockWithFolder(localStore::backupPath() + QStringLiteral(".part"));
+    const QByteArray keptCopy = contents(localStore::backupPath());
+    if (QTest::currentTestFailed())
+        return;
+
+    localStore store;
+    QCOMPARE(store.open(), QString());
+    // Damage that goes past SQLite's locks, after the copy was taken.
+    if (damagedAfterOpen) {
+        store.openCheck().wait();
+        damagePage(localStore::databasePath(), QStringLiteral("episode"));
+    }
+    if (QTest::currentTestFailed())
+        return;
+    storeHealth health(store.dbLock);
+    QSignalSpy warnings(&health, &storeHealth::damaged);
+    QThread *resultThread = nullptr;
+    QStringList findings;
+    awaitCheck(
+        health, [&] { copyGiven ? health.start(store.openCheck()) : health.start(); }, resultThread, findings);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(resultThread, thread());
+
+    // What a check of the file itself finds now, which is what it found at
+    // open where the file was damaged before it.
+    QStringList fileFindings;
+    {
+        threadConnection connection;
+        fileFindings = storeHealth::quickCheck(connection.database());
+    }
+    QCOMPARE(fileFindings.isEmpty(), damagedBeforeOpen.isEmpty() && !damagedAfterOpen);
+    QCOMPARE(findings, damageTold ? fileFindings : QStringList());
+    if (!damageTold) {
+        QCOMPARE(warnings.count(), 0);
+    } else {
+        QCOMPARE(warnings.count(), 1);
+        const QString backup = localStore::backupPath();
+        QCOMPARE(warnings.at(0).at(0).toString(),
+            storeHealth::damageWarning(localStore::databasePath(), backup, QFile::exists(backup), fileFindings));
+    }
+    // A damaged copy never replaces the last good one.
+    if (!damagedBeforeOpen.isEmpty())
+        QCOMPARE(contents(localStore::backupPath()), keptCopy);
 }
 
 QTEST_GUILESS_MAIN(tst_storeHealth)

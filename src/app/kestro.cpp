@@ -103,10 +103,11 @@ kestro::kestro(const QStringList &arguments)
         reportStoreProblem(data->storeProblem());
     } else {
         // A damaged page shows only when read; read the whole file through
-        // once the window is up, off this thread.
+        // once the window is up, off this thread. The store's copy, checked
+        // as it was taken, tells what this file held at open when it could.
         auto *health = new storeHealth(data->dbLock, this);
         connect(health, &storeHealth::damaged, this, &kestro::showStoreWarning);
-        QTimer::singleShot(0, health, &storeHealth::start);
+        QTimer::singleShot(0, health, [health, fileAtOpen = data->store.openCheck()] { health->start(fileAtOpen); });
     }
 }
 

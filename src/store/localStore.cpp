@@ -2,6 +2,7 @@
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -83,20 +84,37 @@ constexpr int sqliteReadOnly = 8;
 constexpr int sqliteFull = 13;
 constexpr int sqliteCantOpen = 14;
 
+// Runs `statement`, a step of a transaction, on `q`; when it fails, rolls
+// the transaction back and tells why.
+QSqlError transactionStep(QSqlQuery &q, const char *statement)
+{
+    if (q.exec(QLatin1String(statement)))
+        return QSqlError();
+    const QSqlError error = q.lastError();
+    q.exec(QStringLiteral("ROLLBACK"));
+    return error;
+}
+
 // A write that needs a fresh page and changes the schema page, undone within
-// the same transaction, so a store that passes has really been written.
+// the transaction it opens. Even rolled back it has taken the write lock,
+// read the schema and written the journal beside the file.
+QSqlError beginWriteCheck(QSqlQuery &q)
+{
+    for (const char *statement :
+        { "BEGIN IMMEDIATE", "CREATE TABLE kestro_write_check (x)", "DROP TABLE kestro_write_check" }) {
+        const QSqlError error = transactionStep(q, statement);
+        if (error.isValid())
+            return error;
+    }
+    return QSqlError();
+}
+
+// The write check committed, so a store that passes has really been written.
 QSqlError writeCheck(QSqlDatabase db)
 {
     QSqlQuery q(db);
-    for (const char *statement :
-        { "BEGIN IMMEDIATE", "CREATE TABLE kestro_write_check (x)", "DROP TABLE kestro_write_check", "COMMIT" }) {
-        if (!q.exec(QLatin1String(statement))) {
-            const QSqlError error = q.lastError();
-            q.exec(QStringLiteral("ROLLBACK"));
-            return error;
-        }
-    }
-    return QSqlError();
+    const QSqlError error = beginWriteCheck(q);
+    return error.isValid() ? error : transactionStep(q, "COMMIT");
 }
 
 // Adds a nullable column unless the table has it already. Names are our own.
@@ -187,6 +205,60 @@ int copyFile(sqlite3 *source, const QString &part)
     return code;
 }
 
+// A read transaction on `source` holds the file as it is, a journal a crash
+// left rolled back first, until copyHeldFile() ends it.
+int holdFile(sqlite3 *source)
+{
+    return sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+}
+
+// Copies the file `source` holds to `part` and lets it go; `code` is what
+// holding it gave.
+int copyHeldFile(sqlite3 *source, int code, const QString &part)
+{
+    if (code == SQLITE_OK)
+        code = copyFile(source, part);
+    sqlite3_exec(source, code == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK)
+        QFile::remove(part);
+    return code;
+}
+
+QSqlError copyError(int code)
+{
+    return code == SQLITE_OK ? QSqlError() : sqliteError(code, QString::fromUtf8(sqlite3_errstr(code)));
+}
+
+// Run on a thread of its own: copies the file `source` holds to `part`, lets
+// the file go and closes `source`, then puts the copy in place as `copy` when
+// it reads through sound. `checked` gets the rows of that check.
+void keepHeldCopy(sqlite3 *source, const QString &copy, const QString &part, std::promise<void> letGo,
+    std::promise<std::optional<QStringList>> checked)
+{
+    const int code = copyHeldFile(source, SQLITE_OK, part);
+    sqlite3_close(source);
+    letGo.set_value();
+    // Reading the copy through takes a while on a large store, and nothing
+    // the start writes reaches it: the start goes on meanwhile.
+    std::optional<QStringList> rows;
+    const QSqlError kept = code != SQLITE_OK ? copyError(code) : localStore::finishBackup(part, copy, &rows);
+    checked.set_value(rows);
+    if (kept.isValid())
+        warnCopyKept(copy, kept);
+}
+
+// How long the Qt driver waits out another connection's lock.
+constexpr int busyTimeout = 5000;
+
+// Markers that move whenever a statement changes a row or the schema; null
+// when they cannot be read.
+QString changeMarks(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT total_changes() || ' ' || schema_version FROM pragma_schema_version"));
+    return q.next() ? q.value(0).toString() : QString();
+}
+
 } // namespace
 
 localStore::localStore() = default;
@@ -234,43 +306,73 @@ QString localStore::open()
     if (!problem.isEmpty())
         return problem;
 
-    // The copy comes before anything at start changes the file.
+    // The copy comes before anything at start changes the file: a second
+    // connection holds the file in a read transaction, and a thread copies it
+    // from there and lets it go. Writes of this connection wait for that; the
+    // write check below, rolled back, takes no lock that does.
     QSqlError error;
+    std::promise<void> letGo;
+    std::future<void> released = letGo.get_future();
+    std::promise<std::optional<QStringList>> checked;
+    checkOfCopy = checked.get_future().share();
+    bool copying = false;
     if (hasData) {
         const QString copy = backupPath();
         const QString part = copy + QStringLiteral(".part");
-        error = copyForBackup(db, part);
+        QFile::remove(part); // left by a start that died half-way
+        sqlite3 *source = nullptr;
+        int code
+            = sqlite3_open_v2(QFile::encodeName(databasePath()).constData(), &source, SQLITE_OPEN_READWRITE, nullptr);
+        if (code == SQLITE_OK) {
+            sqlite3_busy_timeout(source, busyTimeout);
+            code = holdFile(source);
+        }
+        error = copyError(code);
         if (error.isValid()) {
+            sqlite3_close(source);
             warnCopyKept(copy, error);
         } else {
-            // Reading the copy through takes a while on a large store, and
-            // nothing the start writes reaches it: the start goes on meanwhile.
             if (backupCheck.joinable())
                 backupCheck.join();
-            backupCheck = std::thread([part, copy] {
-                const QSqlError kept = finishBackup(part, copy);
-                if (kept.isValid())
-                    warnCopyKept(copy, kept);
-            });
+            backupCheck = std::thread(keepHeldCopy, source, copy, part, std::move(letGo), std::move(checked));
+            copying = true;
         }
         // A lock is told at once rather than waited out twice; anything else
         // the write below tells in its own words.
         if (!isBusy(error))
             error = QSqlError();
     }
+    if (!copying) {
+        letGo.set_value();
+        checked.set_value(std::nullopt);
+    }
     // SQLite opens lazily: a file that is not a database, or one we may not
     // write, only shows itself at the first statement, so make a real write.
-    if (!error.isValid())
-        error = writeCheck(db);
+    // What the store lacks (all of it at a first start; a table, index,
+    // column or setting an older program or a user removed) is added in the
+    // same transaction. With nothing added the transaction is rolled back:
+    // nothing reaches the file and nothing is synced.
     if (!error.isValid()) {
-        // One transaction: a first start creates every table, index and
-        // setting with one sync of the file instead of one per statement.
-        db.transaction();
-        createTables(db);
-        insertDefaults(db);
-        db.commit();
-        return QString();
+        QSqlQuery q(db);
+        error = beginWriteCheck(q);
+        if (!error.isValid()) {
+            const QString before = changeMarks(db);
+            createTables(db);
+            insertDefaults(db);
+            const QString after = changeMarks(db);
+            // A statement that failed hard ended the transaction: what it
+            // would have added is missing, as it always was when that failed.
+            sqlite3 *handle = sqliteHandle(db);
+            if (handle && sqlite3_get_autocommit(handle))
+                return QString();
+            const bool added = !hasData || before.isNull() || after != before;
+            if (added)
+                released.wait();
+            error = transactionStep(q, added ? "COMMIT" : "ROLLBACK");
+        }
     }
+    if (!error.isValid())
+        return QString();
     // A file another program holds locked would stall every later statement
     // for the busy time-out; carry on without it.
     if (isBusy(error))
@@ -301,20 +403,10 @@ QSqlError localStore::copyForBackup(QSqlDatabase db, const QString &part)
     sqlite3 *source = sqliteHandle(db);
     if (!source)
         return QSqlError(QStringLiteral("The database is not open."), QString(), QSqlError::ConnectionError);
-    // A read transaction holds the file as it is, a journal a crash left
-    // rolled back first, until the copy is made.
-    int code = sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (code == SQLITE_OK)
-        code = copyFile(source, part);
-    sqlite3_exec(source, code == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-    if (code != SQLITE_OK) {
-        QFile::remove(part);
-        return sqliteError(code, QString::fromUtf8(sqlite3_errstr(code)));
-    }
-    return QSqlError();
+    return copyError(copyHeldFile(source, holdFile(source), part));
 }
 
-QSqlError localStore::finishBackup(const QString &part, const QString &copy)
+QSqlError localStore::finishBackup(const QString &part, const QString &copy, std::optional<QStringList> *rows)
 {
     // The pages are copied as they are, damaged ones too: only a copy that
     // reads through whole may replace the last good one.
@@ -332,6 +424,8 @@ QSqlError localStore::finishBackup(const QString &part, const QString &copy)
             code = stepped;
     }
     QSqlError error;
+    if (code == SQLITE_DONE && rows)
+        *rows = findings;
     if (code != SQLITE_DONE)
         error = sqliteError(code, QString::fromUtf8(sqlite3_errmsg(db)));
     else if (findings != QStringList { QStringLiteral("ok") })
@@ -511,13 +605,25 @@ void localStore::sweepOrphans() const
 
 void localStore::sweepOrphans(QSqlDatabase db)
 {
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("delete from show where subscription_id not in (select rowid from subscription);"));
-    q.exec(QStringLiteral("delete from network where network.rowid not in (select network_id from show);"));
+    // A delete takes the file's write lock even when it removes nothing, and
+    // at start the copy being taken holds the file: each runs only when a read
+    // finds a row for it (or cannot tell).
+    const auto sweep = [&db](const QString &table, const QString &orphaned) {
+        QSqlQuery q(db);
+        const bool read = q.exec(QStringLiteral("select 1 from %1 where %2 limit 1").arg(table, orphaned));
+        if (read && !q.next())
+            return;
+        q.finish();
+        q.exec(QStringLiteral("delete from %1 where %2;").arg(table, orphaned));
+    };
+    sweep(QStringLiteral("show"), QStringLiteral("subscription_id not in (select rowid from subscription)"));
+    sweep(QStringLiteral("network"), QStringLiteral("network.rowid not in (select network_id from show)"));
     // The shows the episodes belong to are read from the episode(show_id)
-    // index, not from every episode row.
-    q.exec(QStringLiteral("delete from episode where show_id in (select distinct show_id from episode where show_id "
-                          "not in (select rowid from show));"));
+    // index, one seek per show rather than one step per episode.
+    sweep(QStringLiteral("episode"),
+        QStringLiteral("show_id in (with recursive ids(id) as (select min(show_id) from episode union all select "
+                       "(select min(show_id) from episode where show_id > ids.id) from ids where ids.id is not null) "
+                       "select id from ids where id is not null and id not in (select rowid from show))"));
 }
 
 threadConnection::threadConnection()

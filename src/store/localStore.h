@@ -9,6 +9,8 @@
 #include <QVariantMap>
 #include <QVector>
 
+#include <future>
+#include <optional>
 #include <thread>
 
 #include "store/storedForms.h"
@@ -49,7 +51,17 @@ public:
     // place as `copy` when sound and removes it otherwise. The check may run on
     // any thread.
     static QSqlError copyForBackup(QSqlDatabase db, const QString &part);
-    static QSqlError finishBackup(const QString &part, const QString &copy);
+    // `rows`, when given, gets the rows quick_check gave on the copy once it
+    // read the copy through, whatever they say; it stays empty when the check
+    // could not run to its end.
+    static QSqlError finishBackup(const QString &part, const QString &copy, std::optional<QStringList> *rows = nullptr);
+
+    // The rows quick_check gave on the copy open() kept, which holds the file
+    // as it was before the start wrote to it: what a check of the file itself
+    // would then have found. Ready once that check ends; no value when no copy
+    // was made or its check did not run to its end.
+    using copyCheck = std::shared_future<std::optional<QStringList>>;
+    copyCheck openCheck() const { return checkOfCopy; }
     // The handle of the SQLite library under the connection, or null when the
     // driver gives none.
     static sqlite3 *sqliteHandle(const QSqlDatabase &db);
@@ -193,9 +205,10 @@ public:
 
 private:
     QString connectionName;
-    // Checks the copy taken at open() and puts it in place; joined when the
-    // store goes, so the copy is settled by then.
+    // Takes the copy at open(), checks it and puts it in place; joined when
+    // the store goes, so the copy is settled by then.
     std::thread backupCheck;
+    copyCheck checkOfCopy;
 };
 
 // A connection to the store's file for one worker task, opened by the thread

@@ -29,11 +29,19 @@ storeHealth::~storeHealth()
 
 void storeHealth::start()
 {
+    start(localStore::copyCheck());
+}
+
+void storeHealth::start(const localStore::copyCheck &fileAtOpen)
+{
     // One check at a time; a second start waits for the first to end.
     idle.acquire();
-    QThreadPool::globalInstance()->start([this] {
+    QThreadPool::globalInstance()->start([this, fileAtOpen] {
+        const std::optional<QStringList> rows = fileAtOpen.valid() ? fileAtOpen.get() : std::nullopt;
         QStringList findings;
-        {
+        if (rows) {
+            findings = findingsOf(*rows);
+        } else {
             threadConnection connection;
             QMutexLocker lock(&dbLock);
             findings = quickCheck(connection.database());
@@ -65,14 +73,19 @@ QStringList storeHealth::quickCheck(QSqlDatabase db)
             return {};
         return { q.lastError().text() };
     }
-    QStringList findings;
+    QStringList rows;
     while (q.next())
-        findings << q.value(0).toString();
-    if (findings == QStringList { QStringLiteral("ok") })
+        rows << q.value(0).toString();
+    return findingsOf(rows);
+}
+
+QStringList storeHealth::findingsOf(const QStringList &rows)
+{
+    if (rows == QStringList { QStringLiteral("ok") })
         return {};
-    if (findings.isEmpty())
-        findings << QStringLiteral("the check gave no answer");
-    return findings;
+    if (rows.isEmpty())
+        return { QStringLiteral("the check gave no answer") };
+    return rows;
 }
 
 QString storeHealth::damageWarning(

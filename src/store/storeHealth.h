@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+#include "store/localStore.h"
+
 // SQLite's quick_check of the store's file, run on a pool thread once the
 // program is up: reading a large file through takes a while, and a damaged page
 // otherwise only shows when a statement happens to touch it.
@@ -21,9 +23,15 @@ public:
 
     // Starts the check on the global pool; `checked` follows on this object's thread.
     void start();
+    // The same, taking the findings of `fileAtOpen`, the check of the copy the
+    // store kept as it opened, when that check ran to its end: the file is
+    // then not read through a second time.
+    void start(const localStore::copyCheck &fileAtOpen);
 
     // What quick_check finds on `db`: empty when the file is sound. The caller holds dbLock.
     static QStringList quickCheck(QSqlDatabase db);
+    // What the rows of a quick_check that ran to its end say: empty when sound.
+    static QStringList findingsOf(const QStringList &rows);
     // The warning for a damaged file: it names the file and the backup copy.
     static QString damageWarning(
         const QString &database, const QString &backup, bool backupExists, const QStringList &findings);
