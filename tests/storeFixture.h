@@ -86,10 +86,11 @@ inline void storeWithCopy()
     store.open();
 }
 
-// Overwrites the header of one page of `name` (a table or an index) in the
-// closed database at `path`, as a failing disk might: a leaf when the b-tree
-// has more than one page, else its only page.
-inline void damagePage(const QString &path, const QString &name)
+// Overwrites `length` bytes from `offset` on of one page of `name` (a table
+// or an index) in the closed database at `path`, as a failing disk might: a
+// leaf when the b-tree has more than one page, else its only page. By default
+// the page's header; from offset 8 on, a leaf's cell pointers.
+inline void damagePage(const QString &path, const QString &name, int offset = 0, int length = 32)
 {
     int page = 0;
     int pageSize = 0;
@@ -114,6 +115,6 @@ inline void damagePage(const QString &path, const QString &name)
     // An interior page (table 0x05, index 0x02) names its right-most child at bytes 8 to 11.
     if (header.at(0) == 0x05 || header.at(0) == 0x02)
         page = qFromBigEndian<quint32>(header.constData() + 8);
-    QVERIFY(file.seek(qint64(page - 1) * pageSize));
-    QCOMPARE(file.write(QByteArray(32, '\xa5')), qint64(32));
+    QVERIFY(file.seek(qint64(page - 1) * pageSize + offset));
+    QCOMPARE(file.write(QByteArray(length, '\xa5')), qint64(length));
 }

@@ -43,18 +43,22 @@ private slots:
 void tst_storeHealth::damageIsReported_data()
 {
     QTest::addColumn<QString>("damaged"); // the table or index whose page is overwritten, if any
-    QTest::newRow("healthy") << QString();
-    QTest::newRow("damaged episode page") << "episode";
-    QTest::newRow("damaged index page") << "episode_date";
+    QTest::addColumn<int>("offset"); // where on the page: 0 its header, 8 a leaf's cell pointers
+    QTest::newRow("healthy") << QString() << 0;
+    QTest::newRow("damaged episode page") << "episode" << 0;
+    QTest::newRow("damaged index page") << "episode_date" << 0;
+    // One problem per cell, which SQLite gives as lines of a single row.
+    QTest::newRow("every cell of a page") << "episode" << 8;
 }
 
 void tst_storeHealth::damageIsReported()
 {
     QFETCH(QString, damaged);
+    QFETCH(int, offset);
     temporaryHome home;
     storeWithCopy();
     if (!damaged.isEmpty())
-        damagePage(localStore::databasePath(), damaged);
+        damagePage(localStore::databasePath(), damaged, offset);
     if (QTest::currentTestFailed())
         return;
 
@@ -77,6 +81,13 @@ void tst_storeHealth::damageIsReported()
         QVERIFY2(warning.contains(localStore::databasePath()), qPrintable(warning));
         QVERIFY2(warning.contains(localStore::backupPath()), qPrintable(warning));
         QVERIFY2(warning.contains(findings.first()), qPrintable(warning));
+        // A problem a line, the first three shown: the message box must fit a screen.
+        for (const QString &finding : qAsConst(findings))
+            QVERIFY2(
+                !finding.contains(QLatin1Char('\n')) && !finding.startsWith(QLatin1String("***")), qPrintable(finding));
+        QVERIFY2(warning.count(QLatin1Char('\n')) <= 4, qPrintable(warning));
+        if (findings.size() > 3)
+            QVERIFY2(warning.contains(QStringLiteral(" (and %1 more)").arg(findings.size() - 3)), qPrintable(warning));
     }
 }
 

@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include "store/storeHealth.h"
+
 namespace {
 
 struct defaultSetting
@@ -429,7 +431,7 @@ QSqlError localStore::finishBackup(const QString &part, const QString &copy, std
     if (code != SQLITE_DONE)
         error = sqliteError(code, QString::fromUtf8(sqlite3_errmsg(db)));
     else if (findings != QStringList { QStringLiteral("ok") })
-        error = sqliteError(SQLITE_CORRUPT, findings.mid(0, 3).join(QStringLiteral("; ")));
+        error = sqliteError(SQLITE_CORRUPT, storeHealth::findingsOf(findings).mid(0, 3).join(QStringLiteral("; ")));
     sqlite3_finalize(q);
     sqlite3_close(db);
     if (error.isValid()) {

@@ -85,7 +85,16 @@ QStringList storeHealth::findingsOf(const QStringList &rows)
         return {};
     if (rows.isEmpty())
         return { QStringLiteral("the check gave no answer") };
-    return rows;
+    // SQLite puts every problem it finds in one database into one row, a line
+    // each, under a heading that names the database: one finding per line.
+    QStringList findings;
+    for (const QString &row : rows) {
+        for (const QString &line : row.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (!line.startsWith(QLatin1String("*** in database ")))
+                findings << line;
+        }
+    }
+    return findings.isEmpty() ? rows : findings;
 }
 
 QString storeHealth::damageWarning(
