@@ -99,7 +99,7 @@ bool episodeModel::validKeys(const QList<episodeSortKey> &keys)
     return true;
 }
 
-void episodeModel::setRows(QVector<episodeRow> newRows, const QList<episodeSortKey> &keysByWeight)
+void episodeModel::setRows(QVector<episodeRow> newRows, const QList<episodeSortKey> &keysByWeight, rowKeys given)
 {
     if (!widened && !newRows.isEmpty()) {
         beginInsertColumns(QModelIndex(), 6, 6);
@@ -108,15 +108,32 @@ void episodeModel::setRows(QVector<episodeRow> newRows, const QList<episodeSortK
     }
     beginResetModel();
     QVector<episodeRow> previous = std::exchange(rows, std::move(newRows));
-    for (bool &built : keysBuilt)
-        built = false;
+    for (int c = 0; c < summaryColumn; ++c) {
+        keysBuilt[c] = !given.ranks[c].isEmpty() && given.ranks[c].size() == rows.size();
+        if (keysBuilt[c]) {
+            keys[c] = std::move(given.ranks[c]);
+            rankCount[c] = given.rankCount[c];
+        }
+    }
+    // Rows read in table order go in the statement's order where the sort
+    // leaves them tied, as if they had come in it.
+    QVector<qint64> queryOrder;
+    if (given.queryOrder.size() == rows.size())
+        queryOrder = std::move(given.queryOrder);
+    given = rowKeys();
     // What a sorting proxy did: the reset rows sorted again by its last key,
     // then the new sort over them, stably. Both in one pass here.
     QList<episodeSortKey> plan = keysByWeight;
     if (resortKey.column >= 0)
         plan.append(resortKey);
-    if (!plan.isEmpty() && validKeys(plan) && rows.size() > 1) {
-        reorder(sortedOrder(plan));
+    if (!validKeys(plan))
+        plan.clear();
+    if ((!plan.isEmpty() || !queryOrder.isEmpty()) && rows.size() > 1) {
+        const QVector<int> order = sortedOrder(plan, queryOrder.isEmpty() ? nullptr : &queryOrder);
+        // The date ranks may share their data with the order: let them go
+        // first, so they are moved in place.
+        queryOrder = QVector<qint64>();
+        reorder(order);
     }
     if (!keysByWeight.isEmpty())
         resortKey = keysByWeight.first();
@@ -184,43 +201,53 @@ const QVector<qint64> &episodeModel::columnKeys(int column)
     return found;
 }
 
-QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight)
+QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight, const QVector<qint64> *lastKey)
 {
     struct key
     {
         int column;
         bool ascending;
         const QVector<qint64> *ranks; // null: compare the texts
+        int bits; // where packed
     };
+    // The leading ranked keys are packed into one number per row, the
+    // deciding key in the highest bits: most comparisons are then one
+    // comparison. Keys after those decide only ties, and are ranked only when
+    // that was done before.
     QVector<key> plan;
+    int usedBits = 0;
+    qsizetype packedKeys = 0;
     for (const episodeSortKey &k : keysByWeight) {
-        const QVector<qint64> &ranks = columnKeys(k.column);
-        plan.append({ k.column, k.order == Qt::AscendingOrder, ranks.isEmpty() ? nullptr : &ranks });
+        const bool packing = packedKeys == plan.size();
+        const QVector<qint64> *ranks = nullptr;
+        if (packing || keysBuilt[k.column]) {
+            const QVector<qint64> &built = columnKeys(k.column);
+            ranks = built.isEmpty() ? nullptr : &built;
+        }
+        int bits = 1;
+        if (ranks) {
+            while ((qint64(1) << bits) < rankCount[k.column])
+                ++bits;
+        }
+        if (packing && ranks && usedBits + bits <= 63) {
+            usedBits += bits;
+            ++packedKeys;
+        }
+        plan.append({ k.column, k.order == Qt::AscendingOrder, ranks, bits });
     }
-    // The leading ranked keys packed into one number per row, the deciding
-    // key in the highest bits: most comparisons are then one comparison.
     QVector<std::pair<quint64, int>> packed(rows.size());
     for (qsizetype r = 0; r < packed.size(); ++r)
         packed[r] = { 0, int(r) };
-    int usedBits = 0;
-    qsizetype packedKeys = 0;
-    for (const key &k : qAsConst(plan)) {
-        if (!k.ranks)
-            break;
+    for (qsizetype i = 0; i < packedKeys; ++i) {
+        const key &k = plan[i];
         const qint64 count = rankCount[k.column];
-        int bits = 1;
-        while ((qint64(1) << bits) < count)
-            ++bits;
-        if (usedBits + bits > 63)
-            break;
-        usedBits += bits;
-        ++packedKeys;
         for (auto &entry : packed) {
             const qint64 rank = (*k.ranks)[entry.second];
-            entry.first = (entry.first << bits) | quint64(k.ascending ? rank : count - 1 - rank);
+            entry.first = (entry.first << k.bits) | quint64(k.ascending ? rank : count - 1 - rank);
         }
     }
-    std::stable_sort(packed.begin(), packed.end(), [this, &plan, packedKeys](const auto &left, const auto &right) {
+    std::stable_sort(
+        packed.begin(), packed.end(), [this, &plan, packedKeys, lastKey](const auto &left, const auto &right) {
         if (left.first != right.first)
             return left.first < right.first;
         const int a = left.second;
@@ -238,7 +265,7 @@ QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight
             if (c != 0)
                 return k.ascending ? c < 0 : c > 0;
         }
-        return false;
+        return lastKey && (*lastKey)[a] < (*lastKey)[b];
     });
     QVector<int> order(packed.size());
     for (qsizetype i = 0; i < packed.size(); ++i)

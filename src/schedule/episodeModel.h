@@ -48,8 +48,9 @@ public:
     // Replaces every row in one reset.
     void setRows(QVector<episodeRow> rows);
     // The same, the new rows sorted by `keysByWeight` (see sortRows) within
-    // the reset.
-    void setRows(QVector<episodeRow> rows, const QList<episodeSortKey> &keysByWeight);
+    // the reset; `given` are their keys as worked out by the read, and put
+    // the rows in the order of the statement first where it says so.
+    void setRows(QVector<episodeRow> rows, const QList<episodeSortKey> &keysByWeight, rowKeys given = {});
     const episodeRow &row(int r) const { return rows[r]; }
     // The display text of a cell, without going through QVariant.
     const QString &text(int row, int column) const;
@@ -61,8 +62,9 @@ public:
     void sortRows(const QList<episodeSortKey> &keysByWeight);
 
 private:
-    // The new order of the rows as old row numbers.
-    QVector<int> sortedOrder(const QList<episodeSortKey> &keysByWeight);
+    // The new order of the rows as old row numbers; rows equal on every key
+    // go by `lastKey` where given, then keep their order.
+    QVector<int> sortedOrder(const QList<episodeSortKey> &keysByWeight, const QVector<qint64> *lastKey = nullptr);
     static bool validKeys(const QList<episodeSortKey> &keys);
     // Whole-number ranks of a column, in the column's sort order; empty when
     // the column has too many different texts to be worth it.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <numeric>
 
 #include "schedule/scheduleSql.h"
@@ -73,7 +74,14 @@ QVariant driverValue(sqlite3_stmt *q, int column)
 
 bool isAscii(const char *bytes, int size)
 {
-    for (int i = 0; i < size; ++i) {
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < size; ++i) {
         if (static_cast<unsigned char>(bytes[i]) >= 0x80)
             return false;
     }
@@ -111,20 +119,91 @@ bool cellBool(sqlite3_stmt *q, int column)
     return driverValue(q, column).toBool();
 }
 
-// One string per distinct text of a column that repeats.
-QString sharedText(sqlite3_stmt *q, int column, QHash<QByteArray, QString> &texts)
+// Each text's rank in case-sensitive text order, equal texts alike; `count`
+// gets the number of different ranks.
+QVector<qint64> textRanks(const QVector<QString> &texts, qint64 &count)
 {
-    if (sqlite3_column_type(q, column) == SQLITE_TEXT) {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
-        const int size = sqlite3_column_bytes(q, column);
-        // Texts and other values apart: a number and its digits read alike.
-        const QByteArray key = QByteArray::fromRawData(bytes, size);
-        auto found = texts.constFind(key);
-        if (found == texts.constEnd())
-            found = texts.insert(QByteArray(bytes, size), cellText(q, column));
+    QVector<int> byText(texts.size());
+    std::iota(byText.begin(), byText.end(), 0);
+    std::sort(byText.begin(), byText.end(),
+        [&texts](int a, int b) { return QString::compare(texts[a], texts[b], Qt::CaseSensitive) < 0; });
+    QVector<qint64> rank(texts.size());
+    qint64 next = 0;
+    for (qsizetype i = 0; i < byText.size(); ++i) {
+        if (i > 0 && texts[byText[i]] != texts[byText[i - 1]])
+            ++next;
+        rank[byText[i]] = next;
+    }
+    count = next + 1;
+    return rank;
+}
+
+// Replaces each row's number of a text by the text's rank.
+void rankByText(QVector<qint64> &ids, const QVector<QString> &texts, qint64 &count)
+{
+    const QVector<qint64> rank = textRanks(texts, count);
+    for (qint64 &id : ids)
+        id = rank[id];
+}
+
+// The different values of a column that repeats (names, numbers): one string
+// each, and a number for each that the rows are ranked by.
+class columnTexts
+{
+public:
+    int idOf(sqlite3_stmt *q, int column);
+    const QString &text(int id) const { return texts[id]; }
+    const QVector<QString> &all() const { return texts; }
+
+private:
+    int add(const QString &text, const QByteArray &bytes)
+    {
+        texts.append(text);
+        textBytes.append(bytes);
+        return int(texts.size() - 1);
+    }
+
+    // Texts of up to seven bytes, packed with their length.
+    QHash<quint64, int> shortTexts;
+    QHash<QByteArray, int> longTexts;
+    // Texts and other values apart: a number and its digits read alike.
+    QHash<QString, int> otherValues;
+    QVector<QString> texts;
+    QVector<QByteArray> textBytes; // empty for other values
+    int last = -1; // the last text found
+};
+
+int columnTexts::idOf(sqlite3_stmt *q, int column)
+{
+    if (sqlite3_column_type(q, column) != SQLITE_TEXT) {
+        const QString text = cellText(q, column);
+        auto found = otherValues.constFind(text);
+        if (found == otherValues.constEnd())
+            found = otherValues.insert(text, add(text, QByteArray()));
         return *found;
     }
-    return cellText(q, column);
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
+    const int size = sqlite3_column_bytes(q, column);
+    // The rows of a show follow each other: most names repeat the row before.
+    if (last >= 0 && textBytes[last].size() == size && std::memcmp(textBytes[last].constData(), bytes, size) == 0)
+        return last;
+    if (size <= 7) {
+        quint64 key = quint64(size) << 56;
+        for (int i = 0; i < size; ++i)
+            key |= quint64(static_cast<unsigned char>(bytes[i])) << (8 * i);
+        auto found = shortTexts.constFind(key);
+        if (found == shortTexts.constEnd())
+            found = shortTexts.insert(key, add(cellText(q, column), QByteArray(bytes, size)));
+        last = *found;
+        return last;
+    }
+    auto found = longTexts.constFind(QByteArray::fromRawData(bytes, size));
+    if (found == longTexts.constEnd()) {
+        const QByteArray key(bytes, size);
+        found = longTexts.insert(key, add(cellText(q, column), key));
+    }
+    last = *found;
+    return last;
 }
 
 QTime clockTime(int clock)
@@ -271,19 +350,29 @@ public:
         , today(query.now.date())
         , nowTime(query.now.time())
     {
+        // Up to some decades: beyond, the days go by look-up.
+        const qint64 days = range.from.daysTo(range.to) + 1;
+        if (range.from.isValid() && range.to.isValid() && days > 0 && days <= 16384) {
+            firstDay = range.from.toJulianDay();
+            airdatesInRange.resize(days * 4);
+        }
     }
 
     void addRows(QSqlQuery &q, QVector<episodeRow> &rows);
-    // The same through SQLite's own calls; `scanKeys`, when given, gets each
-    // kept row's place in date order.
-    void addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, QVector<scanKey> *scanKeys);
+    // The same through SQLite's own calls, into rows that are empty so far,
+    // with the keys the view sorts them by; `tableOrder` when the statement
+    // walks the table, so the keys also give the date index's order.
+    void addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &keys, bool tableOrder);
 
 private:
     bool staysByMask(const QDate &date, int mask) const;
     // Whether a row with these values is shown at all.
     bool stays(const QDate &date, const QTime &airTo, int mask, const QString &number) const;
     const QString &airdate(const QDate &date, int mask);
-    const QString &airtime(const QString &fromText, const QString &toText, const QTime &airTo, bool converted);
+    // The number of an Airtime text in `airtimeTexts`.
+    int airtime(const QString &fromText, const QString &toText, const QTime &airTo, bool converted);
+    int airtime(int fromClock, int toClock, const QTime &airTo, bool converted);
+    int addAirtime(const QTime &from, const QTime &to, bool converted);
 
     const scheduleQuery &query;
     const dateRange range;
@@ -293,12 +382,20 @@ private:
     const QDate today;
     const QTime nowTime;
     // Many rows share an air date and an air time; format each one once.
+    // The days of the range are looked up by place, four masks a day.
+    QVector<QString> airdatesInRange;
+    qint64 firstDay = 0;
     QHash<qint64, QString> airdates;
-    QHash<QString, QString> airtimes;
-    QHash<qint64, QString> airtimesByClock;
+    QVector<QString> airtimeTexts;
+    QHash<QString, int> airtimes;
+    QHash<qint64, int> airtimesByClock;
+    qint64 lastClock = -1;
+    int lastAirtime = -1;
     // A few hundred network and show names and numbers stand for tens of
     // thousands of cells: one shared string each.
-    QHash<QByteArray, QString> names;
+    columnTexts networks;
+    columnTexts shows;
+    columnTexts numbers;
 };
 
 bool rowReader::staysByMask(const QDate &date, int mask) const
@@ -330,6 +427,14 @@ bool rowReader::stays(const QDate &date, const QTime &airTo, int mask, const QSt
 
 const QString &rowReader::airdate(const QDate &date, int mask)
 {
+    const qint64 place = date.toJulianDay() - firstDay;
+    if (date.isValid() && mask >= 0 && mask <= 3 && place >= 0 && place < airdatesInRange.size() / 4) {
+        QString &text = airdatesInRange[place * 4 + mask];
+        // A valid date's text is never empty.
+        if (text.isNull())
+            text = scheduleRows::airdateText(date, mask);
+        return text;
+    }
     const qint64 dateKey = (date.isValid() ? date.toJulianDay() : 0) * 16 + qBound(0, mask, 15);
     auto found = airdates.constFind(dateKey);
     if (found == airdates.constEnd())
@@ -337,15 +442,33 @@ const QString &rowReader::airdate(const QDate &date, int mask)
     return *found;
 }
 
-const QString &rowReader::airtime(const QString &fromText, const QString &toText, const QTime &airTo, bool converted)
+int rowReader::addAirtime(const QTime &from, const QTime &to, bool converted)
+{
+    airtimeTexts.append(scheduleRows::airtimeText(from, to, converted, query.timeFormat));
+    return int(airtimeTexts.size() - 1);
+}
+
+int rowReader::airtime(const QString &fromText, const QString &toText, const QTime &airTo, bool converted)
 {
     const QString timeKey = fromText + QLatin1Char('/') + toText + (converted ? QLatin1Char('c') : QLatin1Char('-'));
     auto found = airtimes.constFind(timeKey);
-    if (found == airtimes.constEnd()) {
-        found = airtimes.insert(
-            timeKey, scheduleRows::airtimeText(storedForms::parseTime(fromText), airTo, converted, query.timeFormat));
-    }
+    if (found == airtimes.constEnd())
+        found = airtimes.insert(timeKey, addAirtime(storedForms::parseTime(fromText), airTo, converted));
     return *found;
+}
+
+int rowReader::airtime(int fromClock, int toClock, const QTime &airTo, bool converted)
+{
+    const qint64 key = (qint64(fromClock) * 1000000 + toClock) * 2 + (converted ? 1 : 0);
+    // The rows of a show mostly share their time.
+    if (key == lastClock)
+        return lastAirtime;
+    auto found = airtimesByClock.constFind(key);
+    if (found == airtimesByClock.constEnd())
+        found = airtimesByClock.insert(key, addAirtime(clockTime(fromClock), airTo, converted));
+    lastClock = key;
+    lastAirtime = *found;
+    return lastAirtime;
 }
 
 void rowReader::addRows(QSqlQuery &q, QVector<episodeRow> &rows)
@@ -369,12 +492,12 @@ void rowReader::addRows(QSqlQuery &q, QVector<episodeRow> &rows)
         row.summary = q.value(4).toString();
         row.date = date;
         row.airdate = airdate(date, mask);
-        row.airtime = airtime(fromText, toText, airTo, converted);
+        row.airtime = airtimeTexts[airtime(fromText, toText, airTo, converted)];
         rows.append(std::move(row));
     }
 }
 
-void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, QVector<scanKey> *scanKeys)
+void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &keys, bool tableOrder)
 {
     enum
     {
@@ -389,6 +512,19 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, QVector<scan
         maskCell,
         convertedCell
     };
+    enum
+    {
+        networkColumn,
+        showColumn,
+        numberColumn,
+        titleColumn,
+        airdateColumn,
+        airtimeColumn
+    };
+    QVector<qint64> &days = keys.ranks[airdateColumn];
+    // Rows whose stored date is not a valid fixed-width one, with their key
+    // in the date index.
+    QVector<std::pair<qsizetype, scanKey>> otherDates;
     while (sqlite3_step(q) == SQLITE_ROW) {
         const cellView dateBytes = cellView::of(q, dateCell);
         const QDate date = dateBytes.date(q, dateCell);
@@ -399,33 +535,69 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, QVector<scan
         const QTime airTo = toClock >= 0 ? clockTime(toClock) : storedForms::parseTime(cellText(q, toCell));
         const int mask = cellInt(q, maskCell);
         const bool converted = cellBool(q, convertedCell);
-        const QString number = sharedText(q, numberCell, names);
-        if (!stays(date, airTo, mask, number))
+        const int number = numbers.idOf(q, numberCell);
+        if (!stays(date, airTo, mask, numbers.text(number)))
             continue;
 
-        episodeRow row;
-        row.network = sharedText(q, networkCell, names);
-        row.show = sharedText(q, showCell, names);
-        row.number = number;
+        const int network = networks.idOf(q, networkCell);
+        const int show = shows.idOf(q, showCell);
+        const int time = fromClock >= 0 && toClock >= 0
+            ? airtime(fromClock, toClock, airTo, converted)
+            : airtime(cellText(q, fromCell), cellText(q, toCell), airTo, converted);
+        episodeRow &row = rows.emplaceBack();
+        row.network = networks.text(network);
+        row.show = shows.text(show);
+        row.number = numbers.text(number);
         row.title = cellText(q, titleCell);
         row.summary = cellText(q, summaryCell);
         row.date = date;
         row.airdate = airdate(date, mask);
-        if (fromClock >= 0 && toClock >= 0) {
-            const qint64 key = (qint64(fromClock) * 1000000 + toClock) * 2 + (converted ? 1 : 0);
-            auto found = airtimesByClock.constFind(key);
-            if (found == airtimesByClock.constEnd()) {
-                found = airtimesByClock.insert(
-                    key, scheduleRows::airtimeText(clockTime(fromClock), airTo, converted, query.timeFormat));
-            }
-            row.airtime = *found;
-        } else {
-            row.airtime = airtime(cellText(q, fromCell), cellText(q, toCell), airTo, converted);
-        }
-        if (scanKeys)
-            scanKeys->append(dateBytes.orderKey(date, q, dateCell));
-        rows.append(std::move(row));
+        row.airtime = airtimeTexts[time];
+        keys.ranks[networkColumn].append(network);
+        keys.ranks[showColumn].append(show);
+        keys.ranks[numberColumn].append(number);
+        keys.ranks[airtimeColumn].append(time);
+        days.append(date.toJulianDay());
+        if (tableOrder && !(dateBytes.fixedDate() && date.isValid()))
+            otherDates.append({ rows.size() - 1, dateBytes.orderKey(date, q, dateCell) });
     }
+
+    rankByText(keys.ranks[networkColumn], networks.all(), keys.rankCount[networkColumn]);
+    rankByText(keys.ranks[showColumn], shows.all(), keys.rankCount[showColumn]);
+    rankByText(keys.ranks[numberColumn], numbers.all(), keys.rankCount[numberColumn]);
+    rankByText(keys.ranks[airtimeColumn], airtimeTexts, keys.rankCount[airtimeColumn]);
+
+    if (tableOrder && !otherDates.isEmpty()) {
+        // Where the date index puts the rows: by the stored text, then by table order.
+        QVector<scanKey> scanKeys(rows.size());
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            scanKeys[r].day = days[r];
+        for (auto &other : otherDates)
+            scanKeys[other.first] = std::move(other.second);
+        QVector<int> order(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(
+            order.begin(), order.end(), [&scanKeys](int a, int b) { return scanKeys[a] < scanKeys[b]; });
+        keys.queryOrder.resize(rows.size());
+        for (qsizetype i = 0; i < order.size(); ++i)
+            keys.queryOrder[order[i]] = i;
+    }
+
+    // Days as ranks from 1, an invalid date (the least of all) as 0.
+    qint64 first = std::numeric_limits<qint64>::max();
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (const qint64 day : qAsConst(days)) {
+        if (day != QDate().toJulianDay()) {
+            first = std::min(first, day);
+            last = std::max(last, day);
+        }
+    }
+    for (qint64 &day : days)
+        day = day == QDate().toJulianDay() ? 0 : day - first + 1;
+    keys.rankCount[airdateColumn] = first <= last ? last - first + 2 : 1;
+    // Valid fixed-width dates order as their days.
+    if (tableOrder && otherDates.isEmpty())
+        keys.queryOrder = days;
 }
 
 // The last `airedCount` ended and the next `unairedCount` other episodes of
@@ -474,7 +646,7 @@ void readAiredUnaired(const scheduleQuery &query, const QSqlDatabase &db, rowRea
 // Steps `statement` through the connection's SQLite handle. False when it
 // could not be prepared there, so the caller runs it the ordinary way.
 bool readDirect(sqlite3 *handle, const QString &statement, const QStringList &values, rowReader &reader,
-    QVector<episodeRow> &rows, bool inDateOrder)
+    scheduleResult &result, bool tableOrder)
 {
     const QByteArray sql = statement.toUtf8();
     sqlite3_stmt *q = nullptr;
@@ -486,35 +658,18 @@ bool readDirect(sqlite3 *handle, const QString &statement, const QStringList &va
         const QByteArray value = values.at(i).toUtf8();
         sqlite3_bind_text(q, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
     }
-    QVector<scanKey> keys;
-    const qsizetype first = rows.size();
-    reader.addRows(q, rows, inDateOrder ? &keys : nullptr);
+    reader.addRows(q, result.rows, result.keys, tableOrder);
     sqlite3_finalize(q);
-    if (!inDateOrder)
-        return true;
-    // The table's order made into the date index's: by date, then table order.
-    QVector<int> order(keys.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
-    if (first == 0) {
-        scheduleRows::applyOrder(rows, std::move(order));
-    } else {
-        QVector<int> whole(rows.size());
-        std::iota(whole.begin(), whole.end(), 0);
-        for (qsizetype i = 0; i < order.size(); ++i)
-            whole[first + i] = int(first) + order[i];
-        scheduleRows::applyOrder(rows, std::move(whole));
-    }
     return true;
 }
 
 void readRange(const scheduleQuery &query, const dateRange &range, const QSqlDatabase &db, rowReader &reader,
-    QVector<episodeRow> &rows, bool direct)
+    scheduleResult &result, bool direct)
 {
     const bool byNetwork = query.network != allEntries;
     const bool byShow = query.show != allEntries;
-    // All covers the whole table: walk it rather than the date index, then
-    // put the rows in the order the index would have given.
+    // All covers the whole table: walk it rather than the date index; the
+    // keys give the order the index would have.
     const bool scan = direct && query.mode == scheduleQuery::allMode && !byShow;
     QString statement = scan ? scheduleSql::rangeScanQuery : scheduleSql::rangeQuery;
     QStringList values { storedForms::dateText(range.from), storedForms::dateText(range.to) };
@@ -527,7 +682,7 @@ void readRange(const scheduleQuery &query, const dateRange &range, const QSqlDat
         values << query.show;
     }
     if (sqlite3 *handle = direct ? localStore::sqliteHandle(db) : nullptr) {
-        if (readDirect(handle, statement, values, reader, rows, scan))
+        if (readDirect(handle, statement, values, reader, result, scan))
             return;
     }
     QSqlQuery q(db);
@@ -536,10 +691,11 @@ void readRange(const scheduleQuery &query, const dateRange &range, const QSqlDat
     for (const QString &value : qAsConst(values))
         q.addBindValue(value);
     q.exec();
-    reader.addRows(q, rows);
+    reader.addRows(q, result.rows);
 }
 
-scheduleResult readWith(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock, bool direct)
+scheduleResult readWith(
+    const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock, bool direct, qsizetype expectedRows)
 {
     scheduleResult result;
     result.seasonOffset = query.seasonOffset;
@@ -562,11 +718,12 @@ scheduleResult readWith(const scheduleQuery &query, const QSqlDatabase &db, QMut
         result.to.isValid() ? result.to : query.to };
 
     rowReader reader(query, range, result.currentSeason);
+    result.rows.reserve(expectedRows);
     QMutexLocker lock(&dbLock);
     if (query.mode == scheduleQuery::airedUnairedMode)
         readAiredUnaired(query, db, reader, result.rows);
     else
-        readRange(query, range, db, reader, result.rows, direct);
+        readRange(query, range, db, reader, result, direct);
     return result;
 }
 
@@ -576,12 +733,26 @@ namespace scheduleRows {
 
 scheduleResult read(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock)
 {
-    return readWith(query, db, dbLock, true);
+    scheduleResult result = readWith(query, db, dbLock, true, 0);
+    const QVector<qint64> &place = result.keys.queryOrder;
+    if (!place.isEmpty()) {
+        QVector<int> order(result.rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&place](int a, int b) { return place[a] < place[b]; });
+        applyOrder(result.rows, std::move(order));
+    }
+    result.keys = rowKeys();
+    return result;
+}
+
+scheduleResult readForView(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock, qsizetype expectedRows)
+{
+    return readWith(query, db, dbLock, true, expectedRows);
 }
 
 scheduleResult readThroughDriver(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock)
 {
-    return readWith(query, db, dbLock, false);
+    return readWith(query, db, dbLock, false, 0);
 }
 
 QString airdateText(const QDate &date, int mask)
