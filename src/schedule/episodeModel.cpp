@@ -21,7 +21,11 @@ int episodeModel::columnCount(const QModelIndex &parent) const
 
 const QString &episodeModel::text(int r, int column) const
 {
-    const episodeRow &e = rows[r];
+    return cell(rows[shown[r]], column);
+}
+
+const QString &episodeModel::cell(const episodeRow &e, int column)
+{
     switch (column) {
     case networkColumn:
         return e.network;
@@ -47,7 +51,7 @@ QVariant episodeModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return text(index.row(), index.column());
     if (role == dateRole && index.column() == airdateColumn)
-        return rows[index.row()].date;
+        return rows[shown[index.row()]].date;
     return {};
 }
 
@@ -108,12 +112,17 @@ void episodeModel::setRows(QVector<episodeRow> newRows, const QList<episodeSortK
     }
     beginResetModel();
     QVector<episodeRow> previous = std::exchange(rows, std::move(newRows));
+    shown.resize(rows.size());
+    std::iota(shown.begin(), shown.end(), 0);
+    // Keys worked out by the read come for every column at once; an empty one
+    // is not worth ranking, its texts are compared as they are.
+    bool givenAll = false;
+    for (const QVector<qint64> &ranks : given.ranks)
+        givenAll = givenAll || (!ranks.isEmpty() && ranks.size() == rows.size());
     for (int c = 0; c < summaryColumn; ++c) {
-        keysBuilt[c] = !given.ranks[c].isEmpty() && given.ranks[c].size() == rows.size();
-        if (keysBuilt[c]) {
-            keys[c] = std::move(given.ranks[c]);
-            rankCount[c] = given.rankCount[c];
-        }
+        keysBuilt[c] = givenAll && (given.ranks[c].isEmpty() || given.ranks[c].size() == rows.size());
+        keys[c] = keysBuilt[c] ? std::move(given.ranks[c]) : QVector<qint64>();
+        rankCount[c] = keysBuilt[c] ? given.rankCount[c] : 0;
     }
     // Rows read in table order go in the statement's order where the sort
     // leaves them tied, as if they had come in it.
@@ -129,11 +138,7 @@ void episodeModel::setRows(QVector<episodeRow> newRows, const QList<episodeSortK
     if (!validKeys(plan))
         plan.clear();
     if ((!plan.isEmpty() || !queryOrder.isEmpty()) && rows.size() > 1) {
-        const QVector<int> order = sortedOrder(plan, queryOrder.isEmpty() ? nullptr : &queryOrder);
-        // The date ranks may share their data with the order: let them go
-        // first, so they are moved in place.
-        queryOrder = QVector<qint64>();
-        reorder(order);
+        reorder(sortedOrder(plan, queryOrder.isEmpty() ? nullptr : &queryOrder));
     }
     if (!keysByWeight.isEmpty())
         resortKey = keysByWeight.first();
@@ -172,14 +177,14 @@ const QVector<qint64> &episodeModel::columnKeys(int column)
     QVector<const QString *> texts;
     QVector<int> textOf(count);
     for (qsizetype r = 0; r < count; ++r) {
-        const QString &cell = text(int(r), column);
-        auto at = distinct.constFind(cell.constData());
+        const QString &text = cell(rows[r], column);
+        auto at = distinct.constFind(text.constData());
         if (at == distinct.constEnd()) {
             // Titles differ row by row: comparing them directly is cheaper.
             if (texts.size() > 4096 && texts.size() > count / 8)
                 return found;
-            at = distinct.insert(cell.constData(), int(texts.size()));
-            texts.append(&cell);
+            at = distinct.insert(text.constData(), int(texts.size()));
+            texts.append(&text);
         }
         textOf[r] = *at;
     }
@@ -242,7 +247,7 @@ QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight
         const key &k = plan[i];
         const qint64 count = rankCount[k.column];
         for (auto &entry : packed) {
-            const qint64 rank = (*k.ranks)[entry.second];
+            const qint64 rank = (*k.ranks)[shown[entry.second]];
             entry.first = (entry.first << k.bits) | quint64(k.ascending ? rank : count - 1 - rank);
         }
     }
@@ -256,8 +261,8 @@ QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight
             const key &k = plan[i];
             int c = 0;
             if (k.ranks) {
-                const qint64 x = (*k.ranks)[a];
-                const qint64 y = (*k.ranks)[b];
+                const qint64 x = (*k.ranks)[shown[a]];
+                const qint64 y = (*k.ranks)[shown[b]];
                 c = x < y ? -1 : (y < x ? 1 : 0);
             } else {
                 c = QString::compare(text(a, k.column), text(b, k.column), Qt::CaseSensitive);
@@ -265,7 +270,7 @@ QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight
             if (c != 0)
                 return k.ascending ? c < 0 : c > 0;
         }
-        return lastKey && (*lastKey)[a] < (*lastKey)[b];
+        return lastKey && (*lastKey)[shown[a]] < (*lastKey)[shown[b]];
     });
     QVector<int> order(packed.size());
     for (qsizetype i = 0; i < packed.size(); ++i)
@@ -275,11 +280,10 @@ QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight
 
 void episodeModel::reorder(const QVector<int> &order)
 {
-    scheduleRows::applyOrder(rows, order);
-    for (int c = 0; c < summaryColumn; ++c) {
-        if (keysBuilt[c] && !keys[c].isEmpty())
-            scheduleRows::applyOrder(keys[c], order);
-    }
+    QVector<int> place(order.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        place[i] = shown[order[i]];
+    shown = std::move(place);
 }
 
 void episodeModel::sortRows(const QList<episodeSortKey> &keysByWeight)

@@ -522,6 +522,8 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &key
         airtimeColumn
     };
     QVector<qint64> &days = keys.ranks[airdateColumn];
+    for (const int column : { networkColumn, showColumn, numberColumn, airdateColumn, airtimeColumn })
+        keys.ranks[column].reserve(rows.capacity());
     // Rows whose stored date is not a valid fixed-width one, with their key
     // in the date index.
     QVector<std::pair<qsizetype, scanKey>> otherDates;
@@ -757,6 +759,28 @@ scheduleResult readThroughDriver(const scheduleQuery &query, const QSqlDatabase 
 
 QString airdateText(const QDate &date, int mask)
 {
+    // The full date of a year of four digits written directly: the schedule
+    // formats thousands of them.
+    if ((mask < 0 || mask > 2) && date.year() >= 1000 && date.year() <= 9999) {
+        static const char days[] = "MonTueWedThuFriSatSun";
+        static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        date.getDate(&year, &month, &day);
+        char text[16];
+        std::memcpy(text, days + 3 * (date.dayOfWeek() - 1), 3);
+        text[3] = ',';
+        text[4] = ' ';
+        std::memcpy(text + 5, months + 3 * (month - 1), 3);
+        text[8] = ' ';
+        text[9] = char('0' + day / 10);
+        text[10] = char('0' + day % 10);
+        text[11] = ' ';
+        for (int i = 15; i >= 12; --i, year /= 10)
+            text[i] = char('0' + year % 10);
+        return QString::fromLatin1(text, 16);
+    }
     switch (mask) {
     case 2:
         return date.toString(QStringLiteral("XXX, MMM XX yyyy"));
