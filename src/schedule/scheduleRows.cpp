@@ -48,27 +48,27 @@ struct scanKey
 
 // The text of a cell in UTF-16 as SQLite converts it, which is what the Qt
 // driver hands over.
-QString utf16Text(sqlite3_stmt *q, int column)
+QString utf16Text(sqlite3_value *v)
 {
-    const void *text = sqlite3_column_text16(q, column);
-    return QString(static_cast<const QChar *>(text), sqlite3_column_bytes16(q, column) / qsizetype(sizeof(QChar)));
+    const void *text = sqlite3_value_text16(v);
+    return QString(static_cast<const QChar *>(text), sqlite3_value_bytes16(v) / qsizetype(sizeof(QChar)));
 }
 
 // A cell as the Qt driver makes it into a value, for everything the quick
 // readings below do not cover.
-QVariant driverValue(sqlite3_stmt *q, int column)
+QVariant driverValue(sqlite3_value *v)
 {
-    switch (sqlite3_column_type(q, column)) {
+    switch (sqlite3_value_type(v)) {
     case SQLITE_BLOB:
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(q, column)), sqlite3_column_bytes(q, column));
+        return QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
     case SQLITE_INTEGER:
-        return qlonglong(sqlite3_column_int64(q, column));
+        return qlonglong(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-        return sqlite3_column_double(q, column);
+        return sqlite3_value_double(v);
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     default:
-        return utf16Text(q, column);
+        return utf16Text(v);
     }
 }
 
@@ -90,33 +90,33 @@ bool isAscii(const char *bytes, int size)
 
 // The same text as driverValue(...).toString(), without the detour for the
 // plain ASCII that nearly every cell is.
-QString cellText(sqlite3_stmt *q, int column)
+QString cellText(sqlite3_value *v)
 {
-    if (sqlite3_column_type(q, column) != SQLITE_TEXT)
-        return driverValue(q, column).toString();
-    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
-    const int size = sqlite3_column_bytes(q, column);
-    return isAscii(bytes, size) ? QString::fromLatin1(bytes, size) : utf16Text(q, column);
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
+        return driverValue(v).toString();
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    const int size = sqlite3_value_bytes(v);
+    return isAscii(bytes, size) ? QString::fromLatin1(bytes, size) : utf16Text(v);
 }
 
-int cellInt(sqlite3_stmt *q, int column)
+int cellInt(sqlite3_value *v)
 {
-    if (sqlite3_column_type(q, column) == SQLITE_INTEGER)
-        return int(sqlite3_column_int64(q, column));
-    return driverValue(q, column).toInt();
+    if (sqlite3_value_type(v) == SQLITE_INTEGER)
+        return int(sqlite3_value_int64(v));
+    return driverValue(v).toInt();
 }
 
-bool cellBool(sqlite3_stmt *q, int column)
+bool cellBool(sqlite3_value *v)
 {
-    if (sqlite3_column_type(q, column) == SQLITE_TEXT) {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
-        const int size = sqlite3_column_bytes(q, column);
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        const int size = sqlite3_value_bytes(v);
         if (size == 4 && std::memcmp(bytes, "true", 4) == 0)
             return true;
         if (size == 5 && std::memcmp(bytes, "false", 5) == 0)
             return false;
     }
-    return driverValue(q, column).toBool();
+    return driverValue(v).toBool();
 }
 
 // Each text's rank in case-sensitive text order, equal texts alike; `count`
@@ -151,7 +151,7 @@ void rankByText(QVector<qint64> &ids, const QVector<QString> &texts, qint64 &cou
 class columnTexts
 {
 public:
-    int idOf(sqlite3_stmt *q, int column);
+    int idOf(sqlite3_value *v);
     const QString &text(int id) const { return texts[id]; }
     const QVector<QString> &all() const { return texts; }
 
@@ -173,19 +173,19 @@ private:
     int last = -1; // the last text found
 };
 
-int columnTexts::idOf(sqlite3_stmt *q, int column)
+int columnTexts::idOf(sqlite3_value *v)
 {
-    if (sqlite3_column_type(q, column) != SQLITE_TEXT) {
-        const QString text = cellText(q, column);
+    if (sqlite3_value_type(v) != SQLITE_TEXT) {
+        const QString text = cellText(v);
         auto found = otherValues.constFind(text);
         if (found == otherValues.constEnd())
             found = otherValues.insert(text, add(text, QByteArray()));
         return *found;
     }
-    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
-    const int size = sqlite3_column_bytes(q, column);
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    const int size = sqlite3_value_bytes(v);
     // The rows of a show follow each other: most names repeat the row before.
-    if (last >= 0 && textBytes[last].size() == size && std::memcmp(textBytes[last].constData(), bytes, size) == 0)
+    if (last >= 0 && textBytes.at(last).size() == size && std::memcmp(textBytes.at(last).constData(), bytes, size) == 0)
         return last;
     if (size <= 7) {
         quint64 key = quint64(size) << 56;
@@ -193,14 +193,14 @@ int columnTexts::idOf(sqlite3_stmt *q, int column)
             key |= quint64(static_cast<unsigned char>(bytes[i])) << (8 * i);
         auto found = shortTexts.constFind(key);
         if (found == shortTexts.constEnd())
-            found = shortTexts.insert(key, add(cellText(q, column), QByteArray(bytes, size)));
+            found = shortTexts.insert(key, add(cellText(v), QByteArray(bytes, size)));
         last = *found;
         return last;
     }
     auto found = longTexts.constFind(QByteArray::fromRawData(bytes, size));
     if (found == longTexts.constEnd()) {
         const QByteArray key(bytes, size);
-        found = longTexts.insert(key, add(cellText(q, column), key));
+        found = longTexts.insert(key, add(cellText(v), key));
     }
     last = *found;
     return last;
@@ -231,12 +231,12 @@ struct cellView
     const char *bytes = nullptr;
     int size = -1; // -1: not a text
 
-    static cellView of(sqlite3_stmt *q, int column)
+    static cellView of(sqlite3_value *v)
     {
         cellView view;
-        if (sqlite3_column_type(q, column) == SQLITE_TEXT) {
-            view.bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
-            view.size = sqlite3_column_bytes(q, column);
+        if (sqlite3_value_type(v) == SQLITE_TEXT) {
+            view.bytes = reinterpret_cast<const char *>(sqlite3_value_text(v));
+            view.size = sqlite3_value_bytes(v);
         }
         return view;
     }
@@ -246,10 +246,10 @@ struct cellView
     {
         return size == 10 && bytes[4] == '-' && bytes[7] == '-' && allDigits(bytes, { 0, 1, 2, 3, 5, 6, 8, 9 });
     }
-    QDate date(sqlite3_stmt *q, int column) const
+    QDate date(sqlite3_value *v) const
     {
         if (!fixedDate())
-            return storedForms::parseDate(cellText(q, column));
+            return storedForms::parseDate(cellText(v));
         return QDate(twoDigits(bytes) * 100 + twoDigits(bytes + 2), twoDigits(bytes + 5), twoDigits(bytes + 8));
     }
     // "hh:mm:ss" in digits as hhmmss, else -1.
@@ -262,7 +262,7 @@ struct cellView
     // Where the date index puts the row: by the stored text, then by table
     // order. A valid fixed-width date orders as its day number; any other
     // text keeps its bytes.
-    scanKey orderKey(const QDate &parsed, sqlite3_stmt *q, int column) const
+    scanKey orderKey(const QDate &parsed, sqlite3_value *v) const
     {
         scanKey key;
         if (fixedDate() && parsed.isValid())
@@ -270,7 +270,7 @@ struct cellView
         else if (size >= 0)
             key.text = QByteArray(bytes, size);
         else
-            key.text = driverValue(q, column).toString().toUtf8();
+            key.text = driverValue(v).toString().toUtf8();
         return key;
     }
 };
@@ -528,30 +528,35 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &key
     // in the date index.
     QVector<std::pair<qsizetype, scanKey>> otherDates;
     while (sqlite3_step(q) == SQLITE_ROW) {
-        const cellView dateBytes = cellView::of(q, dateCell);
-        const QDate date = dateBytes.date(q, dateCell);
-        const cellView fromBytes = cellView::of(q, fromCell);
-        const cellView toBytes = cellView::of(q, toCell);
+        // Each cell once through the statement; its value is then read
+        // without the statement's own locking, as dbLock is held.
+        sqlite3_value *cells[convertedCell + 1];
+        for (int c = 0; c <= convertedCell; ++c)
+            cells[c] = sqlite3_column_value(q, c);
+        const cellView dateBytes = cellView::of(cells[dateCell]);
+        const QDate date = dateBytes.date(cells[dateCell]);
+        const cellView fromBytes = cellView::of(cells[fromCell]);
+        const cellView toBytes = cellView::of(cells[toCell]);
         const int fromClock = fromBytes.clock();
         const int toClock = toBytes.clock();
-        const QTime airTo = toClock >= 0 ? clockTime(toClock) : storedForms::parseTime(cellText(q, toCell));
-        const int mask = cellInt(q, maskCell);
-        const bool converted = cellBool(q, convertedCell);
-        const int number = numbers.idOf(q, numberCell);
+        const QTime airTo = toClock >= 0 ? clockTime(toClock) : storedForms::parseTime(cellText(cells[toCell]));
+        const int mask = cellInt(cells[maskCell]);
+        const bool converted = cellBool(cells[convertedCell]);
+        const int number = numbers.idOf(cells[numberCell]);
         if (!stays(date, airTo, mask, numbers.text(number)))
             continue;
 
-        const int network = networks.idOf(q, networkCell);
-        const int show = shows.idOf(q, showCell);
+        const int network = networks.idOf(cells[networkCell]);
+        const int show = shows.idOf(cells[showCell]);
         const int time = fromClock >= 0 && toClock >= 0
             ? airtime(fromClock, toClock, airTo, converted)
-            : airtime(cellText(q, fromCell), cellText(q, toCell), airTo, converted);
+            : airtime(cellText(cells[fromCell]), cellText(cells[toCell]), airTo, converted);
         episodeRow &row = rows.emplaceBack();
         row.network = networks.text(network);
         row.show = shows.text(show);
         row.number = numbers.text(number);
-        row.title = cellText(q, titleCell);
-        row.summary = cellText(q, summaryCell);
+        row.title = cellText(cells[titleCell]);
+        row.summary = cellText(cells[summaryCell]);
         row.date = date;
         row.airdate = airdate(date, mask);
         row.airtime = airtimeTexts[time];
@@ -561,7 +566,7 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &key
         keys.ranks[airtimeColumn].append(time);
         days.append(date.toJulianDay());
         if (tableOrder && !(dateBytes.fixedDate() && date.isValid()))
-            otherDates.append({ rows.size() - 1, dateBytes.orderKey(date, q, dateCell) });
+            otherDates.append({ rows.size() - 1, dateBytes.orderKey(date, cells[dateCell]) });
     }
 
     rankByText(keys.ranks[networkColumn], networks.all(), keys.rankCount[networkColumn]);
