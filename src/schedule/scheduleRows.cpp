@@ -429,7 +429,7 @@ const QString &rowReader::airdate(const QDate &date, int mask)
 {
     const qint64 place = date.toJulianDay() - firstDay;
     if (date.isValid() && mask >= 0 && mask <= 3 && place >= 0 && place < airdatesInRange.size() / 4) {
-        QString &text = airdatesInRange[place * 4 + mask];
+        QString &text = airdatesInRange.data()[place * 4 + mask];
         // A valid date's text is never empty.
         if (text.isNull())
             text = scheduleRows::airdateText(date, mask);
@@ -551,15 +551,8 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &key
         const int time = fromClock >= 0 && toClock >= 0
             ? airtime(fromClock, toClock, airTo, converted)
             : airtime(cellText(cells[fromCell]), cellText(cells[toCell]), airTo, converted);
-        episodeRow &row = rows.emplaceBack();
-        row.network = networks.text(network);
-        row.show = shows.text(show);
-        row.number = numbers.text(number);
-        row.title = cellText(cells[titleCell]);
-        row.summary = cellText(cells[summaryCell]);
-        row.date = date;
-        row.airdate = airdate(date, mask);
-        row.airtime = airtimeTexts[time];
+        rows.append({ networks.text(network), shows.text(show), numbers.text(number), cellText(cells[titleCell]),
+            airdate(date, mask), airtimeTexts.at(time), cellText(cells[summaryCell]), date });
         keys.ranks[networkColumn].append(network);
         keys.ranks[showColumn].append(show);
         keys.ranks[numberColumn].append(number);
