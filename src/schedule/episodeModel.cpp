@@ -7,6 +7,39 @@
 #include <numeric>
 #include <utility>
 
+namespace {
+
+using packedRow = std::pair<quint64, int>;
+
+// Sorts `rows` by their numbers, stably: a radix sort over the `bits` low
+// bits, a pass per digit that is not the same in every row.
+void radixSort(QVector<packedRow> &rows, int bits)
+{
+    constexpr int digitBits = 11;
+    constexpr int digits = 1 << digitBits;
+    const int passes = (bits + digitBits - 1) / digitBits;
+    QVector<qsizetype> counts(qsizetype(passes) * digits, 0);
+    for (const packedRow &row : qAsConst(rows)) {
+        for (int p = 0; p < passes; ++p)
+            ++counts[p * digits + int((row.first >> (p * digitBits)) & (digits - 1))];
+    }
+    QVector<packedRow> other(rows.size());
+    for (int p = 0; p < passes; ++p) {
+        qsizetype *count = counts.data() + p * digits;
+        const quint64 first = (rows.constFirst().first >> (p * digitBits)) & (digits - 1);
+        if (count[first] == rows.size())
+            continue;
+        qsizetype at = 0;
+        for (int d = 0; d < digits; ++d)
+            at += std::exchange(count[d], at);
+        for (const packedRow &row : qAsConst(rows))
+            other[count[(row.first >> (p * digitBits)) & (digits - 1)]++] = row;
+        rows.swap(other);
+    }
+}
+
+} // namespace
+
 int episodeModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(rows.size());
@@ -240,7 +273,7 @@ QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight
         }
         plan.append({ k.column, k.order == Qt::AscendingOrder, ranks, bits });
     }
-    QVector<std::pair<quint64, int>> packed(rows.size());
+    QVector<packedRow> packed(rows.size());
     for (qsizetype r = 0; r < packed.size(); ++r)
         packed[r] = { 0, int(r) };
     for (qsizetype i = 0; i < packedKeys; ++i) {
@@ -251,10 +284,7 @@ QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight
             entry.first = (entry.first << k.bits) | quint64(k.ascending ? rank : count - 1 - rank);
         }
     }
-    std::stable_sort(
-        packed.begin(), packed.end(), [this, &plan, packedKeys, lastKey](const auto &left, const auto &right) {
-        if (left.first != right.first)
-            return left.first < right.first;
+    const auto tieLess = [this, &plan, packedKeys, lastKey](const packedRow &left, const packedRow &right) {
         const int a = left.second;
         const int b = right.second;
         for (qsizetype i = packedKeys; i < plan.size(); ++i) {
@@ -271,7 +301,20 @@ QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight
                 return k.ascending ? c < 0 : c > 0;
         }
         return lastKey && (*lastKey)[shown[a]] < (*lastKey)[shown[b]];
-    });
+    };
+    if (!packed.isEmpty())
+        radixSort(packed, usedBits);
+    // Rows the packed keys cannot tell apart go by the others, still stably.
+    if (packedKeys < plan.size() || lastKey) {
+        for (qsizetype begin = 0; begin < packed.size();) {
+            qsizetype end = begin + 1;
+            while (end < packed.size() && packed[end].first == packed[begin].first)
+                ++end;
+            if (end - begin > 1)
+                std::stable_sort(packed.begin() + begin, packed.begin() + end, tieLess);
+            begin = end;
+        }
+    }
     QVector<int> order(packed.size());
     for (qsizetype i = 0; i < packed.size(); ++i)
         order[i] = packed[i].second;

@@ -552,7 +552,7 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &key
             ? airtime(fromClock, toClock, airTo, converted)
             : airtime(cellText(cells[fromCell]), cellText(cells[toCell]), airTo, converted);
         rows.append({ networks.text(network), shows.text(show), numbers.text(number), cellText(cells[titleCell]),
-            airdate(date, mask), airtimeTexts.at(time), cellText(cells[summaryCell]), date });
+            airdate(date, mask), airtimeTexts.constData()[time], cellText(cells[summaryCell]), date });
         keys.ranks[networkColumn].append(network);
         keys.ranks[showColumn].append(show);
         keys.ranks[numberColumn].append(number);
