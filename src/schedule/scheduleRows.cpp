@@ -562,6 +562,12 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &key
             otherDates.append({ rows.size() - 1, dateBytes.orderKey(date, cells[dateCell]) });
     }
 
+    // Room reserved for many more rows than came is given back.
+    if (rows.capacity() > 2 * rows.size() + 4096) {
+        rows.squeeze();
+        for (QVector<qint64> &ranks : keys.ranks)
+            ranks.squeeze();
+    }
     rankByText(keys.ranks[networkColumn], networks.all(), keys.rankCount[networkColumn]);
     rankByText(keys.ranks[showColumn], shows.all(), keys.rankCount[showColumn]);
     rankByText(keys.ranks[numberColumn], numbers.all(), keys.rankCount[numberColumn]);
