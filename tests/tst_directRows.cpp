@@ -314,7 +314,8 @@ void tst_directRows::everyModeSortsAsBefore()
     treeViewEpisodes *view = window.episodes;
     const QAbstractItemModel *shown = view->model();
     const auto expectedOf = [&window](const scheduleQuery &q, const QList<key> &by) {
-        QVector<episodeRow> rows = scheduleRows::readThroughDriver(q, window.data->database(), window.data->dbLock).rows;
+        QVector<episodeRow> rows
+            = scheduleRows::readThroughDriver(q, window.data->database(), window.data->dbLock).rows;
         stableSort(rows, by);
         return cellTexts(rows);
     };

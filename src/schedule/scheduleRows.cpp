@@ -582,8 +582,7 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &key
             scanKeys[other.first] = std::move(other.second);
         QVector<int> order(rows.size());
         std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(
-            order.begin(), order.end(), [&scanKeys](int a, int b) { return scanKeys[a] < scanKeys[b]; });
+        std::stable_sort(order.begin(), order.end(), [&scanKeys](int a, int b) { return scanKeys[a] < scanKeys[b]; });
         keys.queryOrder.resize(rows.size());
         for (qsizetype i = 0; i < order.size(); ++i)
             keys.queryOrder[order[i]] = i;
