@@ -119,6 +119,19 @@ bool cellBool(sqlite3_value *v)
     return driverValue(v).toBool();
 }
 
+// Whether `text` holds these bytes; inline, as names are short.
+bool sameBytes(const QByteArray &text, const char *bytes, int size)
+{
+    if (text.size() != size)
+        return false;
+    const char *own = text.constData();
+    for (int i = 0; i < size; ++i) {
+        if (own[i] != bytes[i])
+            return false;
+    }
+    return true;
+}
+
 // Each text's rank in case-sensitive text order, equal texts alike; `count`
 // gets the number of different ranks.
 QVector<qint64> textRanks(const QVector<QString> &texts, qint64 &count)
@@ -185,7 +198,7 @@ int columnTexts::idOf(sqlite3_value *v)
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(v));
     const int size = sqlite3_value_bytes(v);
     // The rows of a show follow each other: most names repeat the row before.
-    if (last >= 0 && textBytes.at(last).size() == size && std::memcmp(textBytes.at(last).constData(), bytes, size) == 0)
+    if (last >= 0 && sameBytes(textBytes.at(last), bytes, size))
         return last;
     if (size <= 7) {
         quint64 key = quint64(size) << 56;
@@ -280,11 +293,30 @@ QDate dateOfFirstRow(QSqlQuery &q)
     return q.next() ? storedForms::parseDate(q.value(0).toString()) : QDate();
 }
 
+// The same through SQLite's own calls: the cell read as the driver reads it.
+QDate dateOfFirstRow(sqlite3 *handle, const QString &statement)
+{
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *q = nullptr;
+    QDate date;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &q, nullptr) == SQLITE_OK && q
+        && sqlite3_step(q) == SQLITE_ROW) {
+        date = storedForms::parseDate(cellText(sqlite3_column_value(q, 0)));
+    }
+    sqlite3_finalize(q);
+    return date;
+}
+
 // The first and last stored air dates, invalid in an empty store.
-dateRange storedRange(const QSqlDatabase &db, QMutex &dbLock)
+dateRange storedRange(const QSqlDatabase &db, QMutex &dbLock, bool direct)
 {
     dateRange range;
     QMutexLocker lock(&dbLock);
+    if (sqlite3 *handle = direct ? localStore::sqliteHandle(db) : nullptr) {
+        range.from = dateOfFirstRow(handle, scheduleSql::firstDate);
+        range.to = dateOfFirstRow(handle, scheduleSql::lastDate);
+        return range;
+    }
     QSqlQuery q(db);
     q.exec(scheduleSql::firstDate);
     range.from = dateOfFirstRow(q);
@@ -707,7 +739,7 @@ scheduleResult readWith(
     result.seasonEnabled = query.show != allEntries;
 
     if (query.mode == scheduleQuery::allMode || query.mode == scheduleQuery::airedUnairedMode) {
-        const dateRange stored = storedRange(db, dbLock);
+        const dateRange stored = storedRange(db, dbLock, direct);
         const QDate today = query.now.date();
         result.from = stored.from.isValid() ? stored.from : today;
         result.to = stored.to.isValid() ? stored.to : today;
