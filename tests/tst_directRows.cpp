@@ -109,7 +109,7 @@ QStringList displayed(const QAbstractItemModel *shown)
     return rows;
 }
 
-// The same of rows read, in their order.
+// The same cells of rows as they were read, in their order.
 QStringList cellTexts(const QVector<episodeRow> &rows)
 {
     QStringList list;
