@@ -10,6 +10,11 @@
 
 #include <sqlite3.h>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -287,6 +292,22 @@ struct cellView
         return key;
     }
 };
+
+// Asks for huge pages where the rows of a large schedule go: written at once,
+// fresh memory otherwise faults in page by page.
+void adviseHugePages(const void *data, size_t bytes)
+{
+#ifdef Q_OS_LINUX
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (uintptr_t(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(data) + bytes) & ~(page - 1);
+    if (bytes >= (size_t(8) << 20) && end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
 
 QDate dateOfFirstRow(QSqlQuery &q)
 {
@@ -756,6 +777,7 @@ scheduleResult readWith(
 
     rowReader reader(query, range, result.currentSeason);
     result.rows.reserve(expectedRows);
+    adviseHugePages(result.rows.constData(), size_t(result.rows.capacity()) * sizeof(episodeRow));
     QMutexLocker lock(&dbLock);
     if (query.mode == scheduleQuery::airedUnairedMode)
         readAiredUnaired(query, db, reader, result.rows);
