@@ -96,9 +96,34 @@ void stableSort(QVector<episodeRow> &rows, const QList<key> &keys)
     });
 }
 
+// The seven cells of every row as the view shows them.
+QStringList displayed(const QAbstractItemModel *shown)
+{
+    QStringList rows;
+    for (int r = 0; r < shown->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 7; ++c)
+            cells << shown->index(r, c).data().toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// The same cells of rows as they were read, in their order.
+QStringList cellTexts(const QVector<episodeRow> &rows)
+{
+    QStringList list;
+    for (const episodeRow &row : rows) {
+        list << QStringList { row.network, row.show, row.number, row.title, row.airdate, row.airtime, row.summary }
+                    .join(QLatin1Char('|'));
+    }
+    return list;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(scheduleQuery)
+Q_DECLARE_METATYPE(QList<key>)
 
 class tst_directRows : public QObject
 {
@@ -112,6 +137,8 @@ private slots:
     void sameRowsAsTheDriver();
     void numericDateKeepsTheRange();
     void allViewReadsAsBefore();
+    void everyModeSortsAsBefore_data();
+    void everyModeSortsAsBefore();
     void singleEntryOrderKeepsQueryOrder();
 
 private:
@@ -207,24 +234,7 @@ void tst_directRows::allViewReadsAsBefore()
     treeViewEpisodes *view = window.episodes;
     window.actionAll->setChecked(true);
     const QAbstractItemModel *shown = view->model();
-    const auto displayed = [shown] {
-        QStringList rows;
-        for (int r = 0; r < shown->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < 7; ++c)
-                cells << shown->index(r, c).data().toString();
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
-    };
-    const auto texts = [](const QVector<episodeRow> &rows) {
-        QStringList list;
-        for (const episodeRow &row : rows) {
-            list << QStringList { row.network, row.show, row.number, row.title, row.airdate, row.airtime, row.summary }
-                        .join(QLatin1Char('|'));
-        }
-        return list;
-    };
+    const auto texts = cellTexts;
 
     // The rows of the statement as it stood, sorted by the default order.
     const scheduleQuery query = view->currentQuery();
@@ -232,7 +242,7 @@ void tst_directRows::allViewReadsAsBefore()
         = scheduleRows::readThroughDriver(query, window.data->database(), window.data->dbLock).rows;
     QVERIFY(expected.size() > 15);
     stableSort(expected, { { 4, true }, { 5, true }, { 0, true }, { 1, true }, { 2, true }, { 3, true } });
-    QCOMPARE(displayed(), texts(expected));
+    QCOMPARE(displayed(shown), texts(expected));
 
     // Each click sorts the rows as they are shown, stably, by the new order.
     const QList<QPair<int, QList<key>>> clicks {
@@ -244,18 +254,91 @@ void tst_directRows::allViewReadsAsBefore()
     for (const auto &click : clicks) {
         view->sortUpdate(click.first, Qt::AscendingOrder);
         stableSort(expected, click.second);
-        QCOMPARE(displayed(), texts(expected));
+        QCOMPARE(displayed(shown), texts(expected));
     }
     // A refresh sorts the rows as the statement returns them again.
     view->refresh();
     expected = scheduleRows::readThroughDriver(query, window.data->database(), window.data->dbLock).rows;
     stableSort(expected, clicks.last().second);
-    QCOMPARE(displayed(), texts(expected));
+    QCOMPARE(displayed(shown), texts(expected));
     // A selected row shows its own summary.
-    const int twin = int(displayed().indexOf(QRegularExpression(QStringLiteral(".*Second twin\\.$"))));
+    const int twin = int(displayed(shown).indexOf(QRegularExpression(QStringLiteral(".*Second twin\\.$"))));
     QVERIFY(twin >= 0);
     view->setCurrentIndex(shown->index(twin, 3));
     QVERIFY(window.summaryPanel->toPlainText().startsWith(QStringLiteral("Second twin.")));
+}
+
+void tst_directRows::everyModeSortsAsBefore_data()
+{
+    QTest::addColumn<scheduleQuery>("query");
+    QTest::addColumn<QString>("sortOrder");
+    // The sort keys of sortOrder, deciding key first.
+    QTest::addColumn<QList<key>>("keys");
+    const QString defaultOrder = QStringLiteral("3:A,2:A,1:A,0:A,5:A,4:A");
+    const QList<key> defaultKeys { { 4, true }, { 5, true }, { 0, true }, { 1, true }, { 2, true }, { 3, true } };
+    const auto in = [this](int mode, const QString &network, const QString &show) {
+        scheduleQuery query = allQuery();
+        query.mode = mode;
+        query.network = network;
+        query.show = show;
+        query.from = QDate(2011, 1, 3);
+        query.to = QDate(2011, 1, 9);
+        return query;
+    };
+    QTest::newRow("all") << in(scheduleQuery::allMode, allEntries, allEntries) << defaultOrder << defaultKeys;
+    QTest::newRow("all, another order") << in(scheduleQuery::allMode, allEntries, allEntries)
+                                        << QStringLiteral("4:D,0:A,1:D")
+                                        << QList<key> { { 1, false }, { 0, true }, { 4, false } };
+    QTest::newRow("all on a network") << in(scheduleQuery::allMode, QStringLiteral("NBC"), allEntries) << defaultOrder
+                                      << defaultKeys;
+    QTest::newRow("all of a show") << in(scheduleQuery::allMode, allEntries, QStringLiteral("Alpha")) << defaultOrder
+                                   << defaultKeys;
+    scheduleQuery hidden = in(scheduleQuery::allMode, allEntries, allEntries);
+    hidden.hideAired = true;
+    QTest::newRow("all, aired hidden") << hidden << defaultOrder << defaultKeys;
+    QTest::newRow("week") << in(scheduleQuery::weekMode, allEntries, allEntries) << defaultOrder << defaultKeys;
+    scheduleQuery airedUnaired = in(scheduleQuery::airedUnairedMode, allEntries, allEntries);
+    airedUnaired.airedCount = 2;
+    airedUnaired.unairedCount = 2;
+    QTest::newRow("aired and unaired") << airedUnaired << defaultOrder << defaultKeys;
+}
+
+void tst_directRows::everyModeSortsAsBefore()
+{
+    // Each refresh replaces the rows and the keys they are sorted by: none of
+    // an earlier refresh, in another mode or of another size, may stay.
+    QFETCH(scheduleQuery, query);
+    QFETCH(QString, sortOrder);
+    QFETCH(QList<key>, keys);
+    kestro window({ QStringLiteral("-quiet") });
+    treeViewEpisodes *view = window.episodes;
+    const QAbstractItemModel *shown = view->model();
+    const auto expectedOf = [&window](const scheduleQuery &q, const QList<key> &by) {
+        QVector<episodeRow> rows
+            = scheduleRows::readThroughDriver(q, window.data->database(), window.data->dbLock).rows;
+        stableSort(rows, by);
+        return cellTexts(rows);
+    };
+    const QList<key> defaultKeys { { 4, true }, { 5, true }, { 0, true }, { 1, true }, { 2, true }, { 3, true } };
+    const scheduleQuery all = allQuery();
+
+    // All, then re-sorted by a click, so the keys were used and moved.
+    view->currentQuery = [all] { return all; };
+    view->refresh();
+    view->sortUpdate(1, Qt::AscendingOrder);
+    QCOMPARE(displayed(shown), expectedOf(all, QList<key> { { 1, false } } + defaultKeys));
+
+    view->sortOrder = sortOrder;
+    view->currentQuery = [query] { return query; };
+    view->refresh();
+    const QStringList wanted = expectedOf(query, keys);
+    QVERIFY(!wanted.isEmpty());
+    QCOMPARE(displayed(shown), wanted);
+
+    // And back to All from there.
+    view->currentQuery = [all] { return all; };
+    view->refresh();
+    QCOMPARE(displayed(shown), expectedOf(all, keys));
 }
 
 void tst_directRows::singleEntryOrderKeepsQueryOrder()

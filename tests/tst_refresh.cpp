@@ -71,6 +71,7 @@ private slots:
     void weekRowsAndTexts();
     void airdateText_data();
     void airdateText();
+    void fullAirdateReadsAsTheFormat();
     void partialDatesNeedTheirWholePeriod_data();
     void partialDatesNeedTheirWholePeriod();
     void filters();
@@ -176,6 +177,21 @@ void tst_refresh::airdateText()
     QFETCH(int, mask);
     QFETCH(QString, text);
     QCOMPARE(scheduleRows::airdateText(date(2011, 1, 30), mask), text);
+}
+
+void tst_refresh::fullAirdateReadsAsTheFormat()
+{
+    // Every weekday, month and day of the month, leap days, and the years
+    // either side of four digits.
+    QList<QDate> dates;
+    for (QDate day(2011, 12, 1); day <= QDate(2013, 1, 31); day = day.addDays(1))
+        dates << day;
+    dates << date(999, 12, 31) << date(1000, 1, 1) << date(1900, 2, 28) << date(2000, 2, 29) << date(9999, 12, 31)
+          << date(10000, 1, 1) << date(-44, 3, 15) << QDate();
+    for (const QDate &day : qAsConst(dates)) {
+        for (const int mask : { 3, -1, 4 })
+            QCOMPARE(scheduleRows::airdateText(day, mask), day.toString(QStringLiteral("ddd, MMM dd yyyy")));
+    }
 }
 
 void tst_refresh::partialDatesNeedTheirWholePeriod_data()

@@ -7,6 +7,39 @@
 #include <numeric>
 #include <utility>
 
+namespace {
+
+using packedRow = std::pair<quint64, int>;
+
+// Sorts `rows` by their numbers, stably: a radix sort over the `bits` low
+// bits, a pass per digit that is not the same in every row.
+void radixSort(QVector<packedRow> &rows, int bits)
+{
+    constexpr int digitBits = 11;
+    constexpr int digits = 1 << digitBits;
+    const int passes = (bits + digitBits - 1) / digitBits;
+    QVector<qsizetype> counts(qsizetype(passes) * digits, 0);
+    for (const packedRow &row : qAsConst(rows)) {
+        for (int p = 0; p < passes; ++p)
+            ++counts[p * digits + int((row.first >> (p * digitBits)) & (digits - 1))];
+    }
+    QVector<packedRow> other(rows.size());
+    for (int p = 0; p < passes; ++p) {
+        qsizetype *count = counts.data() + p * digits;
+        const quint64 first = (rows.constFirst().first >> (p * digitBits)) & (digits - 1);
+        if (count[first] == rows.size())
+            continue;
+        qsizetype at = 0;
+        for (int d = 0; d < digits; ++d)
+            at += std::exchange(count[d], at);
+        for (const packedRow &row : qAsConst(rows))
+            other[count[(row.first >> (p * digitBits)) & (digits - 1)]++] = row;
+        rows.swap(other);
+    }
+}
+
+} // namespace
+
 int episodeModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(rows.size());
@@ -21,7 +54,11 @@ int episodeModel::columnCount(const QModelIndex &parent) const
 
 const QString &episodeModel::text(int r, int column) const
 {
-    const episodeRow &e = rows[r];
+    return cell(rows[shown[r]], column);
+}
+
+const QString &episodeModel::cell(const episodeRow &e, int column)
+{
     switch (column) {
     case networkColumn:
         return e.network;
@@ -47,7 +84,7 @@ QVariant episodeModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return text(index.row(), index.column());
     if (role == dateRole && index.column() == airdateColumn)
-        return rows[index.row()].date;
+        return rows[shown[index.row()]].date;
     return {};
 }
 
@@ -99,7 +136,7 @@ bool episodeModel::validKeys(const QList<episodeSortKey> &keys)
     return true;
 }
 
-void episodeModel::setRows(QVector<episodeRow> newRows, const QList<episodeSortKey> &keysByWeight)
+void episodeModel::setRows(QVector<episodeRow> newRows, const QList<episodeSortKey> &keysByWeight, rowKeys given)
 {
     if (!widened && !newRows.isEmpty()) {
         beginInsertColumns(QModelIndex(), 6, 6);
@@ -108,15 +145,33 @@ void episodeModel::setRows(QVector<episodeRow> newRows, const QList<episodeSortK
     }
     beginResetModel();
     QVector<episodeRow> previous = std::exchange(rows, std::move(newRows));
-    for (bool &built : keysBuilt)
-        built = false;
+    shown.resize(rows.size());
+    std::iota(shown.begin(), shown.end(), 0);
+    // Keys worked out by the read come for every column at once; an empty one
+    // is not worth ranking, its texts are compared as they are.
+    bool givenAll = false;
+    for (const QVector<qint64> &ranks : given.ranks)
+        givenAll = givenAll || (!ranks.isEmpty() && ranks.size() == rows.size());
+    for (int c = 0; c < summaryColumn; ++c) {
+        keysBuilt[c] = givenAll && (given.ranks[c].isEmpty() || given.ranks[c].size() == rows.size());
+        keys[c] = keysBuilt[c] ? std::move(given.ranks[c]) : QVector<qint64>();
+        rankCount[c] = keysBuilt[c] ? given.rankCount[c] : 0;
+    }
+    // Rows read in table order go in the statement's order where the sort
+    // leaves them tied, as if they had come in it.
+    QVector<qint64> queryOrder;
+    if (given.queryOrder.size() == rows.size())
+        queryOrder = std::move(given.queryOrder);
+    given = rowKeys();
     // What a sorting proxy did: the reset rows sorted again by its last key,
     // then the new sort over them, stably. Both in one pass here.
     QList<episodeSortKey> plan = keysByWeight;
     if (resortKey.column >= 0)
         plan.append(resortKey);
-    if (!plan.isEmpty() && validKeys(plan) && rows.size() > 1) {
-        reorder(sortedOrder(plan));
+    if (!validKeys(plan))
+        plan.clear();
+    if ((!plan.isEmpty() || !queryOrder.isEmpty()) && rows.size() > 1) {
+        reorder(sortedOrder(plan, queryOrder.isEmpty() ? nullptr : &queryOrder));
     }
     if (!keysByWeight.isEmpty())
         resortKey = keysByWeight.first();
@@ -155,14 +210,14 @@ const QVector<qint64> &episodeModel::columnKeys(int column)
     QVector<const QString *> texts;
     QVector<int> textOf(count);
     for (qsizetype r = 0; r < count; ++r) {
-        const QString &cell = text(int(r), column);
-        auto at = distinct.constFind(cell.constData());
+        const QString &text = cell(rows[r], column);
+        auto at = distinct.constFind(text.constData());
         if (at == distinct.constEnd()) {
             // Titles differ row by row: comparing them directly is cheaper.
             if (texts.size() > 4096 && texts.size() > count / 8)
                 return found;
-            at = distinct.insert(cell.constData(), int(texts.size()));
-            texts.append(&cell);
+            at = distinct.insert(text.constData(), int(texts.size()));
+            texts.append(&text);
         }
         textOf[r] = *at;
     }
@@ -184,53 +239,60 @@ const QVector<qint64> &episodeModel::columnKeys(int column)
     return found;
 }
 
-QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight)
+QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight, const QVector<qint64> *lastKey)
 {
     struct key
     {
         int column;
         bool ascending;
         const QVector<qint64> *ranks; // null: compare the texts
+        int bits; // where packed
     };
+    // The leading ranked keys are packed into one number per row, the
+    // deciding key in the highest bits: most comparisons are then one
+    // comparison. Keys after those decide only ties, and are ranked only when
+    // that was done before.
     QVector<key> plan;
-    for (const episodeSortKey &k : keysByWeight) {
-        const QVector<qint64> &ranks = columnKeys(k.column);
-        plan.append({ k.column, k.order == Qt::AscendingOrder, ranks.isEmpty() ? nullptr : &ranks });
-    }
-    // The leading ranked keys packed into one number per row, the deciding
-    // key in the highest bits: most comparisons are then one comparison.
-    QVector<std::pair<quint64, int>> packed(rows.size());
-    for (qsizetype r = 0; r < packed.size(); ++r)
-        packed[r] = { 0, int(r) };
     int usedBits = 0;
     qsizetype packedKeys = 0;
-    for (const key &k : qAsConst(plan)) {
-        if (!k.ranks)
-            break;
-        const qint64 count = rankCount[k.column];
+    for (const episodeSortKey &k : keysByWeight) {
+        const bool packing = packedKeys == plan.size();
+        const QVector<qint64> *ranks = nullptr;
+        if (packing || keysBuilt[k.column]) {
+            const QVector<qint64> &built = columnKeys(k.column);
+            ranks = built.isEmpty() ? nullptr : &built;
+        }
         int bits = 1;
-        while ((qint64(1) << bits) < count)
-            ++bits;
-        if (usedBits + bits > 63)
-            break;
-        usedBits += bits;
-        ++packedKeys;
+        if (ranks) {
+            while ((qint64(1) << bits) < rankCount[k.column])
+                ++bits;
+        }
+        if (packing && ranks && usedBits + bits <= 63) {
+            usedBits += bits;
+            ++packedKeys;
+        }
+        plan.append({ k.column, k.order == Qt::AscendingOrder, ranks, bits });
+    }
+    QVector<packedRow> packed(rows.size());
+    for (qsizetype r = 0; r < packed.size(); ++r)
+        packed[r] = { 0, int(r) };
+    for (qsizetype i = 0; i < packedKeys; ++i) {
+        const key &k = plan[i];
+        const qint64 count = rankCount[k.column];
         for (auto &entry : packed) {
-            const qint64 rank = (*k.ranks)[entry.second];
-            entry.first = (entry.first << bits) | quint64(k.ascending ? rank : count - 1 - rank);
+            const qint64 rank = (*k.ranks)[shown[entry.second]];
+            entry.first = (entry.first << k.bits) | quint64(k.ascending ? rank : count - 1 - rank);
         }
     }
-    std::stable_sort(packed.begin(), packed.end(), [this, &plan, packedKeys](const auto &left, const auto &right) {
-        if (left.first != right.first)
-            return left.first < right.first;
+    const auto tieLess = [this, &plan, packedKeys, lastKey](const packedRow &left, const packedRow &right) {
         const int a = left.second;
         const int b = right.second;
         for (qsizetype i = packedKeys; i < plan.size(); ++i) {
             const key &k = plan[i];
             int c = 0;
             if (k.ranks) {
-                const qint64 x = (*k.ranks)[a];
-                const qint64 y = (*k.ranks)[b];
+                const qint64 x = (*k.ranks)[shown[a]];
+                const qint64 y = (*k.ranks)[shown[b]];
                 c = x < y ? -1 : (y < x ? 1 : 0);
             } else {
                 c = QString::compare(text(a, k.column), text(b, k.column), Qt::CaseSensitive);
@@ -238,8 +300,21 @@ QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight
             if (c != 0)
                 return k.ascending ? c < 0 : c > 0;
         }
-        return false;
-    });
+        return lastKey && (*lastKey)[shown[a]] < (*lastKey)[shown[b]];
+    };
+    if (!packed.isEmpty())
+        radixSort(packed, usedBits);
+    // Rows the packed keys cannot tell apart go by the others, still stably.
+    if (packedKeys < plan.size() || lastKey) {
+        for (qsizetype begin = 0; begin < packed.size();) {
+            qsizetype end = begin + 1;
+            while (end < packed.size() && packed[end].first == packed[begin].first)
+                ++end;
+            if (end - begin > 1)
+                std::stable_sort(packed.begin() + begin, packed.begin() + end, tieLess);
+            begin = end;
+        }
+    }
     QVector<int> order(packed.size());
     for (qsizetype i = 0; i < packed.size(); ++i)
         order[i] = packed[i].second;
@@ -248,11 +323,10 @@ QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight
 
 void episodeModel::reorder(const QVector<int> &order)
 {
-    scheduleRows::applyOrder(rows, order);
-    for (int c = 0; c < summaryColumn; ++c) {
-        if (keysBuilt[c] && !keys[c].isEmpty())
-            scheduleRows::applyOrder(keys[c], order);
-    }
+    QVector<int> place(order.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        place[i] = shown[order[i]];
+    shown = std::move(place);
 }
 
 void episodeModel::sortRows(const QList<episodeSortKey> &keysByWeight)

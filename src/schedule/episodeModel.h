@@ -48,9 +48,10 @@ public:
     // Replaces every row in one reset.
     void setRows(QVector<episodeRow> rows);
     // The same, the new rows sorted by `keysByWeight` (see sortRows) within
-    // the reset.
-    void setRows(QVector<episodeRow> rows, const QList<episodeSortKey> &keysByWeight);
-    const episodeRow &row(int r) const { return rows[r]; }
+    // the reset; `given` are their keys as worked out by the read, and put
+    // the rows in the order of the statement first where it says so.
+    void setRows(QVector<episodeRow> rows, const QList<episodeSortKey> &keysByWeight, rowKeys given = {});
+    const episodeRow &row(int r) const { return rows[shown[r]]; }
     // The display text of a cell, without going through QVariant.
     const QString &text(int row, int column) const;
 
@@ -61,18 +62,24 @@ public:
     void sortRows(const QList<episodeSortKey> &keysByWeight);
 
 private:
-    // The new order of the rows as old row numbers.
-    QVector<int> sortedOrder(const QList<episodeSortKey> &keysByWeight);
+    // The new order of the rows as old row numbers; rows equal on every key
+    // go by `lastKey` where given, then keep their order.
+    QVector<int> sortedOrder(const QList<episodeSortKey> &keysByWeight, const QVector<qint64> *lastKey = nullptr);
     static bool validKeys(const QList<episodeSortKey> &keys);
+    static const QString &cell(const episodeRow &row, int column);
     // Whole-number ranks of a column, in the column's sort order; empty when
     // the column has too many different texts to be worth it.
     const QVector<qint64> &columnKeys(int column);
     void reorder(const QVector<int> &order);
 
+    // The rows as they were read; a sort only changes `shown`, the place in
+    // `rows` of each row of the model.
     QVector<episodeRow> rows;
+    QVector<int> shown;
     bool widened = false;
     // Per column, the rank of each row's value among the column's different
-    // values, built when a sort first needs them and kept in row order.
+    // values, built when a sort first needs them (or given with the rows), in
+    // the order of `rows`.
     QVector<qint64> keys[summaryColumn];
     qint64 rankCount[summaryColumn] = {};
     bool keysBuilt[summaryColumn] = {};

@@ -10,9 +10,15 @@
 
 #include <sqlite3.h>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <numeric>
 
 #include "schedule/scheduleSql.h"
@@ -47,33 +53,40 @@ struct scanKey
 
 // The text of a cell in UTF-16 as SQLite converts it, which is what the Qt
 // driver hands over.
-QString utf16Text(sqlite3_stmt *q, int column)
+QString utf16Text(sqlite3_value *v)
 {
-    const void *text = sqlite3_column_text16(q, column);
-    return QString(static_cast<const QChar *>(text), sqlite3_column_bytes16(q, column) / qsizetype(sizeof(QChar)));
+    const void *text = sqlite3_value_text16(v);
+    return QString(static_cast<const QChar *>(text), sqlite3_value_bytes16(v) / qsizetype(sizeof(QChar)));
 }
 
 // A cell as the Qt driver makes it into a value, for everything the quick
 // readings below do not cover.
-QVariant driverValue(sqlite3_stmt *q, int column)
+QVariant driverValue(sqlite3_value *v)
 {
-    switch (sqlite3_column_type(q, column)) {
+    switch (sqlite3_value_type(v)) {
     case SQLITE_BLOB:
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(q, column)), sqlite3_column_bytes(q, column));
+        return QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
     case SQLITE_INTEGER:
-        return qlonglong(sqlite3_column_int64(q, column));
+        return qlonglong(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-        return sqlite3_column_double(q, column);
+        return sqlite3_value_double(v);
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     default:
-        return utf16Text(q, column);
+        return utf16Text(v);
     }
 }
 
 bool isAscii(const char *bytes, int size)
 {
-    for (int i = 0; i < size; ++i) {
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < size; ++i) {
         if (static_cast<unsigned char>(bytes[i]) >= 0x80)
             return false;
     }
@@ -82,49 +95,133 @@ bool isAscii(const char *bytes, int size)
 
 // The same text as driverValue(...).toString(), without the detour for the
 // plain ASCII that nearly every cell is.
-QString cellText(sqlite3_stmt *q, int column)
+QString cellText(sqlite3_value *v)
 {
-    if (sqlite3_column_type(q, column) != SQLITE_TEXT)
-        return driverValue(q, column).toString();
-    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
-    const int size = sqlite3_column_bytes(q, column);
-    return isAscii(bytes, size) ? QString::fromLatin1(bytes, size) : utf16Text(q, column);
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
+        return driverValue(v).toString();
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    const int size = sqlite3_value_bytes(v);
+    return isAscii(bytes, size) ? QString::fromLatin1(bytes, size) : utf16Text(v);
 }
 
-int cellInt(sqlite3_stmt *q, int column)
+int cellInt(sqlite3_value *v)
 {
-    if (sqlite3_column_type(q, column) == SQLITE_INTEGER)
-        return int(sqlite3_column_int64(q, column));
-    return driverValue(q, column).toInt();
+    if (sqlite3_value_type(v) == SQLITE_INTEGER)
+        return int(sqlite3_value_int64(v));
+    return driverValue(v).toInt();
 }
 
-bool cellBool(sqlite3_stmt *q, int column)
+bool cellBool(sqlite3_value *v)
 {
-    if (sqlite3_column_type(q, column) == SQLITE_TEXT) {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
-        const int size = sqlite3_column_bytes(q, column);
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        const int size = sqlite3_value_bytes(v);
         if (size == 4 && std::memcmp(bytes, "true", 4) == 0)
             return true;
         if (size == 5 && std::memcmp(bytes, "false", 5) == 0)
             return false;
     }
-    return driverValue(q, column).toBool();
+    return driverValue(v).toBool();
 }
 
-// One string per distinct text of a column that repeats.
-QString sharedText(sqlite3_stmt *q, int column, QHash<QByteArray, QString> &texts)
+// Whether `text` holds these bytes; inline, as names are short.
+bool sameBytes(const QByteArray &text, const char *bytes, int size)
 {
-    if (sqlite3_column_type(q, column) == SQLITE_TEXT) {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
-        const int size = sqlite3_column_bytes(q, column);
-        // Texts and other values apart: a number and its digits read alike.
-        const QByteArray key = QByteArray::fromRawData(bytes, size);
-        auto found = texts.constFind(key);
-        if (found == texts.constEnd())
-            found = texts.insert(QByteArray(bytes, size), cellText(q, column));
+    if (text.size() != size)
+        return false;
+    const char *own = text.constData();
+    for (int i = 0; i < size; ++i) {
+        if (own[i] != bytes[i])
+            return false;
+    }
+    return true;
+}
+
+// Each text's rank in case-sensitive text order, equal texts alike; `count`
+// gets the number of different ranks.
+QVector<qint64> textRanks(const QVector<QString> &texts, qint64 &count)
+{
+    QVector<int> byText(texts.size());
+    std::iota(byText.begin(), byText.end(), 0);
+    std::sort(byText.begin(), byText.end(),
+        [&texts](int a, int b) { return QString::compare(texts[a], texts[b], Qt::CaseSensitive) < 0; });
+    QVector<qint64> rank(texts.size());
+    qint64 next = 0;
+    for (qsizetype i = 0; i < byText.size(); ++i) {
+        if (i > 0 && texts[byText[i]] != texts[byText[i - 1]])
+            ++next;
+        rank[byText[i]] = next;
+    }
+    count = next + 1;
+    return rank;
+}
+
+// Replaces each row's number of a text by the text's rank.
+void rankByText(QVector<qint64> &ids, const QVector<QString> &texts, qint64 &count)
+{
+    const QVector<qint64> rank = textRanks(texts, count);
+    for (qint64 &id : ids)
+        id = rank[id];
+}
+
+// The different values of a column that repeats (names, numbers): one string
+// each, and a number for each that the rows are ranked by.
+class columnTexts
+{
+public:
+    int idOf(sqlite3_value *v);
+    const QString &text(int id) const { return texts[id]; }
+    const QVector<QString> &all() const { return texts; }
+
+private:
+    int add(const QString &text, const QByteArray &bytes)
+    {
+        texts.append(text);
+        textBytes.append(bytes);
+        return int(texts.size() - 1);
+    }
+
+    // Texts of up to seven bytes, packed with their length.
+    QHash<quint64, int> shortTexts;
+    QHash<QByteArray, int> longTexts;
+    // Texts and other values apart: a number and its digits read alike.
+    QHash<QString, int> otherValues;
+    QVector<QString> texts;
+    QVector<QByteArray> textBytes; // empty for other values
+    int last = -1; // the last text found
+};
+
+int columnTexts::idOf(sqlite3_value *v)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT) {
+        const QString text = cellText(v);
+        auto found = otherValues.constFind(text);
+        if (found == otherValues.constEnd())
+            found = otherValues.insert(text, add(text, QByteArray()));
         return *found;
     }
-    return cellText(q, column);
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    const int size = sqlite3_value_bytes(v);
+    // The rows of a show follow each other: most names repeat the row before.
+    if (last >= 0 && sameBytes(textBytes.at(last), bytes, size))
+        return last;
+    if (size <= 7) {
+        quint64 key = quint64(size) << 56;
+        for (int i = 0; i < size; ++i)
+            key |= quint64(static_cast<unsigned char>(bytes[i])) << (8 * i);
+        auto found = shortTexts.constFind(key);
+        if (found == shortTexts.constEnd())
+            found = shortTexts.insert(key, add(cellText(v), QByteArray(bytes, size)));
+        last = *found;
+        return last;
+    }
+    auto found = longTexts.constFind(QByteArray::fromRawData(bytes, size));
+    if (found == longTexts.constEnd()) {
+        const QByteArray key(bytes, size);
+        found = longTexts.insert(key, add(cellText(v), key));
+    }
+    last = *found;
+    return last;
 }
 
 QTime clockTime(int clock)
@@ -152,12 +249,12 @@ struct cellView
     const char *bytes = nullptr;
     int size = -1; // -1: not a text
 
-    static cellView of(sqlite3_stmt *q, int column)
+    static cellView of(sqlite3_value *v)
     {
         cellView view;
-        if (sqlite3_column_type(q, column) == SQLITE_TEXT) {
-            view.bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
-            view.size = sqlite3_column_bytes(q, column);
+        if (sqlite3_value_type(v) == SQLITE_TEXT) {
+            view.bytes = reinterpret_cast<const char *>(sqlite3_value_text(v));
+            view.size = sqlite3_value_bytes(v);
         }
         return view;
     }
@@ -167,10 +264,10 @@ struct cellView
     {
         return size == 10 && bytes[4] == '-' && bytes[7] == '-' && allDigits(bytes, { 0, 1, 2, 3, 5, 6, 8, 9 });
     }
-    QDate date(sqlite3_stmt *q, int column) const
+    QDate date(sqlite3_value *v) const
     {
         if (!fixedDate())
-            return storedForms::parseDate(cellText(q, column));
+            return storedForms::parseDate(cellText(v));
         return QDate(twoDigits(bytes) * 100 + twoDigits(bytes + 2), twoDigits(bytes + 5), twoDigits(bytes + 8));
     }
     // "hh:mm:ss" in digits as hhmmss, else -1.
@@ -183,7 +280,7 @@ struct cellView
     // Where the date index puts the row: by the stored text, then by table
     // order. A valid fixed-width date orders as its day number; any other
     // text keeps its bytes.
-    scanKey orderKey(const QDate &parsed, sqlite3_stmt *q, int column) const
+    scanKey orderKey(const QDate &parsed, sqlite3_value *v) const
     {
         scanKey key;
         if (fixedDate() && parsed.isValid())
@@ -191,21 +288,56 @@ struct cellView
         else if (size >= 0)
             key.text = QByteArray(bytes, size);
         else
-            key.text = driverValue(q, column).toString().toUtf8();
+            key.text = driverValue(v).toString().toUtf8();
         return key;
     }
 };
+
+// Asks for huge pages where the rows of a large schedule go: written at once,
+// fresh memory otherwise faults in page by page.
+void adviseHugePages(const void *data, size_t bytes)
+{
+#ifdef Q_OS_LINUX
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (uintptr_t(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(data) + bytes) & ~(page - 1);
+    if (bytes >= (size_t(8) << 20) && end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
 
 QDate dateOfFirstRow(QSqlQuery &q)
 {
     return q.next() ? storedForms::parseDate(q.value(0).toString()) : QDate();
 }
 
+// The same through SQLite's own calls: the cell read as the driver reads it.
+QDate dateOfFirstRow(sqlite3 *handle, const QString &statement)
+{
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *q = nullptr;
+    QDate date;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &q, nullptr) == SQLITE_OK && q
+        && sqlite3_step(q) == SQLITE_ROW) {
+        date = storedForms::parseDate(cellText(sqlite3_column_value(q, 0)));
+    }
+    sqlite3_finalize(q);
+    return date;
+}
+
 // The first and last stored air dates, invalid in an empty store.
-dateRange storedRange(const QSqlDatabase &db, QMutex &dbLock)
+dateRange storedRange(const QSqlDatabase &db, QMutex &dbLock, bool direct)
 {
     dateRange range;
     QMutexLocker lock(&dbLock);
+    if (sqlite3 *handle = direct ? localStore::sqliteHandle(db) : nullptr) {
+        range.from = dateOfFirstRow(handle, scheduleSql::firstDate);
+        range.to = dateOfFirstRow(handle, scheduleSql::lastDate);
+        return range;
+    }
     QSqlQuery q(db);
     q.exec(scheduleSql::firstDate);
     range.from = dateOfFirstRow(q);
@@ -271,19 +403,29 @@ public:
         , today(query.now.date())
         , nowTime(query.now.time())
     {
+        // Up to some decades: beyond, the days go by look-up.
+        const qint64 days = range.from.daysTo(range.to) + 1;
+        if (range.from.isValid() && range.to.isValid() && days > 0 && days <= 16384) {
+            firstDay = range.from.toJulianDay();
+            airdatesInRange.resize(days * 4);
+        }
     }
 
     void addRows(QSqlQuery &q, QVector<episodeRow> &rows);
-    // The same through SQLite's own calls; `scanKeys`, when given, gets each
-    // kept row's place in date order.
-    void addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, QVector<scanKey> *scanKeys);
+    // The same through SQLite's own calls, into rows that are empty so far,
+    // with the keys the view sorts them by; `tableOrder` when the statement
+    // walks the table, so the keys also give the date index's order.
+    void addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &keys, bool tableOrder);
 
 private:
     bool staysByMask(const QDate &date, int mask) const;
     // Whether a row with these values is shown at all.
     bool stays(const QDate &date, const QTime &airTo, int mask, const QString &number) const;
     const QString &airdate(const QDate &date, int mask);
-    const QString &airtime(const QString &fromText, const QString &toText, const QTime &airTo, bool converted);
+    // The number of an Airtime text in `airtimeTexts`.
+    int airtime(const QString &fromText, const QString &toText, const QTime &airTo, bool converted);
+    int airtime(int fromClock, int toClock, const QTime &airTo, bool converted);
+    int addAirtime(const QTime &from, const QTime &to, bool converted);
 
     const scheduleQuery &query;
     const dateRange range;
@@ -293,12 +435,20 @@ private:
     const QDate today;
     const QTime nowTime;
     // Many rows share an air date and an air time; format each one once.
+    // The days of the range are looked up by place, four masks a day.
+    QVector<QString> airdatesInRange;
+    qint64 firstDay = 0;
     QHash<qint64, QString> airdates;
-    QHash<QString, QString> airtimes;
-    QHash<qint64, QString> airtimesByClock;
+    QVector<QString> airtimeTexts;
+    QHash<QString, int> airtimes;
+    QHash<qint64, int> airtimesByClock;
+    qint64 lastClock = -1;
+    int lastAirtime = -1;
     // A few hundred network and show names and numbers stand for tens of
     // thousands of cells: one shared string each.
-    QHash<QByteArray, QString> names;
+    columnTexts networks;
+    columnTexts shows;
+    columnTexts numbers;
 };
 
 bool rowReader::staysByMask(const QDate &date, int mask) const
@@ -330,6 +480,14 @@ bool rowReader::stays(const QDate &date, const QTime &airTo, int mask, const QSt
 
 const QString &rowReader::airdate(const QDate &date, int mask)
 {
+    const qint64 place = date.toJulianDay() - firstDay;
+    if (date.isValid() && mask >= 0 && mask <= 3 && place >= 0 && place < airdatesInRange.size() / 4) {
+        QString &text = airdatesInRange.data()[place * 4 + mask];
+        // A valid date's text is never empty.
+        if (text.isNull())
+            text = scheduleRows::airdateText(date, mask);
+        return text;
+    }
     const qint64 dateKey = (date.isValid() ? date.toJulianDay() : 0) * 16 + qBound(0, mask, 15);
     auto found = airdates.constFind(dateKey);
     if (found == airdates.constEnd())
@@ -337,15 +495,33 @@ const QString &rowReader::airdate(const QDate &date, int mask)
     return *found;
 }
 
-const QString &rowReader::airtime(const QString &fromText, const QString &toText, const QTime &airTo, bool converted)
+int rowReader::addAirtime(const QTime &from, const QTime &to, bool converted)
+{
+    airtimeTexts.append(scheduleRows::airtimeText(from, to, converted, query.timeFormat));
+    return int(airtimeTexts.size() - 1);
+}
+
+int rowReader::airtime(const QString &fromText, const QString &toText, const QTime &airTo, bool converted)
 {
     const QString timeKey = fromText + QLatin1Char('/') + toText + (converted ? QLatin1Char('c') : QLatin1Char('-'));
     auto found = airtimes.constFind(timeKey);
-    if (found == airtimes.constEnd()) {
-        found = airtimes.insert(
-            timeKey, scheduleRows::airtimeText(storedForms::parseTime(fromText), airTo, converted, query.timeFormat));
-    }
+    if (found == airtimes.constEnd())
+        found = airtimes.insert(timeKey, addAirtime(storedForms::parseTime(fromText), airTo, converted));
     return *found;
+}
+
+int rowReader::airtime(int fromClock, int toClock, const QTime &airTo, bool converted)
+{
+    const qint64 key = (qint64(fromClock) * 1000000 + toClock) * 2 + (converted ? 1 : 0);
+    // The rows of a show mostly share their time.
+    if (key == lastClock)
+        return lastAirtime;
+    auto found = airtimesByClock.constFind(key);
+    if (found == airtimesByClock.constEnd())
+        found = airtimesByClock.insert(key, addAirtime(clockTime(fromClock), airTo, converted));
+    lastClock = key;
+    lastAirtime = *found;
+    return lastAirtime;
 }
 
 void rowReader::addRows(QSqlQuery &q, QVector<episodeRow> &rows)
@@ -369,12 +545,12 @@ void rowReader::addRows(QSqlQuery &q, QVector<episodeRow> &rows)
         row.summary = q.value(4).toString();
         row.date = date;
         row.airdate = airdate(date, mask);
-        row.airtime = airtime(fromText, toText, airTo, converted);
+        row.airtime = airtimeTexts[airtime(fromText, toText, airTo, converted)];
         rows.append(std::move(row));
     }
 }
 
-void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, QVector<scanKey> *scanKeys)
+void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &keys, bool tableOrder)
 {
     enum
     {
@@ -389,43 +565,97 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, QVector<scan
         maskCell,
         convertedCell
     };
+    enum
+    {
+        networkColumn,
+        showColumn,
+        numberColumn,
+        titleColumn,
+        airdateColumn,
+        airtimeColumn
+    };
+    QVector<qint64> &days = keys.ranks[airdateColumn];
+    for (const int column : { networkColumn, showColumn, numberColumn, airdateColumn, airtimeColumn })
+        keys.ranks[column].reserve(rows.capacity());
+    // Rows whose stored date is not a valid fixed-width one, with their key
+    // in the date index.
+    QVector<std::pair<qsizetype, scanKey>> otherDates;
     while (sqlite3_step(q) == SQLITE_ROW) {
-        const cellView dateBytes = cellView::of(q, dateCell);
-        const QDate date = dateBytes.date(q, dateCell);
-        const cellView fromBytes = cellView::of(q, fromCell);
-        const cellView toBytes = cellView::of(q, toCell);
+        // Each cell once through the statement; its value is then read
+        // without the statement's own locking, as dbLock is held.
+        sqlite3_value *cells[convertedCell + 1];
+        for (int c = 0; c <= convertedCell; ++c)
+            cells[c] = sqlite3_column_value(q, c);
+        const cellView dateBytes = cellView::of(cells[dateCell]);
+        const QDate date = dateBytes.date(cells[dateCell]);
+        const cellView fromBytes = cellView::of(cells[fromCell]);
+        const cellView toBytes = cellView::of(cells[toCell]);
         const int fromClock = fromBytes.clock();
         const int toClock = toBytes.clock();
-        const QTime airTo = toClock >= 0 ? clockTime(toClock) : storedForms::parseTime(cellText(q, toCell));
-        const int mask = cellInt(q, maskCell);
-        const bool converted = cellBool(q, convertedCell);
-        const QString number = sharedText(q, numberCell, names);
-        if (!stays(date, airTo, mask, number))
+        const QTime airTo = toClock >= 0 ? clockTime(toClock) : storedForms::parseTime(cellText(cells[toCell]));
+        const int mask = cellInt(cells[maskCell]);
+        const bool converted = cellBool(cells[convertedCell]);
+        const int number = numbers.idOf(cells[numberCell]);
+        if (!stays(date, airTo, mask, numbers.text(number)))
             continue;
 
-        episodeRow row;
-        row.network = sharedText(q, networkCell, names);
-        row.show = sharedText(q, showCell, names);
-        row.number = number;
-        row.title = cellText(q, titleCell);
-        row.summary = cellText(q, summaryCell);
-        row.date = date;
-        row.airdate = airdate(date, mask);
-        if (fromClock >= 0 && toClock >= 0) {
-            const qint64 key = (qint64(fromClock) * 1000000 + toClock) * 2 + (converted ? 1 : 0);
-            auto found = airtimesByClock.constFind(key);
-            if (found == airtimesByClock.constEnd()) {
-                found = airtimesByClock.insert(
-                    key, scheduleRows::airtimeText(clockTime(fromClock), airTo, converted, query.timeFormat));
-            }
-            row.airtime = *found;
-        } else {
-            row.airtime = airtime(cellText(q, fromCell), cellText(q, toCell), airTo, converted);
-        }
-        if (scanKeys)
-            scanKeys->append(dateBytes.orderKey(date, q, dateCell));
-        rows.append(std::move(row));
+        const int network = networks.idOf(cells[networkCell]);
+        const int show = shows.idOf(cells[showCell]);
+        const int time = fromClock >= 0 && toClock >= 0
+            ? airtime(fromClock, toClock, airTo, converted)
+            : airtime(cellText(cells[fromCell]), cellText(cells[toCell]), airTo, converted);
+        rows.append({ networks.text(network), shows.text(show), numbers.text(number), cellText(cells[titleCell]),
+            airdate(date, mask), airtimeTexts.constData()[time], cellText(cells[summaryCell]), date });
+        keys.ranks[networkColumn].append(network);
+        keys.ranks[showColumn].append(show);
+        keys.ranks[numberColumn].append(number);
+        keys.ranks[airtimeColumn].append(time);
+        days.append(date.toJulianDay());
+        if (tableOrder && !(dateBytes.fixedDate() && date.isValid()))
+            otherDates.append({ rows.size() - 1, dateBytes.orderKey(date, cells[dateCell]) });
     }
+
+    // Room reserved for many more rows than came is given back.
+    if (rows.capacity() > 2 * rows.size() + 4096) {
+        rows.squeeze();
+        for (QVector<qint64> &ranks : keys.ranks)
+            ranks.squeeze();
+    }
+    rankByText(keys.ranks[networkColumn], networks.all(), keys.rankCount[networkColumn]);
+    rankByText(keys.ranks[showColumn], shows.all(), keys.rankCount[showColumn]);
+    rankByText(keys.ranks[numberColumn], numbers.all(), keys.rankCount[numberColumn]);
+    rankByText(keys.ranks[airtimeColumn], airtimeTexts, keys.rankCount[airtimeColumn]);
+
+    if (tableOrder && !otherDates.isEmpty()) {
+        // Where the date index puts the rows: by the stored text, then by table order.
+        QVector<scanKey> scanKeys(rows.size());
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            scanKeys[r].day = days[r];
+        for (auto &other : otherDates)
+            scanKeys[other.first] = std::move(other.second);
+        QVector<int> order(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&scanKeys](int a, int b) { return scanKeys[a] < scanKeys[b]; });
+        keys.queryOrder.resize(rows.size());
+        for (qsizetype i = 0; i < order.size(); ++i)
+            keys.queryOrder[order[i]] = i;
+    }
+
+    // Days as ranks from 1, an invalid date (the least of all) as 0.
+    qint64 first = std::numeric_limits<qint64>::max();
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (const qint64 day : qAsConst(days)) {
+        if (day != QDate().toJulianDay()) {
+            first = std::min(first, day);
+            last = std::max(last, day);
+        }
+    }
+    for (qint64 &day : days)
+        day = day == QDate().toJulianDay() ? 0 : day - first + 1;
+    keys.rankCount[airdateColumn] = first <= last ? last - first + 2 : 1;
+    // Valid fixed-width dates order as their days.
+    if (tableOrder && otherDates.isEmpty())
+        keys.queryOrder = days;
 }
 
 // The last `airedCount` ended and the next `unairedCount` other episodes of
@@ -474,7 +704,7 @@ void readAiredUnaired(const scheduleQuery &query, const QSqlDatabase &db, rowRea
 // Steps `statement` through the connection's SQLite handle. False when it
 // could not be prepared there, so the caller runs it the ordinary way.
 bool readDirect(sqlite3 *handle, const QString &statement, const QStringList &values, rowReader &reader,
-    QVector<episodeRow> &rows, bool inDateOrder)
+    scheduleResult &result, bool tableOrder)
 {
     const QByteArray sql = statement.toUtf8();
     sqlite3_stmt *q = nullptr;
@@ -486,35 +716,18 @@ bool readDirect(sqlite3 *handle, const QString &statement, const QStringList &va
         const QByteArray value = values.at(i).toUtf8();
         sqlite3_bind_text(q, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
     }
-    QVector<scanKey> keys;
-    const qsizetype first = rows.size();
-    reader.addRows(q, rows, inDateOrder ? &keys : nullptr);
+    reader.addRows(q, result.rows, result.keys, tableOrder);
     sqlite3_finalize(q);
-    if (!inDateOrder)
-        return true;
-    // The table's order made into the date index's: by date, then table order.
-    QVector<int> order(keys.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
-    if (first == 0) {
-        scheduleRows::applyOrder(rows, std::move(order));
-    } else {
-        QVector<int> whole(rows.size());
-        std::iota(whole.begin(), whole.end(), 0);
-        for (qsizetype i = 0; i < order.size(); ++i)
-            whole[first + i] = int(first) + order[i];
-        scheduleRows::applyOrder(rows, std::move(whole));
-    }
     return true;
 }
 
 void readRange(const scheduleQuery &query, const dateRange &range, const QSqlDatabase &db, rowReader &reader,
-    QVector<episodeRow> &rows, bool direct)
+    scheduleResult &result, bool direct)
 {
     const bool byNetwork = query.network != allEntries;
     const bool byShow = query.show != allEntries;
-    // All covers the whole table: walk it rather than the date index, then
-    // put the rows in the order the index would have given.
+    // All covers the whole table: walk it rather than the date index; the
+    // keys give the order the index would have.
     const bool scan = direct && query.mode == scheduleQuery::allMode && !byShow;
     QString statement = scan ? scheduleSql::rangeScanQuery : scheduleSql::rangeQuery;
     QStringList values { storedForms::dateText(range.from), storedForms::dateText(range.to) };
@@ -527,7 +740,7 @@ void readRange(const scheduleQuery &query, const dateRange &range, const QSqlDat
         values << query.show;
     }
     if (sqlite3 *handle = direct ? localStore::sqliteHandle(db) : nullptr) {
-        if (readDirect(handle, statement, values, reader, rows, scan))
+        if (readDirect(handle, statement, values, reader, result, scan))
             return;
     }
     QSqlQuery q(db);
@@ -536,17 +749,18 @@ void readRange(const scheduleQuery &query, const dateRange &range, const QSqlDat
     for (const QString &value : qAsConst(values))
         q.addBindValue(value);
     q.exec();
-    reader.addRows(q, rows);
+    reader.addRows(q, result.rows);
 }
 
-scheduleResult readWith(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock, bool direct)
+scheduleResult readWith(
+    const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock, bool direct, qsizetype expectedRows)
 {
     scheduleResult result;
     result.seasonOffset = query.seasonOffset;
     result.seasonEnabled = query.show != allEntries;
 
     if (query.mode == scheduleQuery::allMode || query.mode == scheduleQuery::airedUnairedMode) {
-        const dateRange stored = storedRange(db, dbLock);
+        const dateRange stored = storedRange(db, dbLock, direct);
         const QDate today = query.now.date();
         result.from = stored.from.isValid() ? stored.from : today;
         result.to = stored.to.isValid() ? stored.to : today;
@@ -562,11 +776,13 @@ scheduleResult readWith(const scheduleQuery &query, const QSqlDatabase &db, QMut
         result.to.isValid() ? result.to : query.to };
 
     rowReader reader(query, range, result.currentSeason);
+    result.rows.reserve(expectedRows);
+    adviseHugePages(result.rows.constData(), size_t(result.rows.capacity()) * sizeof(episodeRow));
     QMutexLocker lock(&dbLock);
     if (query.mode == scheduleQuery::airedUnairedMode)
         readAiredUnaired(query, db, reader, result.rows);
     else
-        readRange(query, range, db, reader, result.rows, direct);
+        readRange(query, range, db, reader, result, direct);
     return result;
 }
 
@@ -576,16 +792,52 @@ namespace scheduleRows {
 
 scheduleResult read(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock)
 {
-    return readWith(query, db, dbLock, true);
+    scheduleResult result = readWith(query, db, dbLock, true, 0);
+    const QVector<qint64> &place = result.keys.queryOrder;
+    if (!place.isEmpty()) {
+        QVector<int> order(result.rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&place](int a, int b) { return place[a] < place[b]; });
+        applyOrder(result.rows, std::move(order));
+    }
+    result.keys = rowKeys();
+    return result;
+}
+
+scheduleResult readForView(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock, qsizetype expectedRows)
+{
+    return readWith(query, db, dbLock, true, expectedRows);
 }
 
 scheduleResult readThroughDriver(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock)
 {
-    return readWith(query, db, dbLock, false);
+    return readWith(query, db, dbLock, false, 0);
 }
 
 QString airdateText(const QDate &date, int mask)
 {
+    // The full date of a year of four digits written directly: the schedule
+    // formats thousands of them.
+    if ((mask < 0 || mask > 2) && date.year() >= 1000 && date.year() <= 9999) {
+        static const char days[] = "MonTueWedThuFriSatSun";
+        static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        date.getDate(&year, &month, &day);
+        char text[16];
+        std::memcpy(text, days + 3 * (date.dayOfWeek() - 1), 3);
+        text[3] = ',';
+        text[4] = ' ';
+        std::memcpy(text + 5, months + 3 * (month - 1), 3);
+        text[8] = ' ';
+        text[9] = char('0' + day / 10);
+        text[10] = char('0' + day % 10);
+        text[11] = ' ';
+        for (int i = 15; i >= 12; --i, year /= 10)
+            text[i] = char('0' + year % 10);
+        return QString::fromLatin1(text, 16);
+    }
     switch (mask) {
     case 2:
         return date.toString(QStringLiteral("XXX, MMM XX yyyy"));

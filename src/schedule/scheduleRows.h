@@ -61,9 +61,26 @@ struct scheduleQuery
     QDateTime now = QDateTime::currentDateTime();
 };
 
+// What the view sorts a refresh's rows by, worked out while they were read.
+struct rowKeys
+{
+    // Per sortable column, in the order of episodeRow's cells (Network to
+    // Airtime), each row's rank among the column's different values in the
+    // order the column sorts by; empty where not worked out (Title: its texts
+    // differ row by row).
+    QVector<qint64> ranks[6];
+    qint64 rankCount[6] = {};
+    // When the rows stand in table order: the key that puts them in the order
+    // the statement returns them, ties keeping table order; empty when they
+    // already stand in it.
+    QVector<qint64> queryOrder;
+};
+
 struct scheduleResult
 {
     QVector<episodeRow> rows;
+    // Filled by readForView only, and only where the rows were stepped directly.
+    rowKeys keys;
     // What the range pickers show afterwards; an invalid date leaves its
     // picker as it is.
     QDate from;
@@ -119,6 +136,9 @@ template<typename T> void applyOrder(QVector<T> &items, QVector<int> order)
 // Runs the schedule's statements for `query` on `db`, holding `dbLock` for
 // each group of statements only.
 scheduleResult read(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock);
+// The same rows for the view, with the keys it sorts them by: in table order
+// where keys.queryOrder is given. `expectedRows` is room to reserve.
+scheduleResult readForView(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock, qsizetype expectedRows);
 // The same rows read through QSqlQuery alone with the statements as they
 // stand, in the order SQLite returns them: what read() is held to.
 scheduleResult readThroughDriver(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock);

@@ -229,7 +229,9 @@ void treeViewEpisodes::refresh()
     if (!currentQuery || held)
         return;
     ++queryCount;
-    scheduleResult result = scheduleRows::read(currentQuery(), store.database(), store.dbLock);
+    // Room for as many rows as the last time: refreshes mostly differ little.
+    scheduleResult result
+        = scheduleRows::readForView(currentQuery(), store.database(), store.dbLock, rowsModel->rowCount());
     currentSeason = result.currentSeason;
     emit seasonAvailable(result.seasonEnabled);
     emit seasonOffsetFound(result.seasonOffset);
@@ -249,7 +251,7 @@ void treeViewEpisodes::refresh()
     QList<mySortFilterProxyModel::sortKey> byWeight;
     for (auto it = keys.crbegin(); it != keys.crend(); ++it)
         byWeight << *it;
-    rowsModel->setRows(std::move(result.rows), byWeight);
+    rowsModel->setRows(std::move(result.rows), byWeight, std::move(result.keys));
     showSortIndicator(keys);
     hideColumn(episodeModel::summaryColumn);
     applyingSort = false;
