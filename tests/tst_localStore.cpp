@@ -183,6 +183,7 @@ private slots:
     void laterStartAddsOnlyWhatIsMissing_data();
     void laterStartAddsOnlyWhatIsMissing();
     void laterStartKeepsACopy();
+    void settledCopyIsInPlace();
     void unusableStoreKeepsTheCopy_data();
     void unusableStoreKeepsTheCopy();
     void copyLeftHalfWayIsCleared_data();
@@ -612,6 +613,32 @@ void tst_localStore::laterStartKeepsACopy()
     }
     QCOMPARE(QDir(localStore::folderPath()).entryList(QDir::Files, QDir::Name),
         QStringList({ QStringLiteral("kestro.db"), QStringLiteral("kestro.db.bak") }));
+}
+
+void tst_localStore::settledCopyIsInPlace()
+{
+    temporaryHome home;
+    {
+        localStore store;
+        store.open();
+        exec(store.database(), QStringLiteral("insert into subscription (name) values ('Lost')"));
+    }
+    localStore store;
+    QCOMPARE(store.open(), QString());
+    // The check of the copy waits for the start to pass; settling it starts
+    // it at once and waits for it, however soon after the start.
+    store.settleBackup();
+    const localStore::copyCheck check = store.openCheck();
+    QVERIFY(check.valid());
+    QCOMPARE(check.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    QCOMPARE(check.get(), std::optional<QStringList>(QStringList { QStringLiteral("ok") }));
+    QVERIFY(QFile::exists(localStore::backupPath()));
+    QVERIFY(!QFile::exists(localStore::backupPath() + QStringLiteral(".part")));
+    // The file is the store's to write again, and a second settling is harmless.
+    exec(store.database(), QStringLiteral("insert into subscription (name) values ('Fringe')"));
+    store.settleBackup();
+    QCOMPARE(column(store.database(), QStringLiteral("select name from subscription order by name")),
+        QStringList({ QStringLiteral("Fringe"), QStringLiteral("Lost") }));
 }
 
 void tst_localStore::unusableStoreKeepsTheCopy_data()

@@ -113,6 +113,9 @@ kestro::kestro(const QStringList &arguments)
 
 kestro::~kestro()
 {
+    // The health check may wait for the start copy's check, which waits out
+    // the start: it begins now rather than hold up the end.
+    data->store.settleBackup();
     // Parse tasks reach back into the data layer; let them finish while it exists.
     QThreadPool::globalInstance()->waitForDone();
 }

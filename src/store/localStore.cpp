@@ -10,11 +10,40 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
 #include <unistd.h>
 
 #include "store/storeHealth.h"
+
+// The time the start of the program is given before the start copy is read
+// through, a wait that closing the store cuts short.
+class startPassing
+{
+public:
+    void wait()
+    {
+        std::unique_lock<std::mutex> held(lock);
+        cut.wait_for(held, startTime, [this] { return over; });
+    }
+    void end()
+    {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            over = true;
+        }
+        cut.notify_all();
+    }
+
+private:
+    static constexpr std::chrono::milliseconds startTime { 1000 };
+    std::mutex lock;
+    std::condition_variable cut;
+    bool over = false;
+};
 
 namespace {
 
@@ -235,13 +264,15 @@ QSqlError copyError(int code)
 // the file go and closes `source`, then puts the copy in place as `copy` when
 // it reads through sound. `checked` gets the rows of that check.
 void keepHeldCopy(sqlite3 *source, const QString &copy, const QString &part, std::promise<void> letGo,
-    std::promise<std::optional<QStringList>> checked)
+    std::promise<std::optional<QStringList>> checked, std::shared_ptr<startPassing> checkWait)
 {
     const int code = copyHeldFile(source, SQLITE_OK, part);
     sqlite3_close(source);
     letGo.set_value();
     // Reading the copy through takes a while on a large store, and nothing
-    // the start writes reaches it: the start goes on meanwhile.
+    // the start writes reaches it: it waits for the start to be over rather
+    // than compete with it for the processor.
+    checkWait->wait();
     std::optional<QStringList> rows;
     const QSqlError kept = code != SQLITE_OK ? copyError(code) : localStore::finishBackup(part, copy, &rows);
     checked.set_value(rows);
@@ -267,12 +298,19 @@ localStore::localStore() = default;
 
 localStore::~localStore()
 {
-    if (backupCheck.joinable())
-        backupCheck.join();
+    settleBackup();
     if (!connectionName.isNull()) {
         QSqlDatabase::database(connectionName, false).close();
         QSqlDatabase::removeDatabase(connectionName);
     }
+}
+
+void localStore::settleBackup()
+{
+    if (checkWait)
+        checkWait->end();
+    if (backupCheck.joinable())
+        backupCheck.join();
 }
 
 QString localStore::folderPath()
@@ -334,9 +372,10 @@ QString localStore::open()
             sqlite3_close(source);
             warnCopyKept(copy, error);
         } else {
-            if (backupCheck.joinable())
-                backupCheck.join();
-            backupCheck = std::thread(keepHeldCopy, source, copy, part, std::move(letGo), std::move(checked));
+            settleBackup();
+            checkWait = std::make_shared<startPassing>();
+            backupCheck
+                = std::thread(keepHeldCopy, source, copy, part, std::move(letGo), std::move(checked), checkWait);
             copying = true;
         }
         // A lock is told at once rather than waited out twice; anything else

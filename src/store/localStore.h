@@ -10,10 +10,14 @@
 #include <QVector>
 
 #include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "store/storedForms.h"
+
+// The start copy's check waits out the start of the program.
+class startPassing;
 
 struct sqlite3;
 
@@ -62,6 +66,9 @@ public:
     // was made or its check did not run to its end.
     using copyCheck = std::shared_future<std::optional<QStringList>>;
     copyCheck openCheck() const { return checkOfCopy; }
+    // Lets the copy's check begin at once if it still waits for the start to
+    // pass, and waits for it to end: the copy is settled when this returns.
+    void settleBackup();
     // The handle of the SQLite library under the connection, or null when the
     // driver gives none.
     static sqlite3 *sqliteHandle(const QSqlDatabase &db);
@@ -208,6 +215,7 @@ private:
     // Takes the copy at open(), checks it and puts it in place; joined when
     // the store goes, so the copy is settled by then.
     std::thread backupCheck;
+    std::shared_ptr<startPassing> checkWait;
     copyCheck checkOfCopy;
 };
 

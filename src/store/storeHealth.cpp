@@ -37,7 +37,14 @@ void storeHealth::start(const localStore::copyCheck &fileAtOpen)
     // One check at a time; a second start waits for the first to end.
     idle.acquire();
     QThreadPool::globalInstance()->start([this, fileAtOpen] {
-        const std::optional<QStringList> rows = fileAtOpen.valid() ? fileAtOpen.get() : std::nullopt;
+        std::optional<QStringList> rows;
+        if (fileAtOpen.valid()) {
+            // The copy's check waits for the start to pass: no work meanwhile,
+            // so the pool may run another task in this thread's place.
+            QThreadPool::globalInstance()->releaseThread();
+            rows = fileAtOpen.get();
+            QThreadPool::globalInstance()->reserveThread();
+        }
         QStringList findings;
         if (rows) {
             findings = findingsOf(*rows);
