@@ -48,8 +48,8 @@ private slots:
     void conversion_data();
     void conversion();
     void airToWrapsPastMidnight();
-    void airMomentAsDateTime_data();
-    void airMomentAsDateTime();
+    void dateAndTimeAsDateTime_data();
+    void dateAndTimeAsDateTime();
     void localTimesAroundClockChanges();
 
     void searchAddress_data();
@@ -499,7 +499,7 @@ void tst_pages::airToWrapsPastMidnight()
     QCOMPARE(times.date, QDate(2011, 1, 10));
 }
 
-void tst_pages::airMomentAsDateTime_data()
+void tst_pages::dateAndTimeAsDateTime_data()
 {
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QTime>("airtime");
@@ -517,7 +517,7 @@ void tst_pages::airMomentAsDateTime_data()
     QTest::newRow("no time") << QDate(2011, 7, 4) << QTime();
 }
 
-void tst_pages::airMomentAsDateTime()
+void tst_pages::dateAndTimeAsDateTime()
 {
     // The reading handed over as seconds gives the instant the reading marked
     // UTC gives.
@@ -526,7 +526,7 @@ void tst_pages::airMomentAsDateTime()
     const timezoneConverter converter;
     for (const QString &zone : { u"America/New_York"_s, u"Europe/London"_s, u"No/Such_Zone"_s }) {
         const QDateTime expected = converter.toUtc(QDateTime(date, airtime, Qt::UTC), zone);
-        const QDateTime moment = airMoment(date, airtime, converter.resolve(zone), converter);
+        const QDateTime moment = converter.toUtc(date, airtime, converter.resolve(zone));
         QCOMPARE(moment, expected);
         QCOMPARE(moment.isValid(), expected.isValid());
         QCOMPARE(moment.timeSpec(), expected.timeSpec());

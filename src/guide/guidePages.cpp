@@ -313,26 +313,10 @@ episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int run
     return localTimes(entry, airtime, runtimeSeconds, converter.resolve(zone), converter);
 }
 
-QDateTime airMoment(const QDate &date, const QTime &airtime, const timezoneConverter::resolvedZone &zone,
-    const timezoneConverter &converter)
-{
-    // Dates in the years 1 to 9999 go in as plain seconds; any other date, and
-    // an invalid date or time, the long way.
-    constexpr qint64 firstDay = 1721426; // 0001-01-01
-    constexpr qint64 lastDay = 5373484; // 9999-12-31
-    constexpr qint64 julianDayOfEpoch = 2440588; // 1970-01-01
-    const qint64 day = date.toJulianDay();
-    if (!airtime.isValid() || day < firstDay || day > lastDay)
-        return converter.toUtc(QDateTime(date, airtime, Qt::UTC), zone);
-    const int msecs = airtime.msecsSinceStartOfDay();
-    const qint64 reading = (day - julianDayOfEpoch) * 86400 + msecs / 1000;
-    return QDateTime::fromMSecsSinceEpoch(converter.toUtc(reading, zone) * 1000 + msecs % 1000, Qt::UTC);
-}
-
 episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int runtimeSeconds,
     const timezoneConverter::resolvedZone &zone, const timezoneConverter &converter)
 {
-    const auto moment = [&](const QDate &date) { return airMoment(date, airtime, zone, converter); };
+    const auto moment = [&](const QDate &date) { return converter.toUtc(date, airtime, zone); };
 
     episodeTimes times;
     QDateTime local;

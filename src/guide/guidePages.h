@@ -123,10 +123,6 @@ struct episodeTimes
     QTime airTo;
     bool converted = false;
 };
-// The UTC instant of the reading (date, airtime) on the zone's clock: the same
-// as the converter gives for that reading marked UTC.
-QDateTime airMoment(const QDate &date, const QTime &airtime, const timezoneConverter::resolvedZone &zone,
-    const timezoneConverter &converter);
 episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int runtimeSeconds, const QString &zone,
     const timezoneConverter &converter);
 // The same with the zone resolved once for a whole page.

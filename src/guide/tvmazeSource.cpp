@@ -350,7 +350,7 @@ guidePages::episodeRows storedRows(
             // No time to convert: the day as given, and no clock at all.
             row.date = storedForms::dateText(entry.date);
         } else if (entry.mask == 3) {
-            QDateTime at = guidePages::airMoment(entry.date, e.airtime, zone, converter);
+            QDateTime at = converter.toUtc(entry.date, e.airtime, zone);
             if (e.airstamp.isValid() && e.airstamp != at && stampCounts) {
                 at = e.airstamp;
                 result.disagreements << entry.no;

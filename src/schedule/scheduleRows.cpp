@@ -124,17 +124,10 @@ bool cellBool(sqlite3_value *v)
     return driverValue(v).toBool();
 }
 
-// Whether `text` holds these bytes; inline, as names are short.
+// Whether `text` holds these bytes.
 bool sameBytes(const QByteArray &text, const char *bytes, int size)
 {
-    if (text.size() != size)
-        return false;
-    const char *own = text.constData();
-    for (int i = 0; i < size; ++i) {
-        if (own[i] != bytes[i])
-            return false;
-    }
-    return true;
+    return text.size() == size && std::memcmp(text.constData(), bytes, size_t(size)) == 0;
 }
 
 // Each text's rank in case-sensitive text order, equal texts alike; `count`

@@ -316,24 +316,29 @@ qint64 timezoneConverter::toUtc(qint64 reading, const resolvedZone &zone) const
 
 QDateTime timezoneConverter::toUtc(const QDateTime &t, const resolvedZone &zone) const
 {
-    qint64 reading = 0;
-    int milliseconds = 0;
-    if (t.timeSpec() == Qt::UTC && t.isValid()) {
-        // A reading marked UTC holds its wall clock as is: no date or time to
-        // take apart.
-        const qint64 msecs = t.toMSecsSinceEpoch();
-        reading = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
-        milliseconds = int(msecs - reading * 1000);
-    } else {
-        const QDate date = t.date();
-        const QTime time = t.time();
-        if (!date.isValid() || !time.isValid() || !zone.isKnown())
-            return QDateTime(date, time, Qt::UTC);
-        const int msecs = time.msecsSinceStartOfDay();
-        reading = (date.toJulianDay() - julianDayOfEpoch) * secondsPerDay + msecs / 1000;
-        milliseconds = msecs % 1000;
-    }
-    return QDateTime::fromMSecsSinceEpoch(toUtc(reading, zone) * 1000 + milliseconds, Qt::UTC);
+    if (t.timeSpec() != Qt::UTC || !t.isValid())
+        return fromReading(t.date(), t.time(), zone);
+    // A reading marked UTC holds its wall clock as is: no date or time to
+    // take apart.
+    const qint64 msecs = t.toMSecsSinceEpoch();
+    const qint64 reading = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
+    return QDateTime::fromMSecsSinceEpoch(toUtc(reading, zone) * 1000 + (msecs - reading * 1000), Qt::UTC);
+}
+
+QDateTime timezoneConverter::toUtc(const QDate &date, const QTime &time, const resolvedZone &zone) const
+{
+    if (!date.isValid() || !time.isValid())
+        return toUtc(QDateTime(date, time, Qt::UTC), zone);
+    return fromReading(date, time, zone);
+}
+
+QDateTime timezoneConverter::fromReading(const QDate &date, const QTime &time, const resolvedZone &zone) const
+{
+    if (!date.isValid() || !time.isValid() || !zone.isKnown())
+        return QDateTime(date, time, Qt::UTC);
+    const int msecs = time.msecsSinceStartOfDay();
+    const qint64 reading = (date.toJulianDay() - julianDayOfEpoch) * secondsPerDay + msecs / 1000;
+    return QDateTime::fromMSecsSinceEpoch(toUtc(reading, zone) * 1000 + msecs % 1000, Qt::UTC);
 }
 
 QDateTime timezoneConverter::toUtc(const QDateTime &t, const QString &zone) const

@@ -64,6 +64,10 @@ public:
     // since 1970-01-01 00:00, the result the UTC instant as seconds since the
     // epoch. An unknown zone returns the reading unchanged.
     qint64 toUtc(qint64 reading, const resolvedZone &zone) const;
+    // The same for the reading `date` at `time`, as toUtc(QDateTime(date, time,
+    // Qt::UTC), zone) gives it without building that date-time: a page's
+    // conversions go through here.
+    QDateTime toUtc(const QDate &date, const QTime &time, const resolvedZone &zone) const;
 
     // The UTC instant of the wall-clock reading `t` in `zone` (a zone name or
     // alias). Any zone mark `t` carries is ignored. An unknown zone returns the
@@ -135,6 +139,9 @@ private:
     // The shift of a reading in the zone whose lines start at `begin`.
     int shiftAt(const compiledLine *begin, int count, qint64 reading, int year) const;
     resolvedZone buildZone(const lineRange &range) const;
+    // The UTC instant of a reading given as its date and time: marked UTC
+    // when either is invalid or the zone is unknown.
+    QDateTime fromReading(const QDate &date, const QTime &time, const resolvedZone &zone) const;
 
     mutable std::once_flag loaded;
     mutable QHash<QString, QString> links;
