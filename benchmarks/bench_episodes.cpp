@@ -9,7 +9,7 @@
 #include <time.h>
 
 #include "guide/guidePages.h"
-#include "guide/tvrageSource.h"
+#include "guide/siteSource.h"
 #include "pageBenchmark.h"
 #include "store/localStore.h"
 #include "tz/timezoneConverter.h"
@@ -64,7 +64,7 @@ void parseConvertStore(benchmark::State &state)
     const QString html = printablePage();
     scratchStore store;
     for (auto _ : state) {
-        const guidePages::episodePage page = tvragePages::readEpisodePage(html, 2011);
+        const guidePages::episodePage page = sitePages::readEpisodePage(html, 2011);
         const QVector<storedEpisode> rows = guidePages::storedEpisodes(page, airtime, runtimeSeconds, zone, converter);
         localStore::replaceEpisodes(store.database(), 1, rows);
     }
@@ -75,7 +75,7 @@ void insertFloor(benchmark::State &state)
 {
     const timezoneConverter converter;
     const QVector<storedEpisode> rows = guidePages::storedEpisodes(
-        tvragePages::readEpisodePage(printablePage(), 2011), airtime, runtimeSeconds, zone, converter);
+        sitePages::readEpisodePage(printablePage(), 2011), airtime, runtimeSeconds, zone, converter);
     scratchStore store;
     for (auto _ : state)
         localStore::replaceEpisodes(store.database(), 1, rows);
@@ -87,13 +87,13 @@ void parseOnly(benchmark::State &state)
 {
     const QString html = printablePage();
     for (auto _ : state)
-        benchmark::DoNotOptimize(tvragePages::readEpisodePage(html, 2011));
+        benchmark::DoNotOptimize(sitePages::readEpisodePage(html, 2011));
 }
 
 void convertOnly(benchmark::State &state)
 {
     const timezoneConverter converter;
-    const guidePages::episodePage page = tvragePages::readEpisodePage(printablePage(), 2011);
+    const guidePages::episodePage page = sitePages::readEpisodePage(printablePage(), 2011);
     for (auto _ : state)
         benchmark::DoNotOptimize(guidePages::storedEpisodes(page, airtime, runtimeSeconds, zone, converter));
 }
@@ -104,7 +104,7 @@ void repeatedMarkers(benchmark::State &state)
 {
     const QString html = QStringLiteral("<p>").repeated(int(state.range(0) / 3)) + QStringLiteral("</p>");
     for (auto _ : state)
-        benchmark::DoNotOptimize(tvragePages::readEpisodeList(html));
+        benchmark::DoNotOptimize(sitePages::readEpisodeList(html));
     struct rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["pageKB"] = double(html.size()) / 1024;

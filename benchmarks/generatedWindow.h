@@ -11,7 +11,7 @@
 
 #include "app/kestro.h"
 #include "generatedStore.h"
-#include "guide/tvrage.h"
+#include "guide/guideUpdater.h"
 #include "startupMeasures.h"
 
 // Runs the registered benchmarks against a main window over a generated store

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/kestro.h"
-#include "guide/tvrage.h"
+#include "guide/guideUpdater.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/scheduleRows.h"
 #include "schedule/treeViewEpisodes.h"

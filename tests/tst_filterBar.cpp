@@ -14,10 +14,10 @@
 #include <memory>
 
 #include "app/kestro.h"
-#include "guide/tvrage.h"
+#include "guide/guideUpdater.h"
 #include "schedule/cmbSortFilterProxyModel.h"
 #include "schedule/datePicker.h"
-#include "schedule/filterBoxes.h"
+#include "schedule/filterBox.h"
 #include "schedule/filterQLabel.h"
 #include "schedule/layoutFilter.h"
 #include "schedule/treeViewEpisodes.h"

@@ -16,7 +16,7 @@
 #include "dialogs/askUser.h"
 #include "dialogs/subUpdater.h"
 #include "guide/guidePages.h"
-#include "guide/tvrage.h"
+#include "guide/guideUpdater.h"
 #include "guideServer.h"
 #include "storeFixture.h"
 #include "testSupport.h"
@@ -94,7 +94,7 @@ private:
     std::unique_ptr<temporaryHome> home;
     std::unique_ptr<guideServer> server;
     std::unique_ptr<kestro> window;
-    tvrage *data = nullptr;
+    guideUpdater *data = nullptr;
     QStringList questions;
     QMessageBox::StandardButton answer = QMessageBox::No;
 };
@@ -431,7 +431,7 @@ void tst_guide::yesUpdatesAllInNameOrder()
     addSubscription(u"Alpha Show"_s, recent);
     serveAlpha();
     answer = QMessageBox::Yes;
-    QSignalSpy asked(data, &tvrage::safeGet);
+    QSignalSpy asked(data, &guideUpdater::safeGet);
     data->recacheAll(false, true);
     QCOMPARE(questions.size(), 1);
     QCOMPARE(asked.size(), 2);
@@ -471,7 +471,7 @@ void tst_guide::staleSelection()
     data->setPreferences({ autoUpdate, 5 });
     addSubscription(
         u"Alpha Show"_s, storedForms::cachedText(QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursAgo)));
-    QSignalSpy asked(data, &tvrage::safeGet);
+    QSignalSpy asked(data, &guideUpdater::safeGet);
     data->recacheAll(false, true);
     QCOMPARE(questions.isEmpty(), stale);
     QCOMPARE(asked.size(), stale ? 1 : 0);
@@ -600,7 +600,7 @@ void tst_guide::escapeOnAFinishedCycleCloses()
 {
     const int a = addSubscription(u"A"_s, longAgo);
     QPointer<subUpdater> dialog = data->openProgress(QDateTime::currentDateTimeUtc().addDays(-5), false);
-    QSignalSpy cycleClosed(data, &tvrage::cycleClosed);
+    QSignalSpy cycleClosed(data, &guideUpdater::cycleClosed);
     dialog->show();
     emit data->updateStatusSignal(a);
     QCOMPARE(dialog->windowTitle(), u"Update Complete"_s);
@@ -730,8 +730,8 @@ void tst_guide::hostileReplyFailsCleanly()
     QFETCH(qint64, streamBytes);
     QFETCH(QByteArray, body);
     QFETCH(QString, reason);
-    const int timeout = tvrage::transferTimeoutMs;
-    tvrage::transferTimeoutMs = 300;
+    const int timeout = guideUpdater::transferTimeoutMs;
+    guideUpdater::transferTimeoutMs = 300;
     serveAlpha();
     const int alpha = addSubscription(u"Alpha Show"_s);
     const QStringList before = storeAlphaOnce(alpha);
@@ -746,7 +746,7 @@ void tst_guide::hostileReplyFailsCleanly()
     QPointer<subUpdater> dialog = onlyDialog();
     QVERIFY(dialog);
     QTRY_COMPARE_WITH_TIMEOUT(dialog->windowTitle(), u"Update Incomplete"_s, 20000);
-    tvrage::transferTimeoutMs = timeout;
+    guideUpdater::transferTimeoutMs = timeout;
     QCOMPARE(dialog->failed.value(alpha), reason);
     // Done, if not well: the bar no longer sweeps as if waiting.
     QCOMPARE(dialog->progressBar->maximum(), 1);

@@ -5,11 +5,11 @@
 
 #include "guide/guideAddress.h"
 #include "guide/guidePages.h"
-#include "guide/tvrageSource.h"
+#include "guide/siteSource.h"
 #include "tz/timezoneConverter.h"
 
 using namespace guidePages;
-using namespace tvragePages;
+using namespace sitePages;
 using namespace Qt::StringLiterals;
 
 // The guide page readers: text in, values out.
@@ -192,7 +192,7 @@ void tst_pages::extractBetweenAsPlainSearch()
 
 void tst_pages::siteSourceReadsSearchWithTitles()
 {
-    const tvrageSource site;
+    const siteSource site;
     const QVector<searchResult> results = site.readSearch(fixture(QStringLiteral("search_alpha.html")));
     QCOMPARE(results.size(), 3);
     QCOMPARE(results.at(0).title, u"Alpha Show"_s);

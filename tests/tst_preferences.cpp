@@ -15,7 +15,7 @@
 
 #include "app/kestro.h"
 #include "dialogs/preferences.h"
-#include "guide/tvrage.h"
+#include "guide/guideUpdater.h"
 #include "schedule/treeViewEpisodes.h"
 #include "storeFixture.h"
 #include "testSupport.h"

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "app/kestro.h"
-#include "guide/tvrage.h"
+#include "guide/guideUpdater.h"
 #include "schedule/datePicker.h"
-#include "schedule/filterBoxes.h"
+#include "schedule/filterBox.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
 #include "storeFixture.h"

@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "app/kestro.h"
-#include "guide/tvrage.h"
+#include "guide/guideUpdater.h"
 #include "schedule/datePicker.h"
-#include "schedule/filterBoxes.h"
+#include "schedule/filterBox.h"
 #include "schedule/firstColDelegate.h"
 #include "schedule/lastColDelegate.h"
 #include "schedule/myHeaderView.h"

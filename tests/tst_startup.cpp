@@ -10,9 +10,9 @@
 
 #include "app/desktopTray.h"
 #include "app/kestro.h"
-#include "guide/tvrage.h"
+#include "guide/guideUpdater.h"
 #include "schedule/datePicker.h"
-#include "schedule/filterBoxes.h"
+#include "schedule/filterBox.h"
 #include "store/storeHealth.h"
 #include "storeFixture.h"
 #include "testSupport.h"

@@ -19,7 +19,7 @@
 #include "dialogs/askUser.h"
 #include "dialogs/subUpdater.h"
 #include "dialogs/subadd.h"
-#include "guide/tvrage.h"
+#include "guide/guideUpdater.h"
 #include "guideServer.h"
 #include "testSupport.h"
 

@@ -16,7 +16,7 @@
 #include "dialogs/askUser.h"
 #include "dialogs/subUpdater.h"
 #include "dialogs/tzedit.h"
-#include "guide/tvrage.h"
+#include "guide/guideUpdater.h"
 #include "guideServer.h"
 #include "storeFixture.h"
 #include "testSupport.h"
@@ -69,7 +69,7 @@ private:
     std::unique_ptr<temporaryHome> home;
     std::unique_ptr<guideServer> server;
     std::unique_ptr<kestro> window;
-    tvrage *data = nullptr;
+    guideUpdater *data = nullptr;
     QStringList questions;
 };
 

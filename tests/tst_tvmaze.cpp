@@ -20,8 +20,8 @@
 #include "dialogs/preferences.h"
 #include "dialogs/subUpdater.h"
 #include "dialogs/subadd.h"
+#include "guide/guideUpdater.h"
 #include "guide/tvmazeSource.h"
-#include "guide/tvrage.h"
 #include "guideServer.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
@@ -114,7 +114,7 @@ private:
     std::unique_ptr<temporaryHome> home;
     std::unique_ptr<guideServer> server;
     std::unique_ptr<kestro> window;
-    tvrage *data = nullptr;
+    guideUpdater *data = nullptr;
 };
 
 void tst_tvmaze::initTestCase()
@@ -129,7 +129,7 @@ void tst_tvmaze::init()
     home = std::make_unique<temporaryHome>();
     server = std::make_unique<guideServer>();
     server->useForTvmaze();
-    tvrage::retryWaitMs = 2000;
+    guideUpdater::retryWaitMs = 2000;
     tvmazeSource::spacingMs = 500;
     restartWindow();
 }
@@ -433,7 +433,7 @@ void tst_tvmaze::existingNetworkKeepsUsersZone()
 void tst_tvmaze::tooManyRequestsThenOk()
 {
     serveAlpha();
-    tvrage::retryWaitMs = 300;
+    guideUpdater::retryWaitMs = 300;
     guideServer::answer busy;
     busy.status = 429;
     guideServer::answer busyFor1s = busy;
@@ -457,16 +457,16 @@ void tst_tvmaze::tooManyRequestsThenOk()
 void tst_tvmaze::tooManyRequestsFiveTimesFails()
 {
     serveAlpha();
-    tvrage::retryWaitMs = 50;
+    guideUpdater::retryWaitMs = 50;
     guideServer::answer busy;
     busy.status = 429;
     server->set(alphaShow, busy);
     const int alpha = addSubscription(u"Alpha"_s);
-    QSignalSpy failed(data, &tvrage::failureReported);
+    QSignalSpy failed(data, &guideUpdater::failureReported);
 
     data->recacheAll(false, true);
     waitIdle();
-    QCOMPARE(server->hits(alphaShow), tvrage::maxTries);
+    QCOMPARE(server->hits(alphaShow), guideUpdater::maxTries);
     QCOMPARE(server->hits(alphaEpisodes), 0);
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().at(0).toInt(), alpha);
@@ -505,7 +505,7 @@ void tst_tvmaze::failureLeavesStoreAlone()
     // Moved to another zone by the user, so both show and episodes are asked for.
     const int alpha = storedShow(u"Alpha"_s, 101, neverCached);
     const QStringList before = rows(episodeQuery(alpha));
-    QSignalSpy failed(data, &tvrage::failureReported);
+    QSignalSpy failed(data, &guideUpdater::failureReported);
 
     data->recacheAll(false, true);
     waitIdle();

@@ -14,7 +14,7 @@
 
 #include "app/desktopTray.h"
 #include "app/kestro.h"
-#include "guide/tvrage.h"
+#include "guide/guideUpdater.h"
 #include "schedule/myHeaderView.h"
 #include "schedule/treeViewEpisodes.h"
 #include "storeFixture.h"

@@ -33,9 +33,9 @@
 #include "dialogs/preferences.h"
 #include "dialogs/subadd.h"
 #include "dialogs/tzedit.h"
-#include "guide/tvrage.h"
+#include "guide/guideUpdater.h"
 #include "schedule/datePicker.h"
-#include "schedule/filterBoxes.h"
+#include "schedule/filterBox.h"
 #include "schedule/filterQLabel.h"
 #include "schedule/layoutFilter.h"
 #include "schedule/myHeaderView.h"
@@ -70,7 +70,7 @@ kestro::kestro(const QStringList &arguments)
     // hidden must not end it. Only exit() does.
     QApplication::setQuitOnLastWindowClosed(false);
     // The tray's menu reads the store, so the data layer comes first.
-    data = new tvrage(this);
+    data = new guideUpdater(this);
     createTray();
     // The tray's icon is the same set of pictures: read them once.
     setWindowIcon(trayIcon->icon());
@@ -78,7 +78,7 @@ kestro::kestro(const QStringList &arguments)
 
     readPreferences();
     connect(updateNowAction, &QAction::triggered, data, [this] { data->recacheAll(false, true); });
-    connect(data, &tvrage::cycleClosed, this, [this] {
+    connect(data, &guideUpdater::cycleClosed, this, [this] {
         updateCombos(false);
         episodes->refresh();
     });

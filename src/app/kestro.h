@@ -24,7 +24,7 @@ class layoutFilter;
 class myTextBrowser;
 class splitterEpisodes;
 class treeViewEpisodes;
-class tvrage;
+class guideUpdater;
 
 // The main window: root owner of the data layer, the tray icon, the schedule
 // and every dialog. Closing it hides it into the tray; only exit() ends the
@@ -80,7 +80,7 @@ public:
     void followInstance(singleInstance &instance);
 
     // Application core
-    tvrage *data = nullptr;
+    guideUpdater *data = nullptr;
     bool exitRequested = false;
     QStringList arguments;
 

@@ -5,7 +5,7 @@
 
 #include "app/kestro.h"
 #include "guide/guideAddress.h"
-#include "guide/tvrage.h"
+#include "guide/guideUpdater.h"
 #include "schedule/treeViewEpisodes.h"
 #include "ui_preferences.h"
 

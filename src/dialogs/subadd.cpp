@@ -12,7 +12,7 @@
 
 #include "guide/guideAddress.h"
 #include "guide/guideSource.h"
-#include "guide/tvrage.h"
+#include "guide/guideUpdater.h"
 #include "ui_subadd.h"
 
 namespace {
@@ -93,7 +93,7 @@ QString subadd::linkTip(const QString &link)
     return tip;
 }
 
-subadd::subadd(tvrage *data, QWidget *parent)
+subadd::subadd(guideUpdater *data, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::subadd)
     , data(data)
@@ -180,7 +180,8 @@ void subadd::search()
         clearResults();
         return;
     }
-    QNetworkReply *reply = tvrage::fetch(manager, QNetworkRequest(data->source().searchUrlAsTyped(text.trimmed())));
+    QNetworkReply *reply
+        = guideUpdater::fetch(manager, QNetworkRequest(data->source().searchUrlAsTyped(text.trimmed())));
     QMutexLocker lock(&searchLock);
     pendingSearch = reply;
 }

@@ -15,7 +15,7 @@ class QPushButton;
 class QStandardItemModel;
 class QTimer;
 class guideSource;
-class tvrage;
+class guideUpdater;
 
 namespace Ui {
 class subadd;
@@ -51,7 +51,7 @@ public:
     // The label for a show's page at a source other than the site.
     static QString pageLabel(const QString &link);
 
-    subadd(tvrage *data, QWidget *parent);
+    subadd(guideUpdater *data, QWidget *parent);
     ~subadd() override;
 
     QLineEdit *editSearch = nullptr;
@@ -78,7 +78,7 @@ private:
     void clearChoice();
 
     Ui::subadd *ui;
-    QPointer<tvrage> data;
+    QPointer<guideUpdater> data;
     QNetworkReply *pendingSearch = nullptr;
     QTimer *searchDelay = nullptr;
     QMutex searchLock;

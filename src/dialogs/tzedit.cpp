@@ -4,7 +4,7 @@
 #include <QMutexLocker>
 
 #include "app/kestro.h"
-#include "guide/tvrage.h"
+#include "guide/guideUpdater.h"
 #include "ui_tzedit.h"
 
 tzedit::tzedit(const QString &network, const QString &country, const QString &zone, kestro *parent)
@@ -75,7 +75,7 @@ void tzedit::save()
     const QString zone = entryZone(ui->comboBox->currentText());
     if (zone.isEmpty() || zone == currentZone)
         return;
-    tvrage *data = window->data;
+    guideUpdater *data = window->data;
     {
         QMutexLocker lock(&data->dbLock);
         localStore::assignNetworkZone(data->database(), networkName, zone);

@@ -5,7 +5,7 @@
 #include <QMutexLocker>
 #include <QUrl>
 
-#include "guide/tvrageSource.h"
+#include "guide/siteSource.h"
 #include "schedule/firstColDelegate.h"
 #include "schedule/lastColDelegate.h"
 #include "schedule/myHeaderView.h"
@@ -260,12 +260,12 @@ void treeViewEpisodes::refresh()
 
 QUrl treeViewEpisodes::guideHome()
 {
-    return tvrageSource().attribution().home;
+    return siteSource().attribution().home;
 }
 
 QString treeViewEpisodes::summaryHtml(const QString &summary)
 {
-    const guidePages::attribution site = tvrageSource().attribution();
+    const guidePages::attribution site = siteSource().attribution();
     return scheduleRows::summaryHtml(summary, site.name, site.home);
 }
 

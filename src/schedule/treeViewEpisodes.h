@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "guide/tvrageSource.h"
+#include "guide/siteSource.h"
 #include "schedule/episodeModel.h"
 #include "schedule/mySortFilterProxyModel.h"
 #include "schedule/scheduleRows.h"
@@ -32,7 +32,7 @@ public:
     // The guide site's home page, named in the attribution under a summary.
     static QUrl guideHome();
     // Whom the summaries come from: named and linked under each one.
-    guidePages::attribution credit = tvrageSource().attribution();
+    guidePages::attribution credit = siteSource().attribution();
 
     // Sorts by every entry of `sortOrder`, first to last; the caller sets
     // applyingSort around it.

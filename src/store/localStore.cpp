@@ -21,7 +21,7 @@
 
 // The time the start of the program is given before the start copy is read
 // through, a wait that closing the store cuts short.
-class startPassing
+class startGate
 {
 public:
     void wait()
@@ -264,7 +264,7 @@ QSqlError copyError(int code)
 // the file go and closes `source`, then puts the copy in place as `copy` when
 // it reads through sound. `checked` gets the rows of that check.
 void keepHeldCopy(sqlite3 *source, const QString &copy, const QString &part, std::promise<void> letGo,
-    std::promise<std::optional<QStringList>> checked, std::shared_ptr<startPassing> checkWait)
+    std::promise<std::optional<QStringList>> checked, std::shared_ptr<startGate> checkWait)
 {
     const int code = copyHeldFile(source, SQLITE_OK, part);
     sqlite3_close(source);
@@ -373,7 +373,7 @@ QString localStore::open()
             warnCopyKept(copy, error);
         } else {
             settleBackup();
-            checkWait = std::make_shared<startPassing>();
+            checkWait = std::make_shared<startGate>();
             backupCheck
                 = std::thread(keepHeldCopy, source, copy, part, std::move(letGo), std::move(checked), checkWait);
             copying = true;

@@ -17,7 +17,7 @@
 #include "store/storedForms.h"
 
 // The start copy's check waits out the start of the program.
-class startPassing;
+class startGate;
 
 struct sqlite3;
 
@@ -215,7 +215,7 @@ private:
     // Takes the copy at open(), checks it and puts it in place; joined when
     // the store goes, so the copy is settled by then.
     std::thread backupCheck;
-    std::shared_ptr<startPassing> checkWait;
+    std::shared_ptr<startGate> checkWait;
     copyCheck checkOfCopy;
 };
 

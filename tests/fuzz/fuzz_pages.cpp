@@ -7,12 +7,12 @@
 
 #include "guide/guideAddress.h"
 #include "guide/guidePages.h"
-#include "guide/tvrageSource.h"
+#include "guide/siteSource.h"
 #include "schedule/scheduleRows.h"
 #include "tz/timezoneConverter.h"
 
 using namespace guidePages;
-using namespace tvragePages;
+using namespace sitePages;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

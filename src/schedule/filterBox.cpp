@@ -1,4 +1,4 @@
-#include "filterBoxes.h"
+#include "filterBox.h"
 
 #include <QStandardItemModel>
 

@@ -66,13 +66,13 @@ struct updatePreferences
 // Requests and replies live on the GUI thread; each page is read and stored by
 // a task on the global thread pool, which reaches back only through the two
 // queued signals safeGet and updateStatusSignal.
-class tvrage : public QWidget
+class guideUpdater : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit tvrage(QWidget *parent);
-    ~tvrage() override;
+    explicit guideUpdater(QWidget *parent);
+    ~guideUpdater() override;
 
     // The GUI thread's connection; worker tasks open a threadConnection.
     QSqlDatabase database() const { return store.database(); }
@@ -169,7 +169,7 @@ private:
     // Asks for the next page of a chain from a worker task.
     void requestFromTask(QNetworkAccessManager *manager, const QUrl &url, requestContext context);
     void fail(const requestContext &context, const QString &reason);
-    void startTask(void (tvrage::*task)(const QString &, const requestContext &), const QString &body,
+    void startTask(void (guideUpdater::*task)(const QString &, const requestContext &), const QString &body,
         const requestContext &context);
     void storeRows(const requestContext &context, const QVector<storedEpisode> &rows);
 

@@ -5,7 +5,7 @@
 // The guide site: its search page, show page and printable episode list, read
 // as plain HTML. The page readers are free functions so the tests and the
 // fuzzer reach them directly.
-namespace tvragePages {
+namespace sitePages {
 
 // The paths of the search page's results, in page order.
 QStringList searchResults(const QString &html, const QString &siteBase);
@@ -28,9 +28,9 @@ guidePages::episodeList readEpisodeList(const QString &html);
 // The list with its dates completed.
 guidePages::episodePage readEpisodePage(const QString &html, int currentYear);
 
-} // namespace tvragePages
+} // namespace sitePages
 
-class tvrageSource : public guideSource
+class siteSource : public guideSource
 {
 public:
     QUrl searchUrl(const QString &name) const override;

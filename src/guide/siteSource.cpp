@@ -1,11 +1,11 @@
-#include "tvrageSource.h"
+#include "siteSource.h"
 
 #include "guide/guideAddress.h"
 #include "tz/timezoneConverter.h"
 
 using guidePages::extractBetween;
 
-namespace tvragePages {
+namespace sitePages {
 
 QStringList searchResults(const QString &html, const QString &siteBase)
 {
@@ -197,44 +197,44 @@ guidePages::episodePage readEpisodePage(const QString &html, int currentYear)
     return guidePages::completeEpisodes(readEpisodeList(html), currentYear);
 }
 
-} // namespace tvragePages
+} // namespace sitePages
 
-QUrl tvrageSource::searchUrl(const QString &name) const
+QUrl siteSource::searchUrl(const QString &name) const
 {
     return guideAddress::searchUrl(name);
 }
 
-QUrl tvrageSource::searchUrlAsTyped(const QString &text) const
+QUrl siteSource::searchUrlAsTyped(const QString &text) const
 {
     return guideAddress::searchUrl(text, false);
 }
 
-QVector<guidePages::searchResult> tvrageSource::readSearch(const QString &body) const
+QVector<guidePages::searchResult> siteSource::readSearch(const QString &body) const
 {
-    return tvragePages::searchEntries(body, guideAddress::siteBase());
+    return sitePages::searchEntries(body, guideAddress::siteBase());
 }
 
-QUrl tvrageSource::showUrl(const QString &key) const
+QUrl siteSource::showUrl(const QString &key) const
 {
     return guideAddress::pageUrl(key);
 }
 
-guidePages::showDetails tvrageSource::readShow(const QString &body) const
+guidePages::showDetails siteSource::readShow(const QString &body) const
 {
-    return tvragePages::readShowPage(body, guideAddress::flagBase());
+    return sitePages::readShowPage(body, guideAddress::flagBase());
 }
 
-QUrl tvrageSource::episodesUrl(const QString &key) const
+QUrl siteSource::episodesUrl(const QString &key) const
 {
     return guideAddress::pageUrl(key, QStringLiteral("/printable"));
 }
 
-guidePages::episodeList tvrageSource::readEpisodes(const QString &body) const
+guidePages::episodeList siteSource::readEpisodes(const QString &body) const
 {
-    return tvragePages::readEpisodeList(body);
+    return sitePages::readEpisodeList(body);
 }
 
-guidePages::attribution tvrageSource::attribution() const
+guidePages::attribution siteSource::attribution() const
 {
     const QUrl home(guideAddress::siteBase());
     return { home.host(), home };

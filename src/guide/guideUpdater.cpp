@@ -1,4 +1,4 @@
-#include "tvrage.h"
+#include "guideUpdater.h"
 
 #include <QMessageBox>
 #include <QMetaMethod>
@@ -11,8 +11,8 @@
 
 #include "dialogs/askUser.h"
 #include "dialogs/subUpdater.h"
+#include "guide/siteSource.h"
 #include "guide/tvmazeSource.h"
-#include "guide/tvrageSource.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ QDateTime nowToTheSecond()
 
 } // namespace
 
-tvrage::tvrage(QWidget *parent)
+guideUpdater::guideUpdater(QWidget *parent)
     : QWidget(parent)
     , dbLock(store.dbLock)
-    , site(std::make_unique<tvrageSource>())
+    , site(std::make_unique<siteSource>())
     , tvmaze(std::make_unique<tvmazeSource>())
 {
     openProblem = store.open();
@@ -53,20 +53,20 @@ tvrage::tvrage(QWidget *parent)
     searchManager = new QNetworkAccessManager(this);
     showManager = new QNetworkAccessManager(this);
     updatesManager = new QNetworkAccessManager(this);
-    connect(updatesManager, &QNetworkAccessManager::finished, this, &tvrage::readUpdatesProxy);
+    connect(updatesManager, &QNetworkAccessManager::finished, this, &guideUpdater::readUpdatesProxy);
     paceTimer = new QTimer(this);
     paceTimer->setSingleShot(true);
-    connect(paceTimer, &QTimer::timeout, this, &tvrage::sendWaiting);
-    connect(episodeManager, &QNetworkAccessManager::finished, this, &tvrage::readEpisodeProxy);
-    connect(searchManager, &QNetworkAccessManager::finished, this, &tvrage::readSearchProxy);
-    connect(showManager, &QNetworkAccessManager::finished, this, &tvrage::readShowProxy);
+    connect(paceTimer, &QTimer::timeout, this, &guideUpdater::sendWaiting);
+    connect(episodeManager, &QNetworkAccessManager::finished, this, &guideUpdater::readEpisodeProxy);
+    connect(searchManager, &QNetworkAccessManager::finished, this, &guideUpdater::readSearchProxy);
+    connect(showManager, &QNetworkAccessManager::finished, this, &guideUpdater::readShowProxy);
     // Emitted by pool tasks, so both arrive queued on the GUI thread.
-    connect(this, &tvrage::safeGet, this, &tvrage::safeGetSlot);
-    connect(this, &tvrage::updateStatusSignal, this, &tvrage::relayStatus);
-    connect(this, &tvrage::updateFailedSignal, this, &tvrage::relayFailure);
+    connect(this, &guideUpdater::safeGet, this, &guideUpdater::safeGetSlot);
+    connect(this, &guideUpdater::updateStatusSignal, this, &guideUpdater::relayStatus);
+    connect(this, &guideUpdater::updateFailedSignal, this, &guideUpdater::relayFailure);
 }
 
-tvrage::~tvrage()
+guideUpdater::~guideUpdater()
 {
     beginShutdown();
     for (QNetworkAccessManager *manager : { episodeManager, searchManager, showManager, updatesManager })
@@ -77,22 +77,22 @@ tvrage::~tvrage()
     QThreadPool::globalInstance()->waitForDone();
 }
 
-void tvrage::beginShutdown()
+void guideUpdater::beginShutdown()
 {
     shuttingDown = true;
 }
 
-void tvrage::chooseSource(const QString &name)
+void guideUpdater::chooseSource(const QString &name)
 {
     guide = name == setting::defaults::siteSource ? site.get() : tvmaze.get();
 }
 
-QString tvrage::sourceName() const
+QString guideUpdater::sourceName() const
 {
     return guide.load() == site.get() ? setting::defaults::siteSource : setting::defaults::guideSource;
 }
 
-void tvrage::switchSource(const QString &name)
+void guideUpdater::switchSource(const QString &name)
 {
     // Whatever is under way was asked of the other source.
     abortAll();
@@ -105,7 +105,7 @@ void tvrage::switchSource(const QString &name)
     recacheAll(false, false);
 }
 
-QString tvrage::stalenessQuestion(qint64 hours)
+QString guideUpdater::stalenessQuestion(qint64 hours)
 {
     if (hours > 23) {
         return QStringLiteral("All subscriptions were updated less than ") + QString::number(hours / 24 + 1)
@@ -115,14 +115,14 @@ QString tvrage::stalenessQuestion(qint64 hours)
         + QStringLiteral(" hour(s) ago.\nContinue?");
 }
 
-QNetworkRequest tvrage::pageRequest(const QUrl &url, const requestContext &context) const
+QNetworkRequest guideUpdater::pageRequest(const QUrl &url, const requestContext &context) const
 {
     QNetworkRequest request(url);
     request.setAttribute(contextAttribute, QVariant::fromValue(context));
     return request;
 }
 
-QNetworkReply *tvrage::fetch(QNetworkAccessManager *manager, QNetworkRequest request)
+QNetworkReply *guideUpdater::fetch(QNetworkAccessManager *manager, QNetworkRequest request)
 {
     // A redirect is not the page we asked for; it must reach the reply slot as such.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -139,7 +139,7 @@ QNetworkReply *tvrage::fetch(QNetworkAccessManager *manager, QNetworkRequest req
     return reply;
 }
 
-QNetworkRequest tvrage::searchRequest(int subId, const QString &subName, int cycle) const
+QNetworkRequest guideUpdater::searchRequest(int subId, const QString &subName, int cycle) const
 {
     requestContext context;
     context.subId = subId;
@@ -148,17 +148,17 @@ QNetworkRequest tvrage::searchRequest(int subId, const QString &subName, int cyc
     return pageRequest(source().searchUrl(subName), context);
 }
 
-subUpdater *tvrage::openProgress(const QDateTime &threshold, bool all)
+subUpdater *guideUpdater::openProgress(const QDateTime &threshold, bool all)
 {
     auto *dialog = new subUpdater(store, threshold, all, parentWidget());
-    connect(this, &tvrage::statusReported, dialog, &subUpdater::updateStatus);
-    connect(this, &tvrage::failureReported, dialog, &subUpdater::updateFailed);
-    connect(dialog, &subUpdater::cancelRequested, this, &tvrage::abortAll);
-    connect(dialog, &subUpdater::closed, this, &tvrage::cycleClosed);
+    connect(this, &guideUpdater::statusReported, dialog, &subUpdater::updateStatus);
+    connect(this, &guideUpdater::failureReported, dialog, &subUpdater::updateFailed);
+    connect(dialog, &subUpdater::cancelRequested, this, &guideUpdater::abortAll);
+    connect(dialog, &subUpdater::closed, this, &guideUpdater::cycleClosed);
     return dialog;
 }
 
-void tvrage::recacheAll(bool automatic, bool prompt)
+void guideUpdater::recacheAll(bool automatic, bool prompt)
 {
     if (shuttingDown)
         return;
@@ -233,7 +233,7 @@ void tvrage::recacheAll(bool automatic, bool prompt)
     }
 }
 
-void tvrage::safeGetSlot(QNetworkAccessManager *manager, QNetworkRequest request)
+void guideUpdater::safeGetSlot(QNetworkAccessManager *manager, QNetworkRequest request)
 {
     const requestContext context = request.attribute(contextAttribute).value<requestContext>();
     if (context.fromTask)
@@ -253,7 +253,7 @@ void tvrage::safeGetSlot(QNetworkAccessManager *manager, QNetworkRequest request
     send(manager, request);
 }
 
-void tvrage::startRemembered(const QVector<localStore::subscriptionRef> &selected,
+void guideUpdater::startRemembered(const QVector<localStore::subscriptionRef> &selected,
     const QVector<localStore::rememberedShow> &shows, bool all, const QDateTime &now)
 {
     QHash<int, localStore::rememberedShow> byId;
@@ -307,7 +307,7 @@ void tvrage::startRemembered(const QVector<localStore::subscriptionRef> &selecte
     emit safeGet(updatesManager, pageRequest(source().updatesUrl(period), context));
 }
 
-void tvrage::fetchChanged(const QHash<QString, qint64> &changed, bool known)
+void guideUpdater::fetchChanged(const QHash<QString, qint64> &changed, bool known)
 {
     const QVector<requestContext> shows = std::exchange(waitingForUpdates, {});
     for (const requestContext &context : shows) {
@@ -323,7 +323,7 @@ void tvrage::fetchChanged(const QHash<QString, qint64> &changed, bool known)
     }
 }
 
-void tvrage::readUpdatesProxy(QNetworkReply *reply)
+void guideUpdater::readUpdatesProxy(QNetworkReply *reply)
 {
     QString body;
     requestContext context;
@@ -334,7 +334,7 @@ void tvrage::readUpdatesProxy(QNetworkReply *reply)
     fetchChanged(changed, known);
 }
 
-void tvrage::send(QNetworkAccessManager *manager, const QNetworkRequest &request)
+void guideUpdater::send(QNetworkAccessManager *manager, const QNetworkRequest &request)
 {
     if (source().requestSpacingMs() <= 0) {
         startFetch(manager, request);
@@ -344,7 +344,7 @@ void tvrage::send(QNetworkAccessManager *manager, const QNetworkRequest &request
     sendWaiting();
 }
 
-void tvrage::sendWaiting()
+void guideUpdater::sendWaiting()
 {
     const int spacing = source().requestSpacingMs();
     while (!waiting.isEmpty()) {
@@ -363,14 +363,14 @@ void tvrage::sendWaiting()
     }
 }
 
-void tvrage::startFetch(QNetworkAccessManager *manager, const QNetworkRequest &request)
+void guideUpdater::startFetch(QNetworkAccessManager *manager, const QNetworkRequest &request)
 {
     QNetworkReply *reply = fetch(manager, request);
     QMutexLocker lock(&replyLock);
     pendingReplies.append(reply);
 }
 
-void tvrage::retryLater(QNetworkReply *reply, requestContext context)
+void guideUpdater::retryLater(QNetworkReply *reply, requestContext context)
 {
     if (++context.tries >= maxTries) {
         fail(context, QStringLiteral("the guide kept asking us to wait"));
@@ -393,7 +393,7 @@ void tvrage::retryLater(QNetworkReply *reply, requestContext context)
     });
 }
 
-void tvrage::abortAll()
+void guideUpdater::abortAll()
 {
     QList<QNetworkReply *> replies;
     {
@@ -413,7 +413,7 @@ void tvrage::abortAll()
     }
 }
 
-bool tvrage::takeReply(QNetworkReply *reply, QString &body, requestContext &context)
+bool guideUpdater::takeReply(QNetworkReply *reply, QString &body, requestContext &context)
 {
     {
         QMutexLocker lock(&replyLock);
@@ -451,7 +451,7 @@ bool tvrage::takeReply(QNetworkReply *reply, QString &body, requestContext &cont
     return true;
 }
 
-void tvrage::fail(const requestContext &context, const QString &reason)
+void guideUpdater::fail(const requestContext &context, const QString &reason)
 {
     // Without the answer which shows changed, every waiting show is fetched.
     if (context.updates) {
@@ -462,14 +462,14 @@ void tvrage::fail(const requestContext &context, const QString &reason)
     emit updateFailedSignal(context.subId, context.cycle, reason);
 }
 
-bool tvrage::busy()
+bool guideUpdater::busy()
 {
     QMutexLocker lock(&replyLock);
     return !pendingReplies.isEmpty() || inFlight > 0 || !waiting.isEmpty() || retryWaits > 0;
 }
 
-void tvrage::startTask(
-    void (tvrage::*task)(const QString &, const requestContext &), const QString &body, const requestContext &context)
+void guideUpdater::startTask(void (guideUpdater::*task)(const QString &, const requestContext &), const QString &body,
+    const requestContext &context)
 {
     ++inFlight;
     (void)QtConcurrent::run(QThreadPool::globalInstance(), [this, task, body, context] {
@@ -478,7 +478,7 @@ void tvrage::startTask(
     });
 }
 
-void tvrage::requestFromTask(QNetworkAccessManager *manager, const QUrl &url, requestContext context)
+void guideUpdater::requestFromTask(QNetworkAccessManager *manager, const QUrl &url, requestContext context)
 {
     context.fromTask = true;
     // Counted until safeGetSlot has it, so the request is never between two counts.
@@ -486,31 +486,31 @@ void tvrage::requestFromTask(QNetworkAccessManager *manager, const QUrl &url, re
     emit safeGet(manager, pageRequest(url, context));
 }
 
-void tvrage::readSearchProxy(QNetworkReply *reply)
+void guideUpdater::readSearchProxy(QNetworkReply *reply)
 {
     QString body;
     requestContext context;
     if (takeReply(reply, body, context))
-        startTask(&tvrage::readSearch, body, context);
+        startTask(&guideUpdater::readSearch, body, context);
 }
 
-void tvrage::readShowProxy(QNetworkReply *reply)
+void guideUpdater::readShowProxy(QNetworkReply *reply)
 {
     QString body;
     requestContext context;
     if (takeReply(reply, body, context))
-        startTask(&tvrage::readShow, body, context);
+        startTask(&guideUpdater::readShow, body, context);
 }
 
-void tvrage::readEpisodeProxy(QNetworkReply *reply)
+void guideUpdater::readEpisodeProxy(QNetworkReply *reply)
 {
     QString body;
     requestContext context;
     if (takeReply(reply, body, context))
-        startTask(&tvrage::readEpisode, body, context);
+        startTask(&guideUpdater::readEpisode, body, context);
 }
 
-void tvrage::readSearch(const QString &body, const requestContext &context)
+void guideUpdater::readSearch(const QString &body, const requestContext &context)
 {
     if (shuttingDown)
         return;
@@ -539,7 +539,7 @@ void tvrage::readSearch(const QString &body, const requestContext &context)
     requestFromTask(showManager, url, next);
 }
 
-void tvrage::readShow(const QString &body, const requestContext &context)
+void guideUpdater::readShow(const QString &body, const requestContext &context)
 {
     if (shuttingDown)
         return;
@@ -577,7 +577,7 @@ void tvrage::readShow(const QString &body, const requestContext &context)
     requestFromTask(episodeManager, url, next);
 }
 
-void tvrage::readEpisode(const QString &body, const requestContext &context)
+void guideUpdater::readEpisode(const QString &body, const requestContext &context)
 {
     if (shuttingDown)
         return;
@@ -617,7 +617,7 @@ void tvrage::readEpisode(const QString &body, const requestContext &context)
         context, guidePages::storedEpisodes(page, context.airtime, context.runtime * 60, context.zone, converter));
 }
 
-void tvrage::storeRows(const requestContext &context, const QVector<storedEpisode> &rows)
+void guideUpdater::storeRows(const requestContext &context, const QVector<storedEpisode> &rows)
 {
     QString error;
     bool saved = false;
@@ -633,19 +633,19 @@ void tvrage::storeRows(const requestContext &context, const QVector<storedEpisod
     emit updateStatusSignal(context.subId);
 }
 
-void tvrage::relayStatus(int subId)
+void guideUpdater::relayStatus(int subId)
 {
     unsettled.remove(subId);
     // Progress dialogs record what they are told; with none alive, nobody
     // would, so record it here.
-    static const QMetaMethod reported = QMetaMethod::fromSignal(&tvrage::statusReported);
+    static const QMetaMethod reported = QMetaMethod::fromSignal(&guideUpdater::statusReported);
     if (isSignalConnected(reported))
         emit statusReported(subId);
     else
         recordCached(subId);
 }
 
-void tvrage::relayFailure(int subId, int cycle, const QString &reason)
+void guideUpdater::relayFailure(int subId, int cycle, const QString &reason)
 {
     // A chain of a cycle that was cut off ended as it was bound to.
     if (cycle != currentCycle)
@@ -666,7 +666,7 @@ void tvrage::relayFailure(int subId, int cycle, const QString &reason)
     box->show();
 }
 
-void tvrage::recordCached(int subId)
+void guideUpdater::recordCached(int subId)
 {
     QMutexLocker lock(&dbLock);
     localStore::recordCached(database(), subId, QDateTime::currentDateTimeUtc());
