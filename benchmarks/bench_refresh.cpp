@@ -33,10 +33,10 @@ void useStoreOfSize(int episodes)
     if (episodes == storedEpisodes)
         return;
     const int shows = episodes <= 10000 ? 100 : (episodes <= 90000 ? 300 : 600);
-    QMutexLocker lock(&window->data->dbLock);
-    emptyGeneratedStore(window->data->database());
+    QMutexLocker lock(&window->updater()->dbLock);
+    emptyGeneratedStore(window->updater()->database());
     if (episodes > 0)
-        fillGeneratedStore(window->data->database(), shows, episodes / shows);
+        fillGeneratedStore(window->updater()->database(), shows, episodes / shows);
     storedEpisodes = episodes;
 }
 
@@ -60,21 +60,21 @@ void refreshIn(benchmark::State &state, QAction *mode)
 {
     mode->setChecked(true);
     for (auto _ : state)
-        window->episodes->refresh();
-    state.counters["rows"] = window->episodes->model()->rowCount();
+        window->parts().episodes->refresh();
+    state.counters["rows"] = window->parts().episodes->model()->rowCount();
 }
 
 void BM_refreshWeek(benchmark::State &state)
 {
     useStoreOfSize(300 * 300);
-    refreshIn(state, window->actionWeek);
+    refreshIn(state, window->parts().actionWeek);
 }
 BENCHMARK(BM_refreshWeek)->Unit(benchmark::kMillisecond);
 
 void BM_refreshAll(benchmark::State &state)
 {
     useStoreOfSize(int(state.range(0)));
-    refreshIn(state, window->actionAll);
+    refreshIn(state, window->parts().actionAll);
     // What the shown rows cost in memory: compare with the empty store (size 0).
     state.counters["residentMB"] = residentMB();
 }
@@ -105,8 +105,8 @@ struct plainRow
 void stepIntoStructs(benchmark::State &state, const QString &statement)
 {
     useStoreOfSize(int(state.range(0)));
-    QMutexLocker lock(&window->data->dbLock);
-    sqlite3 *db = handleOf(window->data->database());
+    QMutexLocker lock(&window->updater()->dbLock);
+    sqlite3 *db = handleOf(window->updater()->database());
     if (!db) {
         state.SkipWithError("no SQLite handle");
         return;

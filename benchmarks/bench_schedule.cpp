@@ -17,7 +17,7 @@ kestro *window = nullptr;
 // by the whole sort order with the clicked column first.
 void BM_headerClick(benchmark::State &state)
 {
-    myHeaderView *header = window->episodes->columns();
+    myHeaderView *header = window->parts().episodes->columns();
     const int column = int(state.range(0));
     for (auto _ : state) {
         const Qt::SortOrder order
@@ -26,14 +26,14 @@ void BM_headerClick(benchmark::State &state)
             : Qt::AscendingOrder;
         header->setSortIndicator(column, order);
     }
-    state.counters["rows"] = window->episodes->model()->rowCount();
+    state.counters["rows"] = window->parts().episodes->model()->rowCount();
 }
 BENCHMARK(BM_headerClick)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // The sort that ends every refresh.
 void BM_applySortOrder(benchmark::State &state)
 {
-    treeViewEpisodes *view = window->episodes;
+    treeViewEpisodes *view = window->parts().episodes;
     for (auto _ : state) {
         view->applyingSort = true;
         view->applySortOrder();
@@ -45,7 +45,7 @@ BENCHMARK(BM_applySortOrder)->Unit(benchmark::kMillisecond);
 // A user's drag of the Title edge by a few pixels, then the layout that follows.
 void BM_resizeSlot(benchmark::State &state)
 {
-    myHeaderView *header = window->episodes->columns();
+    myHeaderView *header = window->parts().episodes->columns();
     int width = header->sectionSize(3);
     int step = 3;
     for (auto _ : state) {
@@ -60,7 +60,7 @@ BENCHMARK(BM_resizeSlot)->Unit(benchmark::kMillisecond);
 // The share bookkeeping of one drag step alone, without the layout.
 void BM_resizeSlotAlone(benchmark::State &state)
 {
-    myHeaderView *header = window->episodes->columns();
+    myHeaderView *header = window->parts().episodes->columns();
     const int width = header->sectionSize(3);
     int step = 3;
     for (auto _ : state) {
@@ -72,7 +72,7 @@ BENCHMARK(BM_resizeSlotAlone)->Unit(benchmark::kMicrosecond);
 
 void BM_geometryHook(benchmark::State &state)
 {
-    myHeaderView *header = window->episodes->columns();
+    myHeaderView *header = window->parts().episodes->columns();
     for (auto _ : state)
         header->updateGeometries();
 }
@@ -85,7 +85,7 @@ int main(int argc, char **argv)
     return runOnGeneratedStore(argc, argv, window, [] {
         window->resize(1200, 800);
         window->show();
-        window->actionAll->setChecked(true);
+        window->parts().actionAll->setChecked(true);
         QCoreApplication::processEvents();
     });
 }

@@ -26,15 +26,15 @@ QByteArray namesFile(int count, const char *prefix)
 
 void removeNamed(const char *prefix)
 {
-    QMutexLocker lock(&window->data->dbLock);
-    QSqlQuery q(window->data->database());
+    QMutexLocker lock(&window->updater()->dbLock);
+    QSqlQuery q(window->updater()->database());
     q.exec(QStringLiteral("delete from subscription where name like '%1%'").arg(QLatin1String(prefix)));
 }
 
 int subscriptions()
 {
-    QMutexLocker lock(&window->data->dbLock);
-    return localStore::subscriptionCount(window->data->database());
+    QMutexLocker lock(&window->updater()->dbLock);
+    return localStore::subscriptionCount(window->updater()->database());
 }
 
 // What Import does between the file dialog and the update cycle.
@@ -47,8 +47,8 @@ void BM_import10000(benchmark::State &state)
         buffer.open(QIODevice::ReadOnly | QIODevice::Text);
         const QStringList names = subscriptionFile::readNames(buffer);
         {
-            QMutexLocker lock(&window->data->dbLock);
-            localStore::mergeSubscriptions(window->data->database(), names);
+            QMutexLocker lock(&window->updater()->dbLock);
+            localStore::mergeSubscriptions(window->updater()->database(), names);
         }
         state.PauseTiming();
         total = subscriptions();
@@ -66,15 +66,15 @@ void BM_reimport10000(benchmark::State &state)
     {
         QBuffer buffer(&file);
         buffer.open(QIODevice::ReadOnly | QIODevice::Text);
-        QMutexLocker lock(&window->data->dbLock);
-        localStore::mergeSubscriptions(window->data->database(), subscriptionFile::readNames(buffer));
+        QMutexLocker lock(&window->updater()->dbLock);
+        localStore::mergeSubscriptions(window->updater()->database(), subscriptionFile::readNames(buffer));
     }
     for (auto _ : state) {
         QBuffer buffer(&file);
         buffer.open(QIODevice::ReadOnly | QIODevice::Text);
         const QStringList names = subscriptionFile::readNames(buffer);
-        QMutexLocker lock(&window->data->dbLock);
-        localStore::mergeSubscriptions(window->data->database(), names);
+        QMutexLocker lock(&window->updater()->dbLock);
+        localStore::mergeSubscriptions(window->updater()->database(), names);
     }
     state.counters["subscriptions"] = subscriptions();
     removeNamed("Imported ");
@@ -89,8 +89,8 @@ struct tenThousand
         QByteArray file = namesFile(9700, "Extra ");
         QBuffer buffer(&file);
         buffer.open(QIODevice::ReadOnly | QIODevice::Text);
-        QMutexLocker lock(&window->data->dbLock);
-        localStore::mergeSubscriptions(window->data->database(), subscriptionFile::readNames(buffer));
+        QMutexLocker lock(&window->updater()->dbLock);
+        localStore::mergeSubscriptions(window->updater()->database(), subscriptionFile::readNames(buffer));
     }
     ~tenThousand() { removeNamed("Extra "); }
 };
@@ -99,8 +99,8 @@ void BM_removeMenuBuild10000(benchmark::State &state)
 {
     tenThousand store;
     for (auto _ : state)
-        emit window->removeMenu->aboutToShow();
-    state.counters["entries"] = window->removeMenu->actions().size();
+        emit window->parts().removeMenu->aboutToShow();
+    state.counters["entries"] = window->parts().removeMenu->actions().size();
 }
 BENCHMARK(BM_removeMenuBuild10000)->Unit(benchmark::kMillisecond);
 
@@ -109,12 +109,12 @@ void BM_removeMenuOpen10000(benchmark::State &state)
 {
     tenThousand store;
     for (auto _ : state) {
-        window->removeMenu->popup(QPoint(0, 0));
+        window->parts().removeMenu->popup(QPoint(0, 0));
         QApplication::processEvents();
-        window->removeMenu->hide();
+        window->parts().removeMenu->hide();
         QApplication::processEvents();
     }
-    state.counters["entries"] = window->removeMenu->actions().size();
+    state.counters["entries"] = window->parts().removeMenu->actions().size();
 }
 BENCHMARK(BM_removeMenuOpen10000)->Unit(benchmark::kMillisecond);
 

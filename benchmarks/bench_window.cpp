@@ -16,7 +16,7 @@ void BM_populateTrayMenu(benchmark::State &state)
 {
     for (auto _ : state)
         window->populateTrayMenu();
-    state.counters["entries"] = window->trayMenu->actions().size();
+    state.counters["entries"] = window->parts().trayMenu->actions().size();
 }
 BENCHMARK(BM_populateTrayMenu)->Unit(benchmark::kMillisecond);
 

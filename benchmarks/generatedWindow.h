@@ -26,8 +26,8 @@ inline int runOnGeneratedStore(int argc, char **argv, kestro *&window, const std
     auto mainWindow = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
     window = mainWindow.get();
     {
-        QMutexLocker lock(&window->data->dbLock);
-        fillGeneratedStore(window->data->database(), 300, 300);
+        QMutexLocker lock(&window->updater()->dbLock);
+        fillGeneratedStore(window->updater()->database(), 300, 300);
     }
     if (prepare)
         prepare();

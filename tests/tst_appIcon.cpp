@@ -59,7 +59,7 @@ void tst_appIcon::windowAndTrayCarryEverySize()
     for (int size : sizes)
         expected << QSize(size, size);
 
-    for (const QIcon &icon : { window.windowIcon(), window.trayIcon->icon() }) {
+    for (const QIcon &icon : { window.windowIcon(), window.parts().trayIcon->icon() }) {
         QList<QSize> available = icon.availableSizes();
         std::sort(available.begin(), available.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
         QCOMPARE(available, expected);

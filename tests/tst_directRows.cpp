@@ -231,15 +231,15 @@ void tst_directRows::numericDateKeepsTheRange()
 void tst_directRows::allViewReadsAsBefore()
 {
     kestro window({ QStringLiteral("-quiet") });
-    treeViewEpisodes *view = window.episodes;
-    window.actionAll->setChecked(true);
+    treeViewEpisodes *view = window.parts().episodes;
+    window.parts().actionAll->setChecked(true);
     const QAbstractItemModel *shown = view->model();
     const auto texts = cellTexts;
 
     // The rows of the statement as it stood, sorted by the default order.
     const scheduleQuery query = view->currentQuery();
     QVector<episodeRow> expected
-        = scheduleRows::readThroughDriver(query, window.data->database(), window.data->dbLock).rows;
+        = scheduleRows::readThroughDriver(query, window.updater()->database(), window.updater()->dbLock).rows;
     QVERIFY(expected.size() > 15);
     stableSort(expected, { { 4, true }, { 5, true }, { 0, true }, { 1, true }, { 2, true }, { 3, true } });
     QCOMPARE(displayed(shown), texts(expected));
@@ -258,14 +258,14 @@ void tst_directRows::allViewReadsAsBefore()
     }
     // A refresh sorts the rows as the statement returns them again.
     view->refresh();
-    expected = scheduleRows::readThroughDriver(query, window.data->database(), window.data->dbLock).rows;
+    expected = scheduleRows::readThroughDriver(query, window.updater()->database(), window.updater()->dbLock).rows;
     stableSort(expected, clicks.last().second);
     QCOMPARE(displayed(shown), texts(expected));
     // A selected row shows its own summary.
     const int twin = int(displayed(shown).indexOf(QRegularExpression(QStringLiteral(".*Second twin\\.$"))));
     QVERIFY(twin >= 0);
     view->setCurrentIndex(shown->index(twin, 3));
-    QVERIFY(window.summaryPanel->toPlainText().startsWith(QStringLiteral("Second twin.")));
+    QVERIFY(window.parts().summaryPanel->toPlainText().startsWith(QStringLiteral("Second twin.")));
 }
 
 void tst_directRows::everyModeSortsAsBefore_data()
@@ -311,11 +311,11 @@ void tst_directRows::everyModeSortsAsBefore()
     QFETCH(QString, sortOrder);
     QFETCH(QList<key>, keys);
     kestro window({ QStringLiteral("-quiet") });
-    treeViewEpisodes *view = window.episodes;
+    treeViewEpisodes *view = window.parts().episodes;
     const QAbstractItemModel *shown = view->model();
     const auto expectedOf = [&window](const scheduleQuery &q, const QList<key> &by) {
         QVector<episodeRow> rows
-            = scheduleRows::readThroughDriver(q, window.data->database(), window.data->dbLock).rows;
+            = scheduleRows::readThroughDriver(q, window.updater()->database(), window.updater()->dbLock).rows;
         stableSort(rows, by);
         return cellTexts(rows);
     };
@@ -346,12 +346,13 @@ void tst_directRows::singleEntryOrderKeepsQueryOrder()
     // With one entry the order is never applied: the rows stand as the
     // statement returned them, sorted again only by the proxy's last key.
     kestro window({ QStringLiteral("-quiet") });
-    treeViewEpisodes *view = window.episodes;
-    window.actionAll->setChecked(true);
+    treeViewEpisodes *view = window.parts().episodes;
+    window.parts().actionAll->setChecked(true);
     view->sortOrder = QStringLiteral("3:A");
     view->refresh();
     QVector<episodeRow> expected
-        = scheduleRows::readThroughDriver(view->currentQuery(), window.data->database(), window.data->dbLock).rows;
+        = scheduleRows::readThroughDriver(view->currentQuery(), window.updater()->database(), window.updater()->dbLock)
+              .rows;
     // The default order's last entry, Airdate ascending, was the last key.
     stableSort(expected, { { 4, true } });
     QStringList shown;

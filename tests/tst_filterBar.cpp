@@ -91,9 +91,9 @@ void tst_filterBar::init()
     if (QTest::currentTestFailed())
         return;
     window = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
-    window->actionWeek->setChecked(true);
-    window->dateFrom->setDate(QDate(2011, 1, 3));
-    window->dateTo->setDate(QDate(2011, 1, 9));
+    window->parts().actionWeek->setChecked(true);
+    window->parts().dateFrom->setDate(QDate(2011, 1, 3));
+    window->parts().dateTo->setDate(QDate(2011, 1, 9));
 }
 
 void tst_filterBar::cleanup()
@@ -115,8 +115,8 @@ void tst_filterBar::choose(QComboBox *box, const QString &text)
 
 void tst_filterBar::exec(const QString &statement)
 {
-    QMutexLocker lock(&window->data->dbLock);
-    QSqlQuery q(window->data->database());
+    QMutexLocker lock(&window->updater()->dbLock);
+    QSqlQuery q(window->updater()->database());
     QVERIFY2(q.exec(statement), qPrintable(statement));
 }
 
@@ -168,10 +168,10 @@ void tst_filterBar::lessThan()
 
 void tst_filterBar::allStaysFirst()
 {
-    QCOMPARE(entriesOf(window->networkFilter),
+    QCOMPARE(entriesOf(window->parts().networkFilter),
         QStringList(
             { QStringLiteral("All"), QStringLiteral("ABC"), QStringLiteral("abc news"), QStringLiteral("Zed") }));
-    QCOMPARE(entriesOf(window->showFilter),
+    QCOMPARE(entriesOf(window->parts().showFilter),
         QStringList({ QStringLiteral("All"), QStringLiteral("Bones"), QStringLiteral("Castle"), QStringLiteral("Lost"),
             QStringLiteral("lost girl") }));
     // A network named "AAA" and one named "all" arrive later: still "All" first.
@@ -181,54 +181,54 @@ void tst_filterBar::allStaysFirst()
     exec(QStringLiteral(
         "insert into show (subscription_id, network_id, airtime, runtime) values (5, 4, '', 0), (6, 5, '', 0)"));
     window->updateCombos(false);
-    QCOMPARE(window->networkFilter->itemText(0), QStringLiteral("All"));
-    QCOMPARE(window->networkFilter->itemText(1), QStringLiteral("AAA"));
-    QCOMPARE(window->networkFilter->count(), 6);
-    QCOMPARE(window->showFilter->itemText(0), QStringLiteral("All"));
-    QCOMPARE(window->showFilter->itemText(1), QStringLiteral("Alone"));
+    QCOMPARE(window->parts().networkFilter->itemText(0), QStringLiteral("All"));
+    QCOMPARE(window->parts().networkFilter->itemText(1), QStringLiteral("AAA"));
+    QCOMPARE(window->parts().networkFilter->count(), 6);
+    QCOMPARE(window->parts().showFilter->itemText(0), QStringLiteral("All"));
+    QCOMPARE(window->parts().showFilter->itemText(1), QStringLiteral("Alone"));
 }
 
 void tst_filterBar::choosingNetworkNarrowsShows()
 {
-    QSignalSpy refreshes(window->episodes->sourceModel(), &QAbstractItemModel::modelReset);
-    choose(window->showFilter, QStringLiteral("Bones"));
+    QSignalSpy refreshes(window->parts().episodes->sourceModel(), &QAbstractItemModel::modelReset);
+    choose(window->parts().showFilter, QStringLiteral("Bones"));
     QCOMPARE(refreshes.count(), 1);
-    QCOMPARE(window->episodes->model()->rowCount(), 0);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 0);
 
-    choose(window->networkFilter, QStringLiteral("ABC"));
-    QCOMPARE(entriesOf(window->showFilter),
+    choose(window->parts().networkFilter, QStringLiteral("ABC"));
+    QCOMPARE(entriesOf(window->parts().showFilter),
         QStringList({ QStringLiteral("All"), QStringLiteral("Castle"), QStringLiteral("Lost") }));
     // The show box was reset to "All" before the schedule refreshed.
-    QCOMPARE(window->showFilter->currentIndex(), 0);
+    QCOMPARE(window->parts().showFilter->currentIndex(), 0);
     QCOMPARE(refreshes.count(), 2);
-    QCOMPARE(window->episodes->model()->rowCount(), 2);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 2);
 
-    choose(window->networkFilter, QStringLiteral("All"));
-    QCOMPARE(window->showFilter->count(), 5);
-    QCOMPARE(window->episodes->model()->rowCount(), 3);
+    choose(window->parts().networkFilter, QStringLiteral("All"));
+    QCOMPARE(window->parts().showFilter->count(), 5);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 3);
 }
 
 void tst_filterBar::updateKeepsSelection()
 {
-    choose(window->showFilter, QStringLiteral("Lost"));
+    choose(window->parts().showFilter, QStringLiteral("Lost"));
     exec(QStringLiteral("insert into subscription (name) values ('Alias')"));
     exec(QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime) values (5, 1, '', 0)"));
     window->updateCombos(false);
-    QCOMPARE(window->showFilter->currentText(), QStringLiteral("Lost"));
-    QCOMPARE(window->showFilter->itemText(1), QStringLiteral("Alias"));
+    QCOMPARE(window->parts().showFilter->currentText(), QStringLiteral("Lost"));
+    QCOMPARE(window->parts().showFilter->itemText(1), QStringLiteral("Alias"));
     window->updateCombos(true);
-    QCOMPARE(window->showFilter->currentIndex(), 0);
+    QCOMPARE(window->parts().showFilter->currentIndex(), 0);
 }
 
 void tst_filterBar::orphanedNetworkLeaves()
 {
-    choose(window->networkFilter, QStringLiteral("ABC"));
+    choose(window->parts().networkFilter, QStringLiteral("ABC"));
     exec(QStringLiteral("delete from subscription where name = 'Bones'"));
     window->updateCombos(false);
-    QCOMPARE(window->networkFilter->findText(QStringLiteral("Zed")), -1);
-    QCOMPARE(window->networkFilter->currentText(), QStringLiteral("ABC"));
-    QMutexLocker lock(&window->data->dbLock);
-    QSqlQuery q(window->data->database());
+    QCOMPARE(window->parts().networkFilter->findText(QStringLiteral("Zed")), -1);
+    QCOMPARE(window->parts().networkFilter->currentText(), QStringLiteral("ABC"));
+    QMutexLocker lock(&window->updater()->dbLock);
+    QSqlQuery q(window->updater()->database());
     QVERIFY(q.exec(QStringLiteral("select count(*) from network where name = 'Zed'")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
@@ -236,52 +236,52 @@ void tst_filterBar::orphanedNetworkLeaves()
 
 void tst_filterBar::showLinkWithAllDoesNothing()
 {
-    QSignalSpy refreshes(window->episodes->sourceModel(), &QAbstractItemModel::modelReset);
-    emit window->filterLayout->showLink->linkActivated(QStringLiteral("#"));
+    QSignalSpy refreshes(window->parts().episodes->sourceModel(), &QAbstractItemModel::modelReset);
+    emit window->parts().filterLayout->showLink->linkActivated(QStringLiteral("#"));
     QCOMPARE(refreshes.count(), 0);
 
-    choose(window->showFilter, QStringLiteral("Castle"));
+    choose(window->parts().showFilter, QStringLiteral("Castle"));
     QCOMPARE(refreshes.count(), 1);
-    QCOMPARE(window->episodes->model()->rowCount(), 1);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 1);
     // A real click on the link.
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    filterQLabel *link = window->filterLayout->showLink;
+    filterQLabel *link = window->parts().filterLayout->showLink;
     QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
-    QCOMPARE(window->showFilter->currentIndex(), 0);
+    QCOMPARE(window->parts().showFilter->currentIndex(), 0);
     QCOMPARE(refreshes.count(), 2);
-    QCOMPARE(window->episodes->model()->rowCount(), 3);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 3);
 }
 
 void tst_filterBar::networkLinkResets()
 {
-    QSignalSpy refreshes(window->episodes->sourceModel(), &QAbstractItemModel::modelReset);
-    emit window->filterLayout->networkLink->linkActivated(QStringLiteral("#"));
+    QSignalSpy refreshes(window->parts().episodes->sourceModel(), &QAbstractItemModel::modelReset);
+    emit window->parts().filterLayout->networkLink->linkActivated(QStringLiteral("#"));
     QCOMPARE(refreshes.count(), 0);
-    choose(window->networkFilter, QStringLiteral("abc news"));
-    QCOMPARE(window->episodes->model()->rowCount(), 1);
+    choose(window->parts().networkFilter, QStringLiteral("abc news"));
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 1);
     const int before = refreshes.count();
-    emit window->filterLayout->networkLink->linkActivated(QStringLiteral("#"));
-    QCOMPARE(window->networkFilter->currentIndex(), 0);
+    emit window->parts().filterLayout->networkLink->linkActivated(QStringLiteral("#"));
+    QCOMPARE(window->parts().networkFilter->currentIndex(), 0);
     QCOMPARE(refreshes.count(), before + 1);
-    QCOMPARE(window->episodes->model()->rowCount(), 3);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 3);
     // The show list is not rebuilt by the link.
-    QCOMPARE(window->showFilter->count(), 2);
+    QCOMPARE(window->parts().showFilter->count(), 2);
 }
 
 void tst_filterBar::linkLooksLikeLabel()
 {
     const QLabel plain;
     const QString colour = plain.palette().color(plain.palette().currentColorGroup(), QPalette::Text).name();
-    QCOMPARE(window->filterLayout->networkLink->text(),
+    QCOMPARE(window->parts().filterLayout->networkLink->text(),
         QStringLiteral("<a href='#' style='text-decoration: none; color: %1'>Network:</a>").arg(colour));
-    QCOMPARE(window->filterLayout->showLink->text(),
+    QCOMPARE(window->parts().filterLayout->showLink->text(),
         QStringLiteral("<a href='#' style='text-decoration: none; color: %1'>Show:</a>").arg(colour));
 }
 
 void tst_filterBar::linkHasNoMenu()
 {
-    filterQLabel *link = window->filterLayout->networkLink;
+    filterQLabel *link = window->parts().filterLayout->networkLink;
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), link->mapToGlobal(QPoint(2, 2)));
     event.ignore();
     QCoreApplication::sendEvent(link, &event);
@@ -291,12 +291,12 @@ void tst_filterBar::linkHasNoMenu()
 
 void tst_filterBar::layoutOfTheBar()
 {
-    layoutFilter *grid = window->filterLayout;
+    layoutFilter *grid = window->parts().filterLayout;
     QCOMPARE(grid->contentsMargins(), QMargins(5, 5, 5, 5));
     QCOMPARE(grid->rowCount(), 1);
     QCOMPARE(grid->columnCount(), 7);
-    const QList<QWidget *> widgets = { grid->networkLink, window->networkFilter, grid->showLink, window->showFilter,
-        nullptr, window->dateFrom, window->dateTo };
+    const QList<QWidget *> widgets = { grid->networkLink, window->parts().networkFilter, grid->showLink,
+        window->parts().showFilter, nullptr, window->parts().dateFrom, window->parts().dateTo };
     const int stretches[] = { 0, 4, 0, 4, 0, 0, 0 };
     for (int column = 0; column < 7; ++column) {
         QWidget *cell = grid->itemAtPosition(0, column)->widget();
@@ -306,10 +306,10 @@ void tst_filterBar::layoutOfTheBar()
             QCOMPARE(qobject_cast<QLabel *>(cell)->text(), QStringLiteral("Date Range:"));
         QCOMPARE(grid->columnStretch(column), stretches[column]);
     }
-    QCOMPARE(window->toolbarFilter->objectName(), QStringLiteral("toolbarFilter"));
-    QCOMPARE(window->toolbarFilter->windowTitle(), QStringLiteral("Filter"));
-    QCOMPARE(window->toolBarArea(window->toolbarFilter), Qt::TopToolBarArea);
-    QCOMPARE(window->toolbarFilter->allowedAreas(), Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    QCOMPARE(window->parts().toolbarFilter->objectName(), QStringLiteral("toolbarFilter"));
+    QCOMPARE(window->parts().toolbarFilter->windowTitle(), QStringLiteral("Filter"));
+    QCOMPARE(window->toolBarArea(window->parts().toolbarFilter), Qt::TopToolBarArea);
+    QCOMPARE(window->parts().toolbarFilter->allowedAreas(), Qt::TopToolBarArea | Qt::BottomToolBarArea);
 }
 
 void tst_filterBar::calendarWeekStartsMonday()

@@ -13,6 +13,8 @@
 #include <time.h>
 
 #include "app/kestro.h"
+#include "app/updateDialogs.h"
+#include "cycleFixture.h"
 #include "dialogs/askUser.h"
 #include "dialogs/subUpdater.h"
 #include "guide/guidePages.h"
@@ -52,18 +54,9 @@ private slots:
     void cleanup();
 
     void wholeChainForTwoSubscriptions();
-    void networkZone_data();
-    void networkZone();
-    void failedReplyLeavesStoreAlone_data();
-    void failedReplyLeavesStoreAlone();
-    void unequalCountsRestartAtMostThrice();
-    void replyAfterAbortAllIsIgnored();
-    void pageWithoutEpisodesEmptiesShow();
     void stalenessQuestion_data();
     void stalenessQuestion();
     void yesUpdatesAllInNameOrder();
-    void staleSelection_data();
-    void staleSelection();
     void automaticCycleRunsHiddenAndGoes();
     void automaticDialogsDoNotPileUp();
     void reportWithoutDialogIsRecorded();
@@ -73,7 +66,6 @@ private slots:
     void cancelAbortsAndCloseDoesNot();
     void emptySelectionDialogGoes();
     void nothingAfterShutdown();
-    void destroyedMidCycle();
     void hostileReplyFailsCleanly_data();
     void hostileReplyFailsCleanly();
     void automaticTickLeavesRunningCycleAlone();
@@ -85,7 +77,6 @@ private:
     QString lastCached(int subId);
     void setLastCached(int subId, const QString &value);
     void serveAlpha();
-    bool idle();
     void waitIdle();
     void restartWindow();
     QStringList storeAlphaOnce(int alpha);
@@ -123,7 +114,7 @@ void tst_guide::restartWindow()
 {
     window.reset();
     window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
-    data = window->data;
+    data = window->updater();
 }
 
 void tst_guide::cleanup()
@@ -135,13 +126,7 @@ void tst_guide::cleanup()
 
 int tst_guide::addSubscription(const QString &name, const QString &cached)
 {
-    QMutexLocker lock(&data->dbLock);
-    QSqlQuery q(data->database());
-    q.prepare(u"insert into subscription (name, lastCached) values (?, ?)"_s);
-    q.addBindValue(name);
-    q.addBindValue(cached);
-    q.exec();
-    return q.lastInsertId().toInt();
+    return cycleFixture::addSubscription(*data, name, cached);
 }
 
 QStringList tst_guide::rows(const QString &sql)
@@ -151,17 +136,12 @@ QStringList tst_guide::rows(const QString &sql)
 
 QString tst_guide::lastCached(int subId)
 {
-    return rows(u"select lastCached from subscription where rowid = %1"_s.arg(subId)).value(0);
+    return cycleFixture::lastCached(*data, subId);
 }
 
 void tst_guide::setLastCached(int subId, const QString &value)
 {
-    QMutexLocker lock(&data->dbLock);
-    QSqlQuery q(data->database());
-    q.prepare(u"update subscription set lastCached = ? where rowid = ?"_s);
-    q.addBindValue(value);
-    q.addBindValue(subId);
-    q.exec();
+    cycleFixture::setLastCached(*data, subId, value);
 }
 
 void tst_guide::serveAlpha()
@@ -171,20 +151,9 @@ void tst_guide::serveAlpha()
     server->page(alphaPrintable, u"printable_alpha.html"_s);
 }
 
-bool tst_guide::idle()
-{
-    // busy() also counts a request that a finished task asked for and that is
-    // not sent yet, which the pool and the reply list cannot show.
-    return !data->busy() && QThreadPool::globalInstance()->activeThreadCount() == 0;
-}
-
-// Nothing outstanding, no task running, and nothing more asked for.
 void tst_guide::waitIdle()
 {
-    for (int settled = 0; settled < 3; ++settled) {
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
-        QTest::qWait(50);
-    }
+    cycleFixture::waitIdle(*data);
 }
 
 static QString episodeQuery(int showRow)
@@ -236,158 +205,6 @@ void tst_guide::wholeChainForTwoSubscriptions()
             u"1x02|Dos|Two.|2011-04-03|00:30:00|01:30:00|3|true|false"_s }));
     // Booleans are stored as text.
     QCOMPARE(rows(u"select distinct typeof(converted) from episode"_s), QStringList { u"text"_s });
-}
-
-void tst_guide::networkZone_data()
-{
-    QTest::addColumn<QString>("showFixture");
-    QTest::addColumn<QString>("existingNetwork"); // name|country|zone, or empty
-    QTest::addColumn<QString>("network");
-    QTest::addColumn<QString>("firstEpisode");
-    QTest::newRow("new network gets its country's zone")
-        << u"show_alpha.html"_s << QString() << u"CBS|US|America/New_York"_s << u"2011-07-05|02:00:00|03:00:00"_s;
-    QTest::newRow("a network that exists keeps its zone")
-        << u"show_alpha.html"_s << u"CBS|xx|Europe/Paris"_s << u"CBS|US|Europe/Paris"_s
-        << u"2011-07-04|20:00:00|21:00:00"_s;
-    QTest::newRow("unknown country gets default_timezone")
-        << u"show_nowhere.html"_s << QString() << u"Nowhere TV|XX|Asia/Tokyo"_s << u"2011-07-04|13:00:00|13:30:00"_s;
-}
-
-void tst_guide::networkZone()
-{
-    QFETCH(QString, showFixture);
-    QFETCH(QString, existingNetwork);
-    serveAlpha();
-    server->page(alphaShow, showFixture);
-    {
-        QMutexLocker lock(&data->dbLock);
-        QSqlQuery q(data->database());
-        q.exec(u"update settings set value = 'Asia/Tokyo' where name = 'default_timezone'"_s);
-        if (!existingNetwork.isEmpty()) {
-            const QStringList parts = existingNetwork.split(u'|');
-            q.prepare(u"insert into network (name, country, timezone) values (?, ?, ?)"_s);
-            for (const QString &part : parts)
-                q.addBindValue(part);
-            q.exec();
-        }
-    }
-    const int alpha = addSubscription(u"Alpha Show"_s);
-    data->recacheAll(false, true);
-    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
-
-    QTEST(rows(u"select name, country, timezone from network"_s).join(u','), "network");
-    QTEST(rows(u"select date, airFrom, airTo from episode order by rowid limit 1"_s).value(0), "firstEpisode");
-}
-
-void tst_guide::failedReplyLeavesStoreAlone_data()
-{
-    QTest::addColumn<QString>("target");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<bool>("hangUp");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("printable page: HTTP 500") << alphaPrintable << 500 << false << false;
-    QTest::newRow("printable page: 404") << alphaPrintable << 404 << false << false;
-    // Followed, the redirect would lead to a page without episodes.
-    QTest::newRow("printable page: redirect") << alphaPrintable << 302 << false << false;
-    QTest::newRow("printable page: connection closed") << alphaPrintable << 200 << true << false;
-    QTest::newRow("show page: redirect") << alphaShow << 301 << false << false;
-    QTest::newRow("search page: HTTP 500") << alphaSearch << 500 << false << false;
-    QTest::newRow("connection refused") << QString() << 0 << false << true;
-}
-
-void tst_guide::failedReplyLeavesStoreAlone()
-{
-    QFETCH(QString, target);
-    QFETCH(int, status);
-    QFETCH(bool, hangUp);
-    QFETCH(bool, refused);
-
-    serveAlpha();
-    server->page(u"/elsewhere/printable"_s, u"printable_empty.html"_s);
-    const int alpha = addSubscription(u"Alpha Show"_s);
-    data->recacheAll(false, true);
-    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
-    waitIdle();
-    const QStringList before = rows(u"select * from episode order by rowid"_s);
-    QCOMPARE(before.size(), 4);
-    setLastCached(alpha, longAgo);
-
-    guideServer::answer failure;
-    failure.status = status;
-    failure.hangUp = hangUp;
-    failure.body = "<html>error</html>";
-    if (status / 100 == 3)
-        failure.location = (server->base() + u"elsewhere/printable"_s).toUtf8();
-    if (!target.isEmpty())
-        server->set(target, failure);
-    if (refused) {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = closed.serverPort();
-        closed.close();
-        qputenv("KESTRO_GUIDE_URL", u"http://127.0.0.1:%1/"_s.arg(port).toUtf8());
-    }
-
-    const int hitsBefore = server->requests.size();
-    data->recacheAll(false, true);
-    waitIdle();
-    if (!refused)
-        QVERIFY(server->hits(target) >= 2);
-    else
-        QCOMPARE(server->requests.size(), hitsBefore);
-    QCOMPARE(server->hits(u"/elsewhere/printable"_s), 0);
-    QCOMPARE(rows(u"select * from episode order by rowid"_s), before);
-    QCOMPARE(lastCached(alpha), longAgo);
-}
-
-void tst_guide::unequalCountsRestartAtMostThrice()
-{
-    serveAlpha();
-    server->page(alphaPrintable, u"printable_mismatch.html"_s);
-    const int alpha = addSubscription(u"Alpha Show"_s);
-    data->recacheAll(false, true);
-    waitIdle();
-    QCOMPARE(server->hits(alphaSearch), 4);
-    QCOMPARE(server->hits(alphaPrintable), 4);
-    QCOMPARE(lastCached(alpha), neverCached);
-    QVERIFY(rows(u"select * from episode"_s).isEmpty());
-
-    // The next cycle gets its own three restarts.
-    data->recacheAll(false, true);
-    waitIdle();
-    QCOMPARE(server->hits(alphaSearch), 8);
-}
-
-void tst_guide::replyAfterAbortAllIsIgnored()
-{
-    serveAlpha();
-    guideServer::answer slow;
-    slow.body = server->fixtureText(u"printable_alpha.html"_s).toUtf8();
-    slow.delayMs = 400;
-    server->set(alphaPrintable, slow);
-    const int alpha = addSubscription(u"Alpha Show"_s);
-    data->recacheAll(false, true);
-    QTRY_COMPARE_WITH_TIMEOUT(server->hits(alphaPrintable), 1, 10000);
-    data->abortAll();
-    QTest::qWait(600);
-    waitIdle();
-    QVERIFY(rows(u"select * from episode"_s).isEmpty());
-    QCOMPARE(lastCached(alpha), neverCached);
-}
-
-void tst_guide::pageWithoutEpisodesEmptiesShow()
-{
-    serveAlpha();
-    const int alpha = addSubscription(u"Alpha Show"_s);
-    data->recacheAll(false, true);
-    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
-    QCOMPARE(rows(u"select count(*) from episode"_s), QStringList { u"4"_s });
-
-    setLastCached(alpha, longAgo);
-    server->page(alphaPrintable, u"printable_empty.html"_s);
-    data->recacheAll(false, true);
-    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != longAgo, 10000);
-    QCOMPARE(rows(u"select count(*) from episode"_s), QStringList { u"0"_s });
 }
 
 void tst_guide::stalenessQuestion_data()
@@ -452,31 +269,6 @@ void tst_guide::yesUpdatesAllInNameOrder()
     QCOMPARE(dialog->labelFailed->text(), u"Not updated:\n'Beta': the guide answered with HTTP status 404"_s);
 }
 
-void tst_guide::staleSelection_data()
-{
-    QTest::addColumn<bool>("autoUpdate");
-    QTest::addColumn<int>("hoursAgo");
-    QTest::addColumn<bool>("stale");
-    QTest::newRow("auto: 5 days is stale") << true << 5 * 24 << true;
-    QTest::newRow("auto: just under 5 days is not") << true << 5 * 24 - 1 << false;
-    QTest::newRow("manual: a day is stale") << false << 24 << true;
-    QTest::newRow("manual: 23 hours is not") << false << 23 << false;
-}
-
-void tst_guide::staleSelection()
-{
-    QFETCH(bool, autoUpdate);
-    QFETCH(int, hoursAgo);
-    QFETCH(bool, stale);
-    data->setPreferences({ autoUpdate, 5 });
-    addSubscription(
-        u"Alpha Show"_s, storedForms::cachedText(QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursAgo)));
-    QSignalSpy asked(data, &guideUpdater::safeGet);
-    data->recacheAll(false, true);
-    QCOMPARE(questions.isEmpty(), stale);
-    QCOMPARE(asked.size(), stale ? 1 : 0);
-}
-
 void tst_guide::automaticCycleRunsHiddenAndGoes()
 {
     serveAlpha();
@@ -523,12 +315,20 @@ void tst_guide::minuteRoutineAndStartUpUpdate()
 {
     serveAlpha();
     const int alpha = addSubscription(u"Alpha Show"_s);
-    window->autoUpdate = false;
+    {
+        userPreferences changed = window->currentPreferences();
+        changed.autoUpdate = false;
+        window->applyPreferences(changed);
+    }
     window->timerMinute();
     waitIdle();
     QVERIFY(server->requests.isEmpty());
 
-    window->autoUpdate = true;
+    {
+        userPreferences changed = window->currentPreferences();
+        changed.autoUpdate = true;
+        window->applyPreferences(changed);
+    }
     window->timerMinute();
     QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
 
@@ -547,7 +347,8 @@ void tst_guide::progressDialogStates()
     const int a = addSubscription(u"A"_s, longAgo);
     const int b = addSubscription(u"B"_s, longAgo);
     addSubscription(u"Fresh"_s, u"2100-01-01T00:00:00"_s);
-    QPointer<subUpdater> dialog = data->openProgress(QDateTime::currentDateTimeUtc().addDays(-5), false);
+    QPointer<subUpdater> dialog
+        = window->progressDialogs()->openProgress(QDateTime::currentDateTimeUtc().addDays(-5), false);
     QCOMPARE(dialog->objectName(), u"subUpdater"_s);
     QCOMPARE(dialog->windowTitle(), u"Updating 'A'"_s);
     QCOMPARE(dialog->labelUpdated->text(), u"Connecting (please be patient)..."_s);
@@ -599,7 +400,8 @@ void tst_guide::progressDialogStates()
 void tst_guide::escapeOnAFinishedCycleCloses()
 {
     const int a = addSubscription(u"A"_s, longAgo);
-    QPointer<subUpdater> dialog = data->openProgress(QDateTime::currentDateTimeUtc().addDays(-5), false);
+    QPointer<subUpdater> dialog
+        = window->progressDialogs()->openProgress(QDateTime::currentDateTimeUtc().addDays(-5), false);
     QSignalSpy cycleClosed(data, &guideUpdater::cycleClosed);
     dialog->show();
     emit data->updateStatusSignal(a);
@@ -617,7 +419,7 @@ void tst_guide::cancelAbortsAndCloseDoesNot()
     slow.delayMs = 60000;
     server->set(alphaSearch, slow);
     const int alpha = addSubscription(u"Alpha Show"_s);
-    QPointer<subUpdater> done = data->openProgress(QDateTime::currentDateTimeUtc(), true);
+    QPointer<subUpdater> done = window->progressDialogs()->openProgress(QDateTime::currentDateTimeUtc(), true);
     emit data->updateStatusSignal(alpha);
     QCOMPARE(done->buttonClose->text(), u"&Close"_s);
     setLastCached(alpha, neverCached);
@@ -647,7 +449,7 @@ void tst_guide::cancelAbortsAndCloseDoesNot()
 void tst_guide::emptySelectionDialogGoes()
 {
     addSubscription(u"Fresh"_s, u"2100-01-01T00:00:00"_s);
-    QPointer<subUpdater> dialog = data->openProgress(QDateTime::currentDateTimeUtc(), false);
+    QPointer<subUpdater> dialog = window->progressDialogs()->openProgress(QDateTime::currentDateTimeUtc(), false);
     QCOMPARE(dialog->total, 0);
     QTRY_VERIFY(dialog.isNull());
 }
@@ -665,22 +467,6 @@ void tst_guide::nothingAfterShutdown()
     waitIdle();
     QVERIFY(server->requests.isEmpty());
     QCOMPARE(lastCached(alpha), neverCached);
-}
-
-void tst_guide::destroyedMidCycle()
-{
-    serveAlpha();
-    for (int round = 0; round < 5; ++round) {
-        addSubscription(u"Alpha Show %1"_s.arg(round));
-        server->page(u"/search.php?search=Alpha Show %1"_s.arg(round), u"search_alpha.html"_s);
-    }
-    data->recacheAll(false, true);
-    // Tasks are reading pages and asking for the next ones while the window goes.
-    QTRY_VERIFY_WITH_TIMEOUT(server->hits(alphaPrintable) > 0, 10000);
-    window.reset();
-    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
-    // Whatever the tasks still asked for went with the window.
-    QTest::qWait(200);
 }
 
 // Stores Alpha's four episodes, closes the cycle's dialog and makes Alpha stale

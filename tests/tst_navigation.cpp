@@ -97,7 +97,7 @@ void tst_navigation::cleanup()
 
 QAction *tst_navigation::action(const QString &name) const
 {
-    for (QAction *a : { window->actionPrevious, window->actionNext, window->actionReset }) {
+    for (QAction *a : { window->parts().actionPrevious, window->parts().actionNext, window->parts().actionReset }) {
         if (a->property("name").toString() == name)
             return a;
     }
@@ -106,10 +106,10 @@ QAction *tst_navigation::action(const QString &name) const
 
 void tst_navigation::selectShow(const QString &name)
 {
-    const int i = window->showFilter->findText(name);
+    const int i = window->parts().showFilter->findText(name);
     QVERIFY(i > 0);
-    window->showFilter->setCurrentIndex(i);
-    emit window->showFilter->activated(i);
+    window->parts().showFilter->setCurrentIndex(i);
+    emit window->parts().showFilter->activated(i);
 }
 
 void tst_navigation::weekStart_data()
@@ -130,7 +130,11 @@ void tst_navigation::weekStart()
     QFETCH(int, firstDay);
     QFETCH(QDate, date);
     QFETCH(QDate, start);
-    window->firstDayOfWeek = firstDay;
+    {
+        userPreferences changed = window->currentPreferences();
+        changed.firstDayIsMonday = firstDay == 1;
+        window->applyPreferences(changed);
+    }
     QCOMPARE(window->weekStart(date), start);
 }
 
@@ -190,13 +194,17 @@ void tst_navigation::counter()
     QFETCH(QString, move);
     QFETCH(QDate, newFrom);
     QFETCH(QDate, newTo);
-    window->firstDayOfWeek = firstDay;
+    {
+        userPreferences changed = window->currentPreferences();
+        changed.firstDayIsMonday = firstDay == 1;
+        window->applyPreferences(changed);
+    }
     window->modeAction(mode)->setChecked(true);
-    window->dateFrom->setDate(from);
-    window->dateTo->setDate(to);
+    window->parts().dateFrom->setDate(from);
+    window->parts().dateTo->setDate(to);
     action(move)->trigger();
-    QCOMPARE(window->dateFrom->date(), newFrom);
-    QCOMPARE(window->dateTo->date(), newTo);
+    QCOMPARE(window->parts().dateFrom->date(), newFrom);
+    QCOMPARE(window->parts().dateTo->date(), newTo);
 }
 
 void tst_navigation::resetGoesToToday_data()
@@ -213,14 +221,18 @@ void tst_navigation::resetGoesToToday()
 {
     QFETCH(int, mode);
     QFETCH(int, firstDay);
-    window->firstDayOfWeek = firstDay;
+    {
+        userPreferences changed = window->currentPreferences();
+        changed.firstDayIsMonday = firstDay == 1;
+        window->applyPreferences(changed);
+    }
     window->modeAction(mode)->setChecked(true);
-    window->dateFrom->setDate(day(2001, 3, 7));
-    window->dateTo->setDate(day(2001, 4, 9));
-    window->actionReset->trigger();
+    window->parts().dateFrom->setDate(day(2001, 3, 7));
+    window->parts().dateTo->setDate(day(2001, 4, 9));
+    window->parts().actionReset->trigger();
     const QDate today = QDate::currentDate();
-    const QDate from = window->dateFrom->date();
-    const QDate to = window->dateTo->date();
+    const QDate from = window->parts().dateFrom->date();
+    const QDate to = window->parts().dateTo->date();
     switch (mode) {
     case kestro::dayMode:
         QCOMPARE(from, today);
@@ -255,25 +267,25 @@ void tst_navigation::modeEnablesControls()
     QFETCH(int, mode);
     QFETCH(bool, moves);
     QFETCH(bool, pickers);
-    window->actionSeason->setEnabled(true);
+    window->parts().actionSeason->setEnabled(true);
     // Come from another mode, so that the chosen one is switched on afresh.
     window->modeAction(mode == kestro::dayMode ? kestro::weekMode : kestro::dayMode)->setChecked(true);
-    window->seasonOffset = -3;
+    window->setSeasonOffset(-3);
     window->modeAction(mode)->setChecked(true);
     QCOMPARE(window->currentMode(), mode);
-    QCOMPARE(window->seasonOffset, 0.0);
-    for (QAction *a : { window->actionPrevious, window->actionNext, window->actionReset })
+    QCOMPARE(window->currentSeasonOffset(), 0.0);
+    for (QAction *a : { window->parts().actionPrevious, window->parts().actionNext, window->parts().actionReset })
         QCOMPARE(a->isEnabled(), moves);
-    QCOMPARE(window->dateFrom->isEnabled(), pickers);
-    QCOMPARE(window->dateTo->isEnabled(), pickers);
+    QCOMPARE(window->parts().dateFrom->isEnabled(), pickers);
+    QCOMPARE(window->parts().dateTo->isEnabled(), pickers);
     if (!moves) {
         // Triggered anyway (the actions are disabled on screen): nothing moves.
-        const QDate from = window->dateFrom->date();
-        const QDate to = window->dateTo->date();
-        window->actionNext->activate(QAction::Trigger);
+        const QDate from = window->parts().dateFrom->date();
+        const QDate to = window->parts().dateTo->date();
+        window->parts().actionNext->activate(QAction::Trigger);
         window->updateCounter();
-        QCOMPARE(window->dateFrom->date(), from);
-        QCOMPARE(window->dateTo->date(), to);
+        QCOMPARE(window->parts().dateFrom->date(), from);
+        QCOMPARE(window->parts().dateTo->date(), to);
     }
 }
 
@@ -281,73 +293,73 @@ void tst_navigation::seasonSteps()
 {
     window->updateCombos(true);
     selectShow(QStringLiteral("Alpha"));
-    window->actionSeason->setChecked(true);
-    QCOMPARE(window->episodes->currentSeason, 10);
-    QCOMPARE(window->dateFrom->date(), day(2011, 1, 3));
-    QCOMPARE(window->dateTo->date(), day(2011, 1, 10));
-    QCOMPARE(window->episodes->model()->rowCount(), 2);
+    window->parts().actionSeason->setChecked(true);
+    QCOMPARE(window->parts().episodes->currentSeason, 10);
+    QCOMPARE(window->parts().dateFrom->date(), day(2011, 1, 3));
+    QCOMPARE(window->parts().dateTo->date(), day(2011, 1, 10));
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 2);
 
-    window->actionPrevious->trigger();
-    QCOMPARE(window->episodes->currentSeason, 9);
-    QCOMPARE(window->dateFrom->date(), day(2010, 9, 6));
-    QCOMPARE(window->episodes->model()->rowCount(), 2);
+    window->parts().actionPrevious->trigger();
+    QCOMPARE(window->parts().episodes->currentSeason, 9);
+    QCOMPARE(window->parts().dateFrom->date(), day(2010, 9, 6));
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 2);
 
     // Next beyond the latest season shows the latest one again.
-    window->actionNext->trigger();
-    window->actionNext->trigger();
-    QCOMPARE(window->episodes->currentSeason, 10);
-    QCOMPARE(window->seasonOffset, 0.0);
+    window->parts().actionNext->trigger();
+    window->parts().actionNext->trigger();
+    QCOMPARE(window->parts().episodes->currentSeason, 10);
+    QCOMPARE(window->currentSeasonOffset(), 0.0);
 
     // Previous beyond season 1 stays at season 1, which has no episodes here:
     // the pickers keep their dates.
     for (int i = 0; i < 12; ++i)
-        window->actionPrevious->trigger();
-    QCOMPARE(window->episodes->currentSeason, 1);
-    QCOMPARE(window->seasonOffset, -9.0);
-    QCOMPARE(window->episodes->model()->rowCount(), 0);
+        window->parts().actionPrevious->trigger();
+    QCOMPARE(window->parts().episodes->currentSeason, 1);
+    QCOMPARE(window->currentSeasonOffset(), -9.0);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 0);
 
-    window->actionReset->trigger();
-    QCOMPARE(window->episodes->currentSeason, 10);
+    window->parts().actionReset->trigger();
+    QCOMPARE(window->parts().episodes->currentSeason, 10);
 }
 
 void tst_navigation::seasonWithAllShows()
 {
-    window->actionSeason->setEnabled(true);
-    window->actionSeason->setChecked(true);
-    QCOMPARE(window->showFilter->currentText(), QStringLiteral("All"));
-    QVERIFY(!window->actionSeason->isEnabled());
-    QCOMPARE(window->episodes->model()->rowCount(), 0);
-    QVERIFY(window->actionPrevious->isEnabled());
-    window->actionPrevious->trigger();
-    QCOMPARE(window->episodes->model()->rowCount(), 0);
-    QCOMPARE(window->summaryPanel->toPlainText(), QStringLiteral("No summary available."));
+    window->parts().actionSeason->setEnabled(true);
+    window->parts().actionSeason->setChecked(true);
+    QCOMPARE(window->parts().showFilter->currentText(), QStringLiteral("All"));
+    QVERIFY(!window->parts().actionSeason->isEnabled());
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 0);
+    QVERIFY(window->parts().actionPrevious->isEnabled());
+    window->parts().actionPrevious->trigger();
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 0);
+    QCOMPARE(window->parts().summaryPanel->toPlainText(), QStringLiteral("No summary available."));
 }
 
 void tst_navigation::hideBoxesNeverBothOn()
 {
-    window->actionAll->setChecked(true);
-    QCOMPARE(window->episodes->model()->rowCount(), 6);
-    QSignalSpy refreshes(window->episodes->sourceModel(), &QAbstractItemModel::modelReset);
+    window->parts().actionAll->setChecked(true);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 6);
+    QSignalSpy refreshes(window->parts().episodes->sourceModel(), &QAbstractItemModel::modelReset);
 
-    window->hideAired->setChecked(true);
+    window->parts().hideAired->setChecked(true);
     QCOMPARE(refreshes.count(), 1);
-    QCOMPARE(window->episodes->model()->rowCount(), 1);
-    QCOMPARE(window->episodes->model()->index(0, 3).data().toString(), QStringLiteral("Future"));
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 1);
+    QCOMPARE(window->parts().episodes->model()->index(0, 3).data().toString(), QStringLiteral("Future"));
 
     // One refresh, with only the new box on.
-    window->hideUnaired->setChecked(true);
-    QVERIFY(!window->hideAired->isChecked());
+    window->parts().hideUnaired->setChecked(true);
+    QVERIFY(!window->parts().hideAired->isChecked());
     QCOMPARE(refreshes.count(), 2);
-    QCOMPARE(window->episodes->model()->rowCount(), 5);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 5);
 
-    window->hideAired->setChecked(true);
-    QVERIFY(!window->hideUnaired->isChecked());
+    window->parts().hideAired->setChecked(true);
+    QVERIFY(!window->parts().hideUnaired->isChecked());
     QCOMPARE(refreshes.count(), 3);
 
-    window->hideAired->setChecked(false);
+    window->parts().hideAired->setChecked(false);
     QCOMPARE(refreshes.count(), 4);
-    QCOMPARE(window->episodes->model()->rowCount(), 6);
-    QVERIFY(!window->hideAired->isChecked() && !window->hideUnaired->isChecked());
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 6);
+    QVERIFY(!window->parts().hideAired->isChecked() && !window->parts().hideUnaired->isChecked());
 }
 
 void tst_navigation::toolBars()
@@ -362,9 +374,9 @@ void tst_navigation::toolBars()
         int spacing;
     };
     const bar bars[] = {
-        { window->naviOptions, "Navigation Mode", "naviOptions", Qt::BottomToolBarArea, 5, 5 },
-        { window->naviHide, "Hide Aired/Unaierd", "naviHide", Qt::BottomToolBarArea, 5, 3 },
-        { window->toolbarNavi, "Navigation", "toolbarNavi", Qt::LeftToolBarArea, -1, -1 },
+        { window->parts().naviOptions, "Navigation Mode", "naviOptions", Qt::BottomToolBarArea, 5, 5 },
+        { window->parts().naviHide, "Hide Aired/Unaierd", "naviHide", Qt::BottomToolBarArea, 5, 3 },
+        { window->parts().toolbarNavi, "Navigation", "toolbarNavi", Qt::LeftToolBarArea, -1, -1 },
     };
     for (const bar &b : bars) {
         QCOMPARE(b.toolBar->windowTitle(), QLatin1String(b.title));
@@ -375,7 +387,7 @@ void tst_navigation::toolBars()
             QCOMPARE(b.toolBar->layout()->spacing(), b.spacing);
         }
     }
-    QCOMPARE(window->naviOptions->allowedAreas(), Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    QCOMPARE(window->parts().naviOptions->allowedAreas(), Qt::TopToolBarArea | Qt::BottomToolBarArea);
 
     const QStringList texts = { QStringLiteral("Day"), QStringLiteral("Week"), QStringLiteral("Month"),
         QStringLiteral("Season"), QStringLiteral("All"), QStringLiteral("Aired/Unaired:") };
@@ -384,33 +396,33 @@ void tst_navigation::toolBars()
         QCOMPARE(mode->text(), texts[i]);
         QVERIFY(mode->isCheckable());
         QVERIFY(mode->toolTip().startsWith(QStringLiteral("<b>")));
-        QVERIFY(window->naviOptions->actions().contains(mode));
+        QVERIFY(window->parts().naviOptions->actions().contains(mode));
     }
     QCOMPARE(window->modeAction(5)->toolTip(),
         QStringLiteral("<b>Aired/Unaired</b><p>Browse the specified number of aired and unaired episodes for "
                        "each TV show."));
-    QVERIFY(window->modeGroup->isExclusive());
-    QCOMPARE(window->airedCount->minimum(), 0);
-    QCOMPARE(window->airedCount->maximum(), 999);
-    QCOMPARE(window->airedCount->value(), 0);
-    QCOMPARE(window->unairedCount->value(), 1);
-    QCOMPARE(window->hideAired->text(), QStringLiteral("Hide aired"));
-    QCOMPARE(window->hideUnaired->text(), QStringLiteral("Hide unaired"));
-    QCOMPARE(window->toolbarNavi->actions().size(), 3);
-    QCOMPARE(window->actionPrevious->text(), QStringLiteral("Previous"));
-    QVERIFY(!window->actionPrevious->icon().isNull());
+    QVERIFY(window->parts().modeGroup->isExclusive());
+    QCOMPARE(window->parts().airedCount->minimum(), 0);
+    QCOMPARE(window->parts().airedCount->maximum(), 999);
+    QCOMPARE(window->parts().airedCount->value(), 0);
+    QCOMPARE(window->parts().unairedCount->value(), 1);
+    QCOMPARE(window->parts().hideAired->text(), QStringLiteral("Hide aired"));
+    QCOMPARE(window->parts().hideUnaired->text(), QStringLiteral("Hide unaired"));
+    QCOMPARE(window->parts().toolbarNavi->actions().size(), 3);
+    QCOMPARE(window->parts().actionPrevious->text(), QStringLiteral("Previous"));
+    QVERIFY(!window->parts().actionPrevious->icon().isNull());
 }
 
 void tst_navigation::pickersAndBoxesLineUp()
 {
-    QVERIFY(window->dateFrom->calendarPopup());
-    QVERIFY(window->dateFrom->displayFormat().startsWith(QStringLiteral("ddd ")));
+    QVERIFY(window->parts().dateFrom->calendarPopup());
+    QVERIFY(window->parts().dateFrom->displayFormat().startsWith(QStringLiteral("ddd ")));
     QComboBox probe;
     probe.setEditable(true);
-    probe.addItem(window->dateFrom->text());
-    QCOMPARE(window->dateFrom->minimumSizeHint(), probe.minimumSizeHint());
-    QCOMPARE(window->networkFilter->minimumSizeHint(), window->dateFrom->minimumSizeHint());
-    QCOMPARE(window->showFilter->minimumSizeHint(), window->dateFrom->minimumSizeHint());
+    probe.addItem(window->parts().dateFrom->text());
+    QCOMPARE(window->parts().dateFrom->minimumSizeHint(), probe.minimumSizeHint());
+    QCOMPARE(window->parts().networkFilter->minimumSizeHint(), window->parts().dateFrom->minimumSizeHint());
+    QCOMPARE(window->parts().showFilter->minimumSizeHint(), window->parts().dateFrom->minimumSizeHint());
 }
 
 void tst_navigation::splitPair_data()

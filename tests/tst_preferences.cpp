@@ -99,8 +99,8 @@ void tst_preferences::cleanup()
 
 void tst_preferences::exec(const QString &sql)
 {
-    QMutexLocker lock(&window->data->dbLock);
-    QSqlQuery q(window->data->database());
+    QMutexLocker lock(&window->updater()->dbLock);
+    QSqlQuery q(window->updater()->database());
     QVERIFY2(q.exec(sql), qPrintable(sql));
 }
 
@@ -108,8 +108,8 @@ void tst_preferences::exec(const QString &sql)
 QStringList tst_preferences::settings()
 {
     QStringList found;
-    QMutexLocker lock(&window->data->dbLock);
-    QSqlQuery q(window->data->database());
+    QMutexLocker lock(&window->updater()->dbLock);
+    QSqlQuery q(window->updater()->database());
     for (const QString &name : preferences::settingNames()) {
         q.exec(u"select value from settings where name = '%1'"_s.arg(name));
         found << name + u'=' + (q.next() ? q.value(0).toString() : u"(none)"_s);
@@ -262,20 +262,20 @@ void tst_preferences::okWritesAllNine()
     else
         dialog->findChild<QRadioButton *>(control)->setChecked(true);
 
-    QSignalSpy refreshed(window->episodes, &treeViewEpisodes::seasonAvailable);
+    QSignalSpy refreshed(window->parts().episodes, &treeViewEpisodes::seasonAvailable);
     press(dialog, QDialogButtonBox::Ok);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(settings(), stored);
     QCOMPARE(refreshed.size(), refreshes);
 
     // The window holds what was stored.
-    QCOMPARE(window->autoUpdate, false);
-    QCOMPARE(window->updateFrequency, 30);
-    QCOMPARE(window->notifyDelay, stored[3].section(u'=', 1).toInt());
-    QCOMPARE(window->timeFormat, stored[8].section(u'=', 1));
-    QCOMPARE(window->firstDayOfWeek, stored[7].endsWith(u"true"_s) ? 1 : 7);
-    QCOMPARE(window->episodes->model()->rowCount(), 1);
-    QCOMPARE(window->episodes->model()->index(0, 5).data().toString(), airtime);
+    QCOMPARE(window->currentPreferences().autoUpdate, false);
+    QCOMPARE(window->currentPreferences().updateFrequency, 30);
+    QCOMPARE(window->currentPreferences().notifyDelay, stored[3].section(u'=', 1).toInt());
+    QCOMPARE(window->currentPreferences().timeFormat, stored[8].section(u'=', 1));
+    QCOMPARE(window->currentPreferences().firstDayOfWeek(), stored[7].endsWith(u"true"_s) ? 1 : 7);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 1);
+    QCOMPARE(window->parts().episodes->model()->index(0, 5).data().toString(), airtime);
 }
 
 void tst_preferences::restoreDefaultsThenCancelChangesNothing()
@@ -285,7 +285,7 @@ void tst_preferences::restoreDefaultsThenCancelChangesNothing()
     exec(u"update settings set value = '12' where name = 'update_frequency'"_s);
     exec(u"update settings set value = 'h:mm ap' where name = 'time_format'"_s);
     const QStringList before = settings();
-    const QString windowFormat = window->timeFormat;
+    const QString windowFormat = window->currentPreferences().timeFormat;
     preferences *dialog = open();
     QVERIFY(dialog);
     QCOMPARE(describe(controls(dialog)), u"auto 12 notify 10 after - - monday h:mm ap"_s);
@@ -298,7 +298,7 @@ void tst_preferences::restoreDefaultsThenCancelChangesNothing()
     press(dialog, QDialogButtonBox::Cancel);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(settings(), before);
-    QCOMPARE(window->timeFormat, windowFormat);
+    QCOMPARE(window->currentPreferences().timeFormat, windowFormat);
 }
 
 void tst_preferences::restoreDefaultsThenOkStoresDefaults()
@@ -318,8 +318,8 @@ void tst_preferences::restoreDefaultsThenOkStoresDefaults()
         (QStringList { u"auto_update=true"_s, u"update_frequency=5"_s, u"notify_enable=true"_s, u"notify_delay=10"_s,
             u"notify_before=true"_s, u"start_login=true"_s, u"start_minimize=false"_s, u"first_day_is_monday=true"_s,
             u"time_format=hh:mm"_s }));
-    QCOMPARE(window->startLogin, true);
-    QCOMPARE(window->timeFormat, u"hh:mm"_s);
+    QCOMPARE(window->currentPreferences().startLogin, true);
+    QCOMPARE(window->currentPreferences().timeFormat, u"hh:mm"_s);
 }
 
 void tst_preferences::formatHelpOpensBrowser()

@@ -111,7 +111,7 @@ void tst_refresh::cleanup()
 QStringList tst_refresh::column(int c) const
 {
     QStringList texts;
-    const QAbstractItemModel *m = window->episodes->model();
+    const QAbstractItemModel *m = window->parts().episodes->model();
     for (int r = 0; r < m->rowCount(); ++r)
         texts << m->index(r, c).data().toString();
     return texts;
@@ -119,22 +119,22 @@ QStringList tst_refresh::column(int c) const
 
 void tst_refresh::selectShow(const QString &name)
 {
-    const int i = window->showFilter->findText(name);
+    const int i = window->parts().showFilter->findText(name);
     QVERIFY(i >= 0);
-    window->showFilter->setCurrentIndex(i);
-    window->episodes->refresh();
+    window->parts().showFilter->setCurrentIndex(i);
+    window->parts().episodes->refresh();
 }
 
 void tst_refresh::setRange(const QDate &from, const QDate &to)
 {
-    window->dateFrom->setDate(from);
-    window->dateTo->setDate(to);
-    window->episodes->refresh();
+    window->parts().dateFrom->setDate(from);
+    window->parts().dateTo->setDate(to);
+    window->parts().episodes->refresh();
 }
 
 void tst_refresh::weekRowsAndTexts()
 {
-    window->actionWeek->setChecked(true);
+    window->parts().actionWeek->setChecked(true);
     setRange(date(2011, 1, 3), date(2011, 1, 9));
     // Sorted by the default order: Airdate, then Airtime, Network, Show, No., Title.
     QCOMPARE(column(3),
@@ -153,9 +153,9 @@ void tst_refresh::weekRowsAndTexts()
         QStringList(
             { QStringLiteral("09x01"), QStringLiteral("01x01"), QStringLiteral("09x02"), QStringLiteral("01x02") }));
 
-    const QAbstractItemModel *m = window->episodes->model();
+    const QAbstractItemModel *m = window->parts().episodes->model();
     QCOMPARE(m->columnCount(), 7);
-    QVERIFY(window->episodes->isColumnHidden(6));
+    QVERIFY(window->parts().episodes->isColumnHidden(6));
     QCOMPARE(m->index(0, 6).data().toString(), QStringLiteral("It starts."));
     QCOMPARE(m->index(1, 4).data(Qt::UserRole + 1).toDate(), date(2011, 1, 4));
     QCOMPARE(m->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Airdate"));
@@ -230,36 +230,36 @@ void tst_refresh::partialDatesNeedTheirWholePeriod()
 
 void tst_refresh::filters()
 {
-    window->actionMonth->setChecked(true);
+    window->parts().actionMonth->setChecked(true);
     setRange(date(2011, 1, 1), date(2011, 1, 31));
-    window->networkFilter->setCurrentIndex(window->networkFilter->findText(QStringLiteral("BBC One")));
-    window->episodes->refresh();
+    window->parts().networkFilter->setCurrentIndex(window->parts().networkFilter->findText(QStringLiteral("BBC One")));
+    window->parts().episodes->refresh();
     QCOMPARE(column(3), QStringList({ QStringLiteral("Tea"), QStringLiteral("Scones") }));
 
-    window->networkFilter->setCurrentIndex(0);
+    window->parts().networkFilter->setCurrentIndex(0);
     selectShow(QStringLiteral("Alpha"));
     QCOMPARE(column(1), QStringList(4, QStringLiteral("Alpha")));
-    QVERIFY(window->actionSeason->isEnabled());
-    window->showFilter->setCurrentIndex(0);
-    window->episodes->refresh();
-    QVERIFY(!window->actionSeason->isEnabled());
+    QVERIFY(window->parts().actionSeason->isEnabled());
+    window->parts().showFilter->setCurrentIndex(0);
+    window->parts().episodes->refresh();
+    QVERIFY(!window->parts().actionSeason->isEnabled());
 }
 
 void tst_refresh::allModeSpansTheStore()
 {
-    window->actionAll->setChecked(true);
-    QCOMPARE(window->dateFrom->date(), date(2001, 5, 5));
-    QCOMPARE(window->dateTo->date(), QDate::currentDate().addDays(30));
+    window->parts().actionAll->setChecked(true);
+    QCOMPARE(window->parts().dateFrom->date(), date(2001, 5, 5));
+    QCOMPARE(window->parts().dateTo->date(), QDate::currentDate().addDays(30));
     // No range tests: every row stays, partial dates read by their mask.
-    QCOMPARE(window->episodes->model()->rowCount(), 14);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 14);
     QVERIFY(column(4).contains(QStringLiteral("XXX, XXX XX XXXX")));
 }
 
 void tst_refresh::airedUnairedDefaultCounts()
 {
-    window->actionAiredUnaired->setChecked(true);
-    QCOMPARE(window->airedCount->value(), 0);
-    QCOMPARE(window->unairedCount->value(), 1);
+    window->parts().actionAiredUnaired->setChecked(true);
+    QCOMPARE(window->parts().airedCount->value(), 0);
+    QCOMPARE(window->parts().unairedCount->value(), 1);
     // One row per show with an episode still to end, of any mask; Alpha and
     // Beta have none.
     QCOMPARE(column(3), QStringList({ QStringLiteral("Tomorrow"), QStringLiteral("Later") }));
@@ -267,99 +267,103 @@ void tst_refresh::airedUnairedDefaultCounts()
 
 void tst_refresh::airedUnairedCounts()
 {
-    window->actionAiredUnaired->setChecked(true);
+    window->parts().actionAiredUnaired->setChecked(true);
     selectShow(QStringLiteral("Now"));
-    window->airedCount->setValue(2);
-    window->unairedCount->setValue(2);
+    window->parts().airedCount->setValue(2);
+    window->parts().unairedCount->setValue(2);
     // Aired rows need a full date: the mask-2 episode three days ago never counts.
     QCOMPARE(column(3),
         QStringList({ QStringLiteral("Yesterday"), QStringLiteral("Tomorrow"), QStringLiteral("Next week") }));
-    window->unairedCount->setValue(0);
+    window->parts().unairedCount->setValue(0);
     QCOMPARE(column(3), QStringList({ QStringLiteral("Yesterday") }));
 }
 
 void tst_refresh::seasonOrderingIsTextual()
 {
     selectShow(QStringLiteral("Alpha"));
-    window->actionSeason->setChecked(true);
+    window->parts().actionSeason->setChecked(true);
     // "10x" sorts after "09x", so season 10 is the latest.
-    QCOMPARE(window->episodes->currentSeason, 10);
+    QCOMPARE(window->parts().episodes->currentSeason, 10);
     QCOMPARE(column(2),
         QStringList(
             { QStringLiteral("10x01"), QStringLiteral("10x02"), QStringLiteral("10x03"), QStringLiteral("10x04") }));
     // The season spans its first to its last stored episode.
-    QCOMPARE(window->dateFrom->date(), date(2011, 1, 10));
-    QCOMPARE(window->dateTo->date(), date(2011, 12, 30));
+    QCOMPARE(window->parts().dateFrom->date(), date(2011, 1, 10));
+    QCOMPARE(window->parts().dateTo->date(), date(2011, 12, 30));
 
-    window->seasonOffset = -1;
-    window->episodes->refresh();
-    QCOMPARE(window->episodes->currentSeason, 9);
+    window->setSeasonOffset(-1);
+    window->parts().episodes->refresh();
+    QCOMPARE(window->parts().episodes->currentSeason, 9);
     QCOMPARE(column(2), QStringList({ QStringLiteral("09x01"), QStringLiteral("09x02") }));
 
     // Beyond the first season the view stays on season 1 of what exists.
-    window->seasonOffset = -20;
-    window->episodes->refresh();
-    QCOMPARE(window->episodes->currentSeason, 1);
-    QCOMPARE(window->seasonOffset, -9.0);
+    window->setSeasonOffset(-20);
+    window->parts().episodes->refresh();
+    QCOMPARE(window->parts().episodes->currentSeason, 1);
+    QCOMPARE(window->currentSeasonOffset(), -9.0);
 
     // With "9x01" numbering the latest season is 9: "9x" sorts after "10x".
     {
-        QMutexLocker lock(&window->data->dbLock);
-        QSqlQuery q(window->data->database());
+        QMutexLocker lock(&window->updater()->dbLock);
+        QSqlQuery q(window->updater()->database());
         QVERIFY(q.exec(QStringLiteral("update episode set no = '9x01' where no = '09x01'")));
         QVERIFY(q.exec(QStringLiteral("update episode set no = '9x02' where no = '09x02'")));
     }
-    window->seasonOffset = 0;
-    window->episodes->refresh();
-    QCOMPARE(window->episodes->currentSeason, 9);
+    window->setSeasonOffset(0);
+    window->parts().episodes->refresh();
+    QCOMPARE(window->parts().episodes->currentSeason, 9);
 }
 
 void tst_refresh::seasonWithAllShowsNothing()
 {
     selectShow(QStringLiteral("Alpha"));
-    window->actionSeason->setChecked(true);
-    QVERIFY(window->episodes->model()->rowCount() > 0);
-    window->showFilter->setCurrentIndex(0);
-    window->episodes->refresh();
-    QCOMPARE(window->episodes->model()->rowCount(), 0);
-    QCOMPARE(window->summaryPanel->toPlainText(), QStringLiteral("No summary available."));
-    QVERIFY(!window->actionSeason->isEnabled());
+    window->parts().actionSeason->setChecked(true);
+    QVERIFY(window->parts().episodes->model()->rowCount() > 0);
+    window->parts().showFilter->setCurrentIndex(0);
+    window->parts().episodes->refresh();
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 0);
+    QCOMPARE(window->parts().summaryPanel->toPlainText(), QStringLiteral("No summary available."));
+    QVERIFY(!window->parts().actionSeason->isEnabled());
 }
 
 void tst_refresh::hideBoxes()
 {
     selectShow(QStringLiteral("Now"));
-    window->actionAll->setChecked(true);
-    QCOMPARE(window->episodes->model()->rowCount(), 4);
-    window->hideAired->setChecked(true);
+    window->parts().actionAll->setChecked(true);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 4);
+    window->parts().hideAired->setChecked(true);
     QCOMPARE(column(3), QStringList({ QStringLiteral("Tomorrow"), QStringLiteral("Next week") }));
-    window->hideUnaired->setChecked(true);
-    QVERIFY(!window->hideAired->isChecked());
+    window->parts().hideUnaired->setChecked(true);
+    QVERIFY(!window->parts().hideAired->isChecked());
     QCOMPARE(column(3), QStringList({ QStringLiteral("Someday"), QStringLiteral("Yesterday") }));
     // The boxes apply to the rows Aired/Unaired mode picks too.
-    window->actionAiredUnaired->setChecked(true);
-    QCOMPARE(window->episodes->model()->rowCount(), 0);
+    window->parts().actionAiredUnaired->setChecked(true);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 0);
 }
 
 void tst_refresh::summaryOfFirstRow()
 {
-    window->actionWeek->setChecked(true);
+    window->parts().actionWeek->setChecked(true);
     setRange(date(2011, 1, 3), date(2011, 1, 9));
-    QVERIFY(window->summaryPanel->toPlainText().startsWith(QStringLiteral("It starts.")));
+    QVERIFY(window->parts().summaryPanel->toPlainText().startsWith(QStringLiteral("It starts.")));
     setRange(date(2011, 1, 5), date(2011, 1, 5));
-    window->actionDay->setChecked(true);
+    window->parts().actionDay->setChecked(true);
     setRange(date(2011, 1, 5), date(2011, 1, 5));
     QCOMPARE(column(3), QStringList { QStringLiteral("Second") });
-    QCOMPARE(window->summaryPanel->toPlainText(), QStringLiteral("No summary available."));
+    QCOMPARE(window->parts().summaryPanel->toPlainText(), QStringLiteral("No summary available."));
     setRange(date(2020, 1, 1), date(2020, 1, 1));
-    QCOMPARE(window->episodes->model()->rowCount(), 0);
-    QCOMPARE(window->summaryPanel->toPlainText(), QStringLiteral("No summary available."));
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 0);
+    QCOMPARE(window->parts().summaryPanel->toPlainText(), QStringLiteral("No summary available."));
 }
 
 void tst_refresh::timeFormatFollowsPreference()
 {
-    window->timeFormat = QStringLiteral("h:mm ap");
-    window->actionDay->setChecked(true);
+    {
+        userPreferences changed = window->currentPreferences();
+        changed.timeFormat = QStringLiteral("h:mm ap");
+        window->applyPreferences(changed);
+    }
+    window->parts().actionDay->setChecked(true);
     setRange(date(2011, 1, 6), date(2011, 1, 6));
     QCOMPARE(column(5), QStringList { QStringLiteral("9:00 pm-9:30 pm*") });
 }

@@ -122,7 +122,7 @@ void tst_schedule::init()
     if (QTest::currentTestFailed())
         return;
     window = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
-    view = window->episodes;
+    view = window->parts().episodes;
     header = view->columns();
     sourceTester = std::make_unique<QAbstractItemModelTester>(
         view->sourceModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -145,9 +145,9 @@ void tst_schedule::cleanup()
 
 void tst_schedule::showWeek()
 {
-    window->actionWeek->setChecked(true);
-    window->dateFrom->setDate(QDate(2011, 1, 3));
-    window->dateTo->setDate(QDate(2011, 1, 9));
+    window->parts().actionWeek->setChecked(true);
+    window->parts().dateFrom->setDate(QDate(2011, 1, 3));
+    window->parts().dateTo->setDate(QDate(2011, 1, 9));
     view->refresh();
     QCOMPARE(view->model()->rowCount(), 7);
 }
@@ -428,8 +428,8 @@ void tst_schedule::columnOrderRestored()
 
     // Saved and read back through the setting, as at the next start.
     {
-        QMutexLocker lock(&window->data->dbLock);
-        window->data->store.writeSetting(QStringLiteral("column_order"), order);
+        QMutexLocker lock(&window->updater()->dbLock);
+        window->updater()->store.writeSetting(QStringLiteral("column_order"), order);
     }
     view->applyColumnOrder(QStringLiteral("6,5,4,3,2,1,0"));
     view->applyColumnOrder(QString());
@@ -473,8 +473,8 @@ void tst_schedule::columnOrderMalformed()
 
 void tst_schedule::columnOrderNeedsRows()
 {
-    window->dateFrom->setDate(QDate(2001, 1, 1));
-    window->dateTo->setDate(QDate(2001, 1, 1));
+    window->parts().dateFrom->setDate(QDate(2001, 1, 1));
+    window->parts().dateTo->setDate(QDate(2001, 1, 1));
     view->refresh();
     QCOMPARE(view->model()->rowCount(), 0);
     view->applyColumnOrder(QStringLiteral("6,5,4,3,2,1,0"));
@@ -573,17 +573,17 @@ void tst_schedule::summaryText()
 void tst_schedule::summaryPanelFollowsSelection()
 {
     // Row 0 is Pilot, whose summary has a line break.
-    QCOMPARE(
-        window->summaryPanel->toPlainText().section(QLatin1Char('\n'), 0, 1), QStringLiteral("It starts.\nThen more."));
-    QVERIFY(window->summaryPanel->toPlainText().contains(QStringLiteral("Disclaimer:")));
+    QCOMPARE(window->parts().summaryPanel->toPlainText().section(QLatin1Char('\n'), 0, 1),
+        QStringLiteral("It starts.\nThen more."));
+    QVERIFY(window->parts().summaryPanel->toPlainText().contains(QStringLiteral("Disclaimer:")));
     view->setCurrentIndex(view->model()->index(proxyRowOf(3, QStringLiteral("Second")), 3));
-    QCOMPARE(window->summaryPanel->toPlainText(), QStringLiteral("No summary available."));
+    QCOMPARE(window->parts().summaryPanel->toPlainText(), QStringLiteral("No summary available."));
     view->setCurrentIndex(view->model()->index(proxyRowOf(3, QStringLiteral("Tea")), 0));
-    QVERIFY(window->summaryPanel->toPlainText().startsWith(QStringLiteral("A cup.\n")));
+    QVERIFY(window->parts().summaryPanel->toPlainText().startsWith(QStringLiteral("A cup.\n")));
     // The link is the guide's home page and never opens inside the panel.
-    QVERIFY(window->summaryPanel->toHtml().contains(QStringLiteral("http://127.0.0.1:8/guide/")));
-    QVERIFY(!window->summaryPanel->openLinks());
-    QVERIFY(!window->summaryPanel->openExternalLinks());
+    QVERIFY(window->parts().summaryPanel->toHtml().contains(QStringLiteral("http://127.0.0.1:8/guide/")));
+    QVERIFY(!window->parts().summaryPanel->openLinks());
+    QVERIFY(!window->parts().summaryPanel->openExternalLinks());
 }
 
 namespace {
@@ -606,12 +606,12 @@ void tst_schedule::linksOpenOutside()
 {
     browser system;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &system, "open");
-    const QString before = window->summaryPanel->toHtml();
-    emit window->summaryPanel->anchorClicked(QUrl(QStringLiteral("http://127.0.0.1:8/guide/")));
+    const QString before = window->parts().summaryPanel->toHtml();
+    emit window->parts().summaryPanel->anchorClicked(QUrl(QStringLiteral("http://127.0.0.1:8/guide/")));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QCOMPARE(system.opened, QList<QUrl>({ QUrl(QStringLiteral("http://127.0.0.1:8/guide/")) }));
-    QCOMPARE(window->summaryPanel->toHtml(), before);
-    QVERIFY(window->summaryPanel->source().isEmpty());
+    QCOMPARE(window->parts().summaryPanel->toHtml(), before);
+    QVERIFY(window->parts().summaryPanel->source().isEmpty());
 }
 
 void tst_schedule::onlyWebLinksLeaveThePanel_data()
@@ -638,7 +638,7 @@ void tst_schedule::onlyWebLinksLeaveThePanel()
     QFETCH(bool, opens);
     browser system;
     QDesktopServices::setUrlHandler(scheme, &system, "open");
-    emit window->summaryPanel->anchorClicked(QUrl(url));
+    emit window->parts().summaryPanel->anchorClicked(QUrl(url));
     QDesktopServices::unsetUrlHandler(scheme);
     QCOMPARE(system.opened.size(), opens ? 1 : 0);
 }
@@ -652,8 +652,8 @@ void tst_schedule::panelLoadsNothing()
     QImage(4, 4, QImage::Format_RGB32).save(&picture, "PNG");
     picture.close();
     const QUrl local = QUrl::fromLocalFile(picture.fileName());
-    window->summaryPanel->setHtml(QStringLiteral("<img src=\"%1\">").arg(local.toString()));
-    const QVariant loaded = window->summaryPanel->document()->resource(QTextDocument::ImageResource, local);
+    window->parts().summaryPanel->setHtml(QStringLiteral("<img src=\"%1\">").arg(local.toString()));
+    const QVariant loaded = window->parts().summaryPanel->document()->resource(QTextDocument::ImageResource, local);
     QVERIFY(loaded.toByteArray().isEmpty());
     QVERIFY(loaded.value<QImage>().isNull());
 }
@@ -665,7 +665,7 @@ void tst_schedule::doubleClickFilters()
     const int bbc = proxyRowOf(0, QStringLiteral("BBC One"));
     QVERIFY(bbc >= 0);
     view->indexClicked(view->model()->index(bbc, 0));
-    QCOMPARE(window->networkFilter->currentText(), QStringLiteral("BBC One"));
+    QCOMPARE(window->parts().networkFilter->currentText(), QStringLiteral("BBC One"));
     QCOMPARE(resets.count(), 1);
     QCOMPARE(view->model()->rowCount(), 3);
     // Already the filter: no second refresh.
@@ -673,9 +673,9 @@ void tst_schedule::doubleClickFilters()
     QCOMPARE(resets.count(), 1);
 
     // No updateCombos: the show box still lists every show.
-    QCOMPARE(window->showFilter->count(), 5);
+    QCOMPARE(window->parts().showFilter->count(), 5);
     view->indexClicked(view->model()->index(proxyRowOf(1, QStringLiteral("Abc")), 1));
-    QCOMPARE(window->showFilter->currentText(), QStringLiteral("Abc"));
+    QCOMPARE(window->parts().showFilter->currentText(), QStringLiteral("Abc"));
     QCOMPARE(view->model()->rowCount(), 1);
     QCOMPARE(resets.count(), 2);
 
@@ -700,26 +700,26 @@ void tst_schedule::doubleClickAirdate()
     QFETCH(QDate, day);
     // Put the text into a shown Airdate cell by editing the store's row.
     {
-        QMutexLocker lock(&window->data->dbLock);
-        QSqlQuery q(window->data->database());
+        QMutexLocker lock(&window->updater()->dbLock);
+        QSqlQuery q(window->updater()->database());
         const int mask
             = text.startsWith(QLatin1String("XXX, XXX")) ? 0 : (text.startsWith(QLatin1String("XXX")) ? 2 : 3);
         QVERIFY(q.exec(QStringLiteral("update episode set mask = %1 where name = 'Pilot'").arg(mask)));
     }
-    window->actionSeason->setEnabled(true);
-    window->actionAll->setChecked(true);
+    window->parts().actionSeason->setEnabled(true);
+    window->parts().actionAll->setChecked(true);
     const int row = proxyRowOf(3, QStringLiteral("Pilot"));
     QVERIFY(row >= 0);
     const QModelIndex cell = view->model()->index(row, 4);
     QCOMPARE(cell.data().toString(), text);
     view->indexClicked(cell);
     if (day.isValid()) {
-        QVERIFY(window->actionDay->isChecked());
-        QCOMPARE(window->dateFrom->date(), day);
-        QCOMPARE(window->dateTo->date(), day);
+        QVERIFY(window->parts().actionDay->isChecked());
+        QCOMPARE(window->parts().dateFrom->date(), day);
+        QCOMPARE(window->parts().dateTo->date(), day);
         QCOMPARE(view->model()->index(0, 3).data().toString(), QStringLiteral("Pilot"));
     } else {
-        QVERIFY(window->actionAll->isChecked());
+        QVERIFY(window->parts().actionAll->isChecked());
     }
 }
 

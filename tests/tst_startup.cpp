@@ -111,7 +111,7 @@ void tst_startup::showAtStart()
     kestro window(arguments);
     QCOMPARE(window.showAtStart(), shown);
     // The tray icon is there from the start, shown window or not.
-    QVERIFY(window.trayIcon->isVisible());
+    QVERIFY(window.parts().trayIcon->isVisible());
     QVERIFY(!window.isVisible());
 }
 
@@ -124,8 +124,8 @@ void tst_startup::startsInWeekModeOnCurrentWeek()
     const QDate from = window.weekStart(today);
     QCOMPARE(from.dayOfWeek(), 1); // first_day_is_monday defaults to true
     QVERIFY(from <= today && today < from.addDays(7));
-    QCOMPARE(window.dateTo->date(), from.addDays(6));
-    QCOMPARE(window.dateFrom->date(), from);
+    QCOMPARE(window.parts().dateTo->date(), from.addDays(6));
+    QCOMPARE(window.parts().dateFrom->date(), from);
     QCOMPARE(window.windowTitle(), QStringLiteral("Kestro"));
 }
 
@@ -138,8 +138,8 @@ void tst_startup::closeHidesAndKeepsRunning()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(!window.close());
     QVERIFY(!window.isVisible());
-    QVERIFY(window.trayIcon->isVisible());
-    QVERIFY(!window.exitRequested);
+    QVERIFY(window.parts().trayIcon->isVisible());
+    QVERIFY(!window.exiting());
     desktopTray::presentForTests.reset();
 }
 
@@ -162,11 +162,11 @@ void tst_startup::withoutTrayCloseMinimises()
     QVERIFY(!window.close());
     QVERIFY(window.isVisible());
     QVERIFY(window.isMinimized());
-    QVERIFY(!window.exitRequested);
+    QVERIFY(!window.exiting());
     desktopTray::presentForTests.reset();
     // The state was saved all the same.
-    QMutexLocker lock(&window.data->dbLock);
-    QCOMPARE(window.data->store.readText(QStringLiteral("window_size")), QStringLiteral("900x520"));
+    QMutexLocker lock(&window.updater()->dbLock);
+    QCOMPARE(window.updater()->store.readText(QStringLiteral("window_size")), QStringLiteral("900x520"));
 }
 
 void tst_startup::dialogClosingWhileHiddenKeepsRunning()
@@ -194,9 +194,9 @@ void tst_startup::exitEndsWithZero()
     QTimer::singleShot(0, &window, &kestro::exit);
     QTimer::singleShot(5000, [] { QCoreApplication::exit(9); }); // a safety net, not the expected path
     QCOMPARE(QCoreApplication::exec(), 0);
-    QVERIFY(window.exitRequested);
+    QVERIFY(window.exiting());
     QVERIFY(!window.isVisible());
-    QVERIFY(!window.trayIcon->isVisible());
+    QVERIFY(!window.parts().trayIcon->isVisible());
 }
 
 void tst_startup::storeProblemIsShownWithoutBlocking()
@@ -232,13 +232,13 @@ void tst_startup::startSweepsOrphans()
                            "values (1, '01x01', 'a', '', '2011-01-01', '20:00:00', '21:00:00', 3, 'true')")));
     }
     kestro window({ QStringLiteral("-quiet") });
-    QMutexLocker lock(&window.data->dbLock);
-    QSqlQuery q(window.data->database());
+    QMutexLocker lock(&window.updater()->dbLock);
+    QSqlQuery q(window.updater()->database());
     QVERIFY(q.exec(QStringLiteral("select (select count(*) from show) + (select count(*) from network) + "
                                   "(select count(*) from episode)")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
-    QCOMPARE(window.networkFilter->count(), 1);
+    QCOMPARE(window.parts().networkFilter->count(), 1);
 }
 
 void tst_startup::storeDamageIsWarned_data()

@@ -149,8 +149,8 @@ void tst_subadd::type(subadd *dialog, const QString &text)
 
 void tst_subadd::addSubscription(const QString &name)
 {
-    QMutexLocker lock(&window->data->dbLock);
-    QSqlQuery q(window->data->database());
+    QMutexLocker lock(&window->updater()->dbLock);
+    QSqlQuery q(window->updater()->database());
     q.prepare(u"insert into subscription (name) values (?)"_s);
     q.addBindValue(name);
     QVERIFY(q.exec());
@@ -158,8 +158,8 @@ void tst_subadd::addSubscription(const QString &name)
 
 int tst_subadd::subscriptionCount()
 {
-    QMutexLocker lock(&window->data->dbLock);
-    return localStore::subscriptionCount(window->data->database());
+    QMutexLocker lock(&window->updater()->dbLock);
+    return localStore::subscriptionCount(window->updater()->database());
 }
 
 void tst_subadd::firstStartOpensDialog_data()
@@ -222,7 +222,7 @@ void tst_subadd::formByObjectName()
     QVERIFY(!dialog->buttonAdd->isEnabled());
     QCOMPARE(dialog->buttonClose->text(), u"&Close"_s);
     // Its own manager, not one of the update cycle's.
-    QVERIFY(dialog->manager != window->data->searchManager);
+    QVERIFY(dialog->manager != window->updater()->searchManager);
 }
 
 void tst_subadd::typingQuicklyKeepsOnlyLastReply()
@@ -481,8 +481,8 @@ void tst_subadd::closingStartsCycleAfterAddition()
         return;
     QVERIFY(cycles.first()->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(cycles.first()->windowTitle(), u"Update Complete"_s, 10000);
-    QMutexLocker lock(&window->data->dbLock);
-    QSqlQuery q(window->data->database());
+    QMutexLocker lock(&window->updater()->dbLock);
+    QSqlQuery q(window->updater()->database());
     QVERIFY(q.exec(u"select count(*) from episode"_s));
     QVERIFY(q.next());
     QVERIFY(q.value(0).toInt() > 0);
@@ -500,7 +500,7 @@ void tst_subadd::noCycleWhenProgramEnds()
 
     // Ending the program with the dialog still open: it goes after the data
     // layer and must neither reach it nor start anything.
-    window->data->beginShutdown();
+    window->updater()->beginShutdown();
     const int before = server->requests.size();
     window.reset();
     QTest::qWait(100);

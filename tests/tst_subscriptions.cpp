@@ -131,13 +131,13 @@ void tst_subscriptions::openWindow(bool withFixture)
         QVERIFY(!QTest::currentTestFailed());
     }
     window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
-    window->actionAll->setChecked(true);
+    window->parts().actionAll->setChecked(true);
 }
 
 void tst_subscriptions::choose(const QString &name)
 {
-    emit window->removeMenu->aboutToShow();
-    for (QAction *entry : window->removeMenu->actions()) {
+    emit window->parts().removeMenu->aboutToShow();
+    for (QAction *entry : window->parts().removeMenu->actions()) {
         if (entry->isSeparator())
             continue;
         if (name.isNull() ? !entry->data().isValid() : entry->data() == QVariant(name)) {
@@ -150,8 +150,8 @@ void tst_subscriptions::choose(const QString &name)
 
 QStringList tst_subscriptions::rows(const QString &sql)
 {
-    QMutexLocker lock(&window->data->dbLock);
-    return queryRows(window->data->database(), sql);
+    QMutexLocker lock(&window->updater()->dbLock);
+    return queryRows(window->updater()->database(), sql);
 }
 
 QStringList tst_subscriptions::storeDump()
@@ -181,8 +181,8 @@ void tst_subscriptions::writeFile(const QString &path, const QByteArray &bytes)
 void tst_subscriptions::emptyMenuOffersOnlyAll()
 {
     openWindow(false);
-    emit window->removeMenu->aboutToShow();
-    const QList<QAction *> entries = window->removeMenu->actions();
+    emit window->parts().removeMenu->aboutToShow();
+    const QList<QAction *> entries = window->parts().removeMenu->actions();
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries.at(0)->text(), u"All"_s);
     QVERIFY(entries.at(1)->isSeparator());
@@ -192,15 +192,15 @@ void tst_subscriptions::menuListsNamesEachOpening()
 {
     openWindow();
     {
-        QMutexLocker lock(&window->data->dbLock);
-        localStore::addSubscription(window->data->database(), u"R&D"_s);
-        localStore::addSubscription(window->data->database(), u"All"_s);
+        QMutexLocker lock(&window->updater()->dbLock);
+        localStore::addSubscription(window->updater()->database(), u"R&D"_s);
+        localStore::addSubscription(window->updater()->database(), u"All"_s);
     }
     for (int opening = 0; opening < 2; ++opening) {
-        emit window->removeMenu->aboutToShow();
+        emit window->parts().removeMenu->aboutToShow();
         QStringList texts;
         QStringList data;
-        for (QAction *entry : window->removeMenu->actions()) {
+        for (QAction *entry : window->parts().removeMenu->actions()) {
             texts << (entry->isSeparator() ? u"-"_s : entry->text());
             data << entry->data().toString();
         }
@@ -209,7 +209,7 @@ void tst_subscriptions::menuListsNamesEachOpening()
         QCOMPARE(data, (QStringList { QString(), QString(), u"All"_s, u"Alpha"_s, u"Beta"_s, u"Gamma"_s, u"R&D"_s }));
     }
     // Entries of earlier openings do not pile up.
-    QCOMPARE(window->removeMenu->findChildren<QAction *>(Qt::FindDirectChildrenOnly).size(), 8);
+    QCOMPARE(window->parts().removeMenu->findChildren<QAction *>(Qt::FindDirectChildrenOnly).size(), 8);
 }
 
 void tst_subscriptions::removeOneKeepsSharedNetwork()
@@ -220,21 +220,21 @@ void tst_subscriptions::removeOneKeepsSharedNetwork()
     QCOMPARE(names(), (QStringList { u"Beta"_s, u"Gamma"_s }));
     QCOMPARE(rows(u"select name from network order by name"_s), (QStringList { u"ABC"_s, u"NBC"_s }));
     QCOMPARE(rows(u"select name from episode order by name"_s), (QStringList { u"Begin"_s, u"Start"_s }));
-    QCOMPARE(window->showFilter->entries(), (QStringList { u"Beta"_s, u"Gamma"_s }));
+    QCOMPARE(window->parts().showFilter->entries(), (QStringList { u"Beta"_s, u"Gamma"_s }));
 
     choose(u"Beta"_s);
     QCOMPARE(names(), QStringList { u"Gamma"_s });
     QCOMPARE(rows(u"select name from network"_s), QStringList { u"NBC"_s });
     QCOMPARE(rows(u"select name from episode"_s), QStringList { u"Begin"_s });
-    QCOMPARE(window->networkFilter->entries(), QStringList { u"NBC"_s });
+    QCOMPARE(window->parts().networkFilter->entries(), QStringList { u"NBC"_s });
 }
 
 void tst_subscriptions::subscriptionNamedAllGoesAlone()
 {
     openWindow();
     {
-        QMutexLocker lock(&window->data->dbLock);
-        localStore::addSubscription(window->data->database(), u"All"_s);
+        QMutexLocker lock(&window->updater()->dbLock);
+        localStore::addSubscription(window->updater()->database(), u"All"_s);
     }
     choose(u"All"_s);
     QCOMPARE(questions, QStringList { u"Remove Subscription|Remove \"All\"?"_s });
@@ -246,8 +246,8 @@ void tst_subscriptions::markupInNameShowsAsText()
     openWindow();
     const QString name = u"<img src='/etc/x'><b>Bold</b>"_s;
     {
-        QMutexLocker lock(&window->data->dbLock);
-        localStore::addSubscription(window->data->database(), name);
+        QMutexLocker lock(&window->updater()->dbLock);
+        localStore::addSubscription(window->updater()->database(), name);
     }
     choose(name);
     QCOMPARE(questions.size(), 1);
@@ -262,20 +262,20 @@ void tst_subscriptions::markupInNameShowsAsText()
 void tst_subscriptions::removingShownShowResetsFilter()
 {
     openWindow();
-    window->showFilter->setCurrentIndex(window->showFilter->findText(u"Gamma"_s));
-    window->episodes->refresh();
-    QCOMPARE(window->episodes->model()->rowCount(), 1);
+    window->parts().showFilter->setCurrentIndex(window->parts().showFilter->findText(u"Gamma"_s));
+    window->parts().episodes->refresh();
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 1);
 
     // Another show: the filter stays on Gamma.
     choose(u"Alpha"_s);
-    QCOMPARE(window->showFilter->currentText(), u"Gamma"_s);
-    QCOMPARE(window->episodes->model()->rowCount(), 1);
+    QCOMPARE(window->parts().showFilter->currentText(), u"Gamma"_s);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 1);
 
     // The shown one: back to All, and the schedule shows what is left.
     choose(u"Gamma"_s);
-    QCOMPARE(window->showFilter->currentText(), u"All"_s);
-    QCOMPARE(window->episodes->model()->rowCount(), 1);
-    QCOMPARE(window->episodes->model()->index(0, 0).data().isValid(), true);
+    QCOMPARE(window->parts().showFilter->currentText(), u"All"_s);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 1);
+    QCOMPARE(window->parts().episodes->model()->index(0, 0).data().isValid(), true);
 }
 
 void tst_subscriptions::removeAllEmptiesStore()
@@ -287,11 +287,11 @@ void tst_subscriptions::removeAllEmptiesStore()
     server.set(u"/search.php?search=Alpha"_s, slow);
     openWindow();
     {
-        QMutexLocker lock(&window->data->dbLock);
-        QSqlQuery(window->data->database()).exec(u"update subscription set lastCached = '1900-01-01'"_s);
+        QMutexLocker lock(&window->updater()->dbLock);
+        QSqlQuery(window->updater()->database()).exec(u"update subscription set lastCached = '1900-01-01'"_s);
     }
-    window->data->recacheAll(false, false);
-    QVERIFY(!window->data->pendingReplies.isEmpty());
+    window->updater()->recacheAll(false, false);
+    QVERIFY(!window->updater()->pendingReplies.isEmpty());
 
     choose(QString());
     QCOMPARE(questions, QStringList { clearTitle + u"|"_s + clearText });
@@ -299,10 +299,10 @@ void tst_subscriptions::removeAllEmptiesStore()
         QCOMPARE(rows(u"select count(*) from %1"_s.arg(QLatin1String(table))), QStringList { u"0"_s });
     QVERIFY(rows(u"select count(*) from settings"_s).value(0).toInt() > 0);
     // Outstanding guide requests are cut off.
-    QVERIFY(window->data->pendingReplies.isEmpty());
-    QCOMPARE(window->showFilter->entries(), QStringList());
-    QCOMPARE(window->networkFilter->entries(), QStringList());
-    QCOMPARE(window->episodes->model()->rowCount(), 0);
+    QVERIFY(window->updater()->pendingReplies.isEmpty());
+    QCOMPARE(window->parts().showFilter->entries(), QStringList());
+    QCOMPARE(window->parts().networkFilter->entries(), QStringList());
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 0);
 }
 
 void tst_subscriptions::declineChangesNothing_data()
@@ -347,7 +347,7 @@ void tst_subscriptions::declineChangesNothing()
     else
         QCOMPARE(questions, QStringList { title + u"|"_s + text });
     QCOMPARE(storeDump(), before);
-    QCOMPARE(window->showFilter->entries(), (QStringList { u"Alpha"_s, u"Beta"_s, u"Gamma"_s }));
+    QCOMPARE(window->parts().showFilter->entries(), (QStringList { u"Alpha"_s, u"Beta"_s, u"Gamma"_s }));
 }
 
 void tst_subscriptions::defaultExportPath_data()
@@ -385,9 +385,9 @@ void tst_subscriptions::exportWritesSortedNames()
         QVERIFY(QDir(home->path()).mkdir(u"Desktop"_s));
     openWindow();
     {
-        QMutexLocker lock(&window->data->dbLock);
-        localStore::addSubscription(window->data->database(), u"Ωmega & Co"_s);
-        localStore::addSubscription(window->data->database(), u"Aardvark"_s);
+        QMutexLocker lock(&window->updater()->dbLock);
+        localStore::addSubscription(window->updater()->database(), u"Ωmega & Co"_s);
+        localStore::addSubscription(window->updater()->database(), u"Aardvark"_s);
     }
     const QString target = home->path() + u"/out.txt"_s;
     // Longer than what is written: nothing of it may remain.
@@ -469,8 +469,8 @@ void tst_subscriptions::importThatEndsEarly()
     QFETCH(QString, answer);
     openWindow();
     {
-        QMutexLocker lock(&window->data->dbLock);
-        QSqlQuery(window->data->database()).exec(u"update subscription set lastCached = '1900-01-01'"_s);
+        QMutexLocker lock(&window->updater()->dbLock);
+        QSqlQuery(window->updater()->database()).exec(u"update subscription set lastCached = '1900-01-01'"_s);
     }
     const QStringList before = storeDump();
     fileAnswer = answer;

@@ -90,7 +90,7 @@ void tst_timeZones::init()
     server->useForGuide();
     questions.clear();
     window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
-    data = window->data;
+    data = window->updater();
 }
 
 void tst_timeZones::cleanup()
@@ -141,8 +141,8 @@ QString tst_timeZones::lastCached(int subId)
 // Opens Edit > Time Zones and then the country's submenu, as a user would.
 QMenu *tst_timeZones::countryMenu(const QString &title)
 {
-    emit window->timeZonesMenu->aboutToShow();
-    for (QAction *entry : window->timeZonesMenu->actions()) {
+    emit window->parts().timeZonesMenu->aboutToShow();
+    for (QAction *entry : window->parts().timeZonesMenu->actions()) {
         if (entry->menu() && entry->menu()->title() == title) {
             emit entry->menu()->aboutToShow();
             return entry->menu();
@@ -194,7 +194,7 @@ void tst_timeZones::menuListsNetworksByCountry()
     QMenu *us = countryMenu(u"US"_s);
     QVERIFY(us);
     QStringList titles;
-    for (QAction *entry : window->timeZonesMenu->actions())
+    for (QAction *entry : window->parts().timeZonesMenu->actions())
         titles << entry->text();
     QCOMPARE(titles, (QStringList { u"GB"_s, u"US"_s }));
     QStringList texts;
@@ -213,7 +213,7 @@ void tst_timeZones::menuListsNetworksByCountry()
     QPointer<QMenu> oldMenu = us;
     us = countryMenu(u"US"_s);
     QVERIFY(us);
-    QCOMPARE(window->timeZonesMenu->actions().size(), 2);
+    QCOMPARE(window->parts().timeZonesMenu->actions().size(), 2);
     QCOMPARE(us->actions().size(), 2);
     QCOMPARE(us->actions().at(1)->text(), u"CBS (America/Chicago)"_s);
     QTRY_VERIFY(!oldMenu);

@@ -129,7 +129,7 @@ void tst_tvmaze::init()
     home = std::make_unique<temporaryHome>();
     server = std::make_unique<guideServer>();
     server->useForTvmaze();
-    guideUpdater::retryWaitMs = 2000;
+    requestPacer::retryWaitMs = 2000;
     tvmazeSource::spacingMs = 500;
     restartWindow();
 }
@@ -138,7 +138,7 @@ void tst_tvmaze::restartWindow()
 {
     window.reset();
     window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
-    data = window->data;
+    data = window->updater();
 }
 
 void tst_tvmaze::cleanup()
@@ -393,10 +393,10 @@ void tst_tvmaze::wholeChainForTwoShows()
 
     // The summary panel credits TVmaze with its link.
     window->updateCombos(false);
-    window->actionAll->trigger();
-    QVERIFY(window->episodes->model()->rowCount() > 0);
+    window->parts().actionAll->trigger();
+    QVERIFY(window->parts().episodes->model()->rowCount() > 0);
     // The schedule shows no time for an episode that has none, and a special's number.
-    const QAbstractItemModel *model = window->episodes->model();
+    const QAbstractItemModel *model = window->parts().episodes->model();
     QStringList shown;
     for (int row = 0; row < model->rowCount(); ++row) {
         if (model->index(row, 1).data().toString() == u"Alpha"_s)
@@ -404,8 +404,8 @@ void tst_tvmaze::wholeChainForTwoShows()
     }
     QVERIFY2(shown.contains(u"01x04|"_s), qPrintable(shown.join(u", "_s)));
     QVERIFY2(shown.contains(u"01xS01|03:00-04:30"_s), qPrintable(shown.join(u", "_s)));
-    window->episodes->setSummary(window->episodes->model()->index(0, 0));
-    const QString summary = window->summaryPanel->toHtml();
+    window->parts().episodes->setSummary(window->parts().episodes->model()->index(0, 0));
+    const QString summary = window->parts().summaryPanel->toHtml();
     QVERIFY(summary.contains(u"https://www.tvmaze.com/"_s));
     QVERIFY(summary.contains(u"TVmaze</a>"_s) || summary.contains(u"TVmaze</span></a>"_s));
 }
@@ -433,7 +433,7 @@ void tst_tvmaze::existingNetworkKeepsUsersZone()
 void tst_tvmaze::tooManyRequestsThenOk()
 {
     serveAlpha();
-    guideUpdater::retryWaitMs = 300;
+    requestPacer::retryWaitMs = 300;
     guideServer::answer busy;
     busy.status = 429;
     guideServer::answer busyFor1s = busy;
@@ -457,7 +457,7 @@ void tst_tvmaze::tooManyRequestsThenOk()
 void tst_tvmaze::tooManyRequestsFiveTimesFails()
 {
     serveAlpha();
-    guideUpdater::retryWaitMs = 50;
+    requestPacer::retryWaitMs = 50;
     guideServer::answer busy;
     busy.status = 429;
     server->set(alphaShow, busy);
@@ -466,7 +466,7 @@ void tst_tvmaze::tooManyRequestsFiveTimesFails()
 
     data->recacheAll(false, true);
     waitIdle();
-    QCOMPARE(server->hits(alphaShow), guideUpdater::maxTries);
+    QCOMPARE(server->hits(alphaShow), requestPacer::maxTries);
     QCOMPARE(server->hits(alphaEpisodes), 0);
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().at(0).toInt(), alpha);
@@ -621,7 +621,7 @@ void tst_tvmaze::preferencesSwitchSource()
     QCOMPARE(rows(u"select distinct lastCached from subscription"_s), QStringList { neverCached });
     QTRY_VERIFY(site.hits(u"/search.php?search=Alpha"_s) == 1);
     QCOMPARE(server->requests, QStringList());
-    QCOMPARE(window->episodes->credit.name, QUrl(site.base()).host());
+    QCOMPARE(window->parts().episodes->credit.name, QUrl(site.base()).host());
     waitIdle();
     QCOMPARE(rows(episodeQuery(alpha)).size(), 1);
 

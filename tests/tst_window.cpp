@@ -99,14 +99,14 @@ void tst_window::start(const QStringList &arguments)
 
 void tst_window::exec(const QString &statement)
 {
-    QMutexLocker lock(&window->data->dbLock);
-    QSqlQuery q(window->data->database());
+    QMutexLocker lock(&window->updater()->dbLock);
+    QSqlQuery q(window->updater()->database());
     QVERIFY2(q.exec(statement), qPrintable(statement));
 }
 
 QStringList tst_window::column(const QString &statement)
 {
-    return storeRows(window->data->dbLock, window->data->database(), statement);
+    return storeRows(window->updater()->dbLock, window->updater()->database(), statement);
 }
 
 QString tst_window::setting(const QString &name)
@@ -127,7 +127,7 @@ void tst_window::firstStart()
     QCOMPARE(window->toolBarArea(window->findChild<QToolBar *>(u"toolbarFilter"_s)), Qt::TopToolBarArea);
     QCOMPARE(window->currentMode(), int(kestro::weekMode));
     // Mode, counts and hide boxes are restored with the query held back: it runs once.
-    QCOMPARE(window->episodes->queryCount, 1);
+    QCOMPARE(window->parts().episodes->queryCount, 1);
 }
 
 void tst_window::stateComesBack()
@@ -138,13 +138,13 @@ void tst_window::stateComesBack()
     QToolBar *navigation = window->findChild<QToolBar *>(u"toolbarNavi"_s);
     window->addToolBar(Qt::BottomToolBarArea, navigation);
     window->modeAction(kestro::monthMode)->setChecked(true);
-    window->airedCount->setValue(2);
-    window->unairedCount->setValue(3);
-    window->hideAired->setChecked(true);
-    window->episodes->sortUpdate(3, Qt::DescendingOrder);
-    const QString sortOrder = window->episodes->sortOrder;
+    window->parts().airedCount->setValue(2);
+    window->parts().unairedCount->setValue(3);
+    window->parts().hideAired->setChecked(true);
+    window->parts().episodes->sortUpdate(3, Qt::DescendingOrder);
+    const QString sortOrder = window->parts().episodes->sortOrder;
     QVERIFY(sortOrder != setting(u"sort_order"_s));
-    window->episodes->columns()->setColumnFraction(3, 0.25);
+    window->parts().episodes->columns()->setColumnFraction(3, 0.25);
     // Within the offscreen screen, wider than the tool bars need (a tool bar on
     // the right would add its width to the filter bar's, which follows the dates
     // the pickers show).
@@ -162,14 +162,14 @@ void tst_window::stateComesBack()
     start();
     QCOMPARE(window->toolBarArea(window->findChild<QToolBar *>(u"toolbarNavi"_s)), Qt::BottomToolBarArea);
     QCOMPARE(window->currentMode(), int(kestro::monthMode));
-    QCOMPARE(window->airedCount->value(), 2);
-    QCOMPARE(window->unairedCount->value(), 3);
-    QVERIFY(window->hideAired->isChecked());
-    QVERIFY(!window->hideUnaired->isChecked());
-    QCOMPARE(window->episodes->sortOrder, sortOrder);
-    QCOMPARE(window->episodes->columns()->columnFraction(3), 0.25);
+    QCOMPARE(window->parts().airedCount->value(), 2);
+    QCOMPARE(window->parts().unairedCount->value(), 3);
+    QVERIFY(window->parts().hideAired->isChecked());
+    QVERIFY(!window->parts().hideUnaired->isChecked());
+    QCOMPARE(window->parts().episodes->sortOrder, sortOrder);
+    QCOMPARE(window->parts().episodes->columns()->columnFraction(3), 0.25);
     QCOMPARE(window->size(), size);
-    QCOMPARE(window->episodes->queryCount, 1);
+    QCOMPARE(window->parts().episodes->queryCount, 1);
 }
 
 void tst_window::oddStoredValues_data()
@@ -215,7 +215,7 @@ void tst_window::oddStoredValues()
     start();
     QCOMPARE(window->size(), size);
     QCOMPARE(window->currentMode(), mode);
-    QCOMPARE(window->unairedCount->value(), unaired);
+    QCOMPARE(window->parts().unairedCount->value(), unaired);
     QCOMPARE(window->toolBarArea(window->findChild<QToolBar *>(u"toolbarNavi"_s)), Qt::LeftToolBarArea);
 }
 
@@ -273,8 +273,8 @@ void tst_window::trayOverview()
              "(%1, '%2', 'x', '', '%3', '%4', '23:00:00', 3, 'true')"_s.arg(shows[f[0]])
                  .arg(f[1], day(f[3].toInt()), f[4]));
     }
-    window->tray->populate(QDate::currentDate().addDays(todayOffset));
-    QCOMPARE(shownEntries(window->trayMenu), entries);
+    window->parts().tray->populate(QDate::currentDate().addDays(todayOffset));
+    QCOMPARE(shownEntries(window->parts().trayMenu), entries);
 }
 
 void tst_window::trayClick()
@@ -283,7 +283,7 @@ void tst_window::trayClick()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     window->populateTrayMenu();
-    QVERIFY(shownEntries(window->trayMenu).contains(u"Hide Kestro"_s));
+    QVERIFY(shownEntries(window->parts().trayMenu).contains(u"Hide Kestro"_s));
     // A minimised window counts as shown: the click hides it...
     window->showMinimized();
     window->trayClickedSlot(QSystemTrayIcon::Trigger);
@@ -299,7 +299,7 @@ void tst_window::trayClick()
     QVERIFY(window->isVisible());
     window->hide();
     window->populateTrayMenu();
-    QAction *showEntry = window->trayMenu->actions().at(window->trayMenu->actions().size() - 2);
+    QAction *showEntry = window->parts().trayMenu->actions().at(window->parts().trayMenu->actions().size() - 2);
     QCOMPARE(showEntry->text(), u"Show Kestro"_s);
     showEntry->trigger();
     QVERIFY(window->isVisible());
@@ -324,15 +324,15 @@ void tst_window::notifications()
          "(2, '05x06', 'd', '', '%1', '%2', '23:59:00', 3, 'false')"_s.arg(date, from));
     const QString at = soon.time().toString(u"hh:mm"_s);
     window->timerMinute();
-    QCOMPARE(window->tray->notificationCount, 1);
-    QCOMPARE(window->tray->lastRoute, desktopTray::route::service);
-    QCOMPARE(window->tray->lastText,
+    QCOMPARE(window->parts().tray->notificationCount, 1);
+    QCOMPARE(window->parts().tray->lastRoute, desktopTray::route::service);
+    QCOMPARE(window->parts().tray->lastText,
         u"Beta [05x05] airs on ABC at %1\nAlpha [01x01] airs on NBC at %1\nAlpha [01x02] airs on NBC at %1"_s.arg(at));
     // Marked, so announced once; the unconverted one never.
     QCOMPARE(column(u"select announced from episode order by rowid"_s),
         (QStringList { u"true"_s, u"true"_s, u"true"_s, u"false"_s }));
     window->timerMinute();
-    QCOMPARE(window->tray->notificationCount, 1);
+    QCOMPARE(window->parts().tray->notificationCount, 1);
 }
 
 void tst_window::notifyOffMarksNothing()
@@ -345,9 +345,13 @@ void tst_window::notifyOffMarksNothing()
     exec(u"insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
          "(1, '01x01', 'a', '', '%1', '%2', '23:59:00', 3, 'true')"_s.arg(
              soon.date().toString(u"yyyy-MM-dd"_s), soon.time().toString(u"hh:mm:ss"_s)));
-    window->notifyEnable = false;
+    {
+        userPreferences changed = window->currentPreferences();
+        changed.notifyEnable = false;
+        window->applyPreferences(changed);
+    }
     window->timerMinute();
-    QCOMPARE(window->tray->notificationCount, 0);
+    QCOMPARE(window->parts().tray->notificationCount, 0);
     QCOMPARE(column(u"select announced from episode"_s), QStringList { u"false"_s });
 }
 

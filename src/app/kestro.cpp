@@ -5,8 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +15,6 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
-#include <QTextDocument>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
@@ -25,14 +22,12 @@
 
 #include "app/announcements.h"
 #include "app/desktopTray.h"
-#include "app/menuText.h"
 #include "app/singleInstance.h"
-#include "app/subscriptionFile.h"
+#include "app/subscriptionMenus.h"
+#include "app/updateDialogs.h"
 #include "dialogs/about.h"
-#include "dialogs/askUser.h"
 #include "dialogs/preferences.h"
 #include "dialogs/subadd.h"
-#include "dialogs/tzedit.h"
 #include "guide/guideUpdater.h"
 #include "schedule/datePicker.h"
 #include "schedule/filterBox.h"
@@ -71,21 +66,22 @@ kestro::kestro(const QStringList &arguments)
     QApplication::setQuitOnLastWindowClosed(false);
     // The tray's menu reads the store, so the data layer comes first.
     data = new guideUpdater(this);
+    cycleDialogs = new updateDialogs(*data, this);
     createTray();
     // The tray's icon is the same set of pictures: read them once.
-    setWindowIcon(trayIcon->icon());
+    setWindowIcon(ui.trayIcon->icon());
     createMenus();
 
     readPreferences();
-    connect(updateNowAction, &QAction::triggered, data, [this] { data->recacheAll(false, true); });
+    connect(ui.updateNowAction, &QAction::triggered, data, [this] { data->recacheAll(false, true); });
     connect(data, &guideUpdater::cycleClosed, this, [this] {
         updateCombos(false);
-        episodes->refresh();
+        ui.episodes->refresh();
     });
 
     createFilterBoxes();
     updateCombos(true);
-    summaryPanel = new myTextBrowser(this);
+    ui.summaryPanel = new myTextBrowser(this);
 
     createToolBars();
     createCentralArea();
@@ -93,8 +89,8 @@ kestro::kestro(const QStringList &arguments)
 
     // Switching on the saved mode, counts and hide boxes would each run the
     // schedule's query; it runs once, at the end of restoreWindowState.
-    episodes->held = true;
-    actionWeek->setChecked(true);
+    ui.episodes->held = true;
+    ui.actionWeek->setChecked(true);
     restoreWindowState();
     timerMinute();
     firstRunCheck();
@@ -135,17 +131,17 @@ bool kestro::quietRequested(const QStringList &arguments)
 
 bool kestro::showAtStart() const
 {
-    return !startMinimize && !quietRequested(arguments);
+    return !prefs.startMinimize && !quietRequested(arguments);
 }
 
 void kestro::createTray()
 {
-    tray = new desktopTray(data->store, this);
-    trayIcon = tray->trayIcon;
-    trayMenu = tray->trayMenu;
-    connect(trayMenu, &QMenu::aboutToShow, this, &kestro::populateTrayMenu);
-    connect(trayIcon, &QSystemTrayIcon::activated, this, &kestro::trayClickedSlot);
-    connect(tray, &desktopTray::exitChosen, this, &kestro::exit);
+    ui.tray = new desktopTray(data->store, this);
+    ui.trayIcon = ui.tray->trayIcon;
+    ui.trayMenu = ui.tray->trayMenu;
+    connect(ui.trayMenu, &QMenu::aboutToShow, this, &kestro::populateTrayMenu);
+    connect(ui.trayIcon, &QSystemTrayIcon::activated, this, &kestro::trayClickedSlot);
+    connect(ui.tray, &desktopTray::exitChosen, this, &kestro::exit);
 }
 
 void kestro::showAsStarted()
@@ -164,113 +160,115 @@ void kestro::createMenus()
     connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, &kestro::exit);
 
     QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
-    timeZonesMenu = edit->addMenu(QStringLiteral("&Time Zones"));
-    connect(timeZonesMenu, &QMenu::aboutToShow, this, &kestro::menuTzPopulate);
+    ui.timeZonesMenu = edit->addMenu(QStringLiteral("&Time Zones"));
+    connect(ui.timeZonesMenu, &QMenu::aboutToShow, this, &kestro::menuTzPopulate);
     edit->addSeparator();
     connect(edit->addAction(QStringLiteral("&Preferences")), &QAction::triggered, this, &kestro::slotPreferences);
 
     QMenu *subscriptions = bar->addMenu(QStringLiteral("&Subscriptions"));
     connect(subscriptions->addAction(QStringLiteral("&Add")), &QAction::triggered, this, &kestro::addSub);
-    removeMenu = subscriptions->addMenu(QStringLiteral("&Remove"));
-    connect(removeMenu, &QMenu::aboutToShow, this, &kestro::menuRemoveSubPopulate);
+    ui.removeMenu = subscriptions->addMenu(QStringLiteral("&Remove"));
+    connect(ui.removeMenu, &QMenu::aboutToShow, this, &kestro::menuRemoveSubPopulate);
     subscriptions->addSeparator();
     connect(subscriptions->addAction(QStringLiteral("&Import")), &QAction::triggered, this, &kestro::restoreSub);
     connect(subscriptions->addAction(QStringLiteral("&Export")), &QAction::triggered, this, &kestro::backupSub);
     subscriptions->addSeparator();
-    updateNowAction = subscriptions->addAction(QStringLiteral("&Update Now"));
+    ui.updateNowAction = subscriptions->addAction(QStringLiteral("&Update Now"));
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     connect(help->addAction(QStringLiteral("&About")), &QAction::triggered, this, &kestro::showAbout);
 
     setMenuBar(bar);
+    listMenus = new subscriptionMenus(*data, ui.removeMenu, ui.timeZonesMenu, this);
+    connect(listMenus, &subscriptionMenus::subscriptionRemoved, this, &kestro::subscriptionRemoved);
 }
 
 void kestro::createFilterBoxes()
 {
-    dateFrom = new datePicker(this);
-    dateTo = new datePicker(this);
-    networkFilter = new comboBoxNetwork(dateFrom, this);
-    showFilter = new comboBoxShow(dateFrom, this);
+    ui.dateFrom = new datePicker(this);
+    ui.dateTo = new datePicker(this);
+    ui.networkFilter = new comboBoxNetwork(ui.dateFrom, this);
+    ui.showFilter = new comboBoxShow(ui.dateFrom, this);
 }
 
 void kestro::createToolBars()
 {
-    naviOptions = new QToolBar(QStringLiteral("Navigation Mode"), this);
-    naviOptions->setObjectName(QStringLiteral("naviOptions"));
-    naviOptions->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    setToolBarLayout(naviOptions, 5, 5);
+    ui.naviOptions = new QToolBar(QStringLiteral("Navigation Mode"), this);
+    ui.naviOptions->setObjectName(QStringLiteral("naviOptions"));
+    ui.naviOptions->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    setToolBarLayout(ui.naviOptions, 5, 5);
     addToolBarBreak(Qt::BottomToolBarArea);
-    addToolBar(Qt::BottomToolBarArea, naviOptions);
+    addToolBar(Qt::BottomToolBarArea, ui.naviOptions);
 
-    modeGroup = new QActionGroup(this);
-    modeGroup->setExclusive(true);
+    ui.modeGroup = new QActionGroup(this);
+    ui.modeGroup->setExclusive(true);
     const struct
     {
         QAction **action;
         const char *text;
         const char *tip;
     } modes[] = {
-        { &actionDay, "Day", "<b>Day</b><p>Browse episodes by day." },
-        { &actionWeek, "Week", "<b>Week</b><p>Browse episodes by week." },
-        { &actionMonth, "Month", "<b>Month</b><p>Browse episodes by month." },
-        { &actionSeason, "Season", "<b>Season</b><p>Browse episodes by TV season." },
-        { &actionAll, "All", "<b>All</b><p>Browse all episodes." },
-        { &actionAiredUnaired, "Aired/Unaired:",
+        { &ui.actionDay, "Day", "<b>Day</b><p>Browse episodes by day." },
+        { &ui.actionWeek, "Week", "<b>Week</b><p>Browse episodes by week." },
+        { &ui.actionMonth, "Month", "<b>Month</b><p>Browse episodes by month." },
+        { &ui.actionSeason, "Season", "<b>Season</b><p>Browse episodes by TV season." },
+        { &ui.actionAll, "All", "<b>All</b><p>Browse all episodes." },
+        { &ui.actionAiredUnaired, "Aired/Unaired:",
             "<b>Aired/Unaired</b><p>Browse the specified number of aired and unaired episodes for each TV show." },
     };
-    naviOptions->addWidget(spacer(naviOptions));
+    ui.naviOptions->addWidget(spacer(ui.naviOptions));
     for (const auto &m : modes) {
-        *m.action = new QAction(QLatin1String(m.text), modeGroup);
+        *m.action = new QAction(QLatin1String(m.text), ui.modeGroup);
         (*m.action)->setCheckable(true);
         (*m.action)->setToolTip(QLatin1String(m.tip));
-        naviOptions->addAction(*m.action);
+        ui.naviOptions->addAction(*m.action);
     }
-    airedCount = new QSpinBox(naviOptions);
-    airedCount->setRange(0, 999);
-    airedCount->setValue(0);
-    unairedCount = new QSpinBox(naviOptions);
-    unairedCount->setRange(0, 999);
-    unairedCount->setValue(1);
-    naviOptions->addWidget(airedCount);
-    naviOptions->addWidget(unairedCount);
-    naviOptions->addWidget(spacer(naviOptions));
+    ui.airedCount = new QSpinBox(ui.naviOptions);
+    ui.airedCount->setRange(0, 999);
+    ui.airedCount->setValue(0);
+    ui.unairedCount = new QSpinBox(ui.naviOptions);
+    ui.unairedCount->setRange(0, 999);
+    ui.unairedCount->setValue(1);
+    ui.naviOptions->addWidget(ui.airedCount);
+    ui.naviOptions->addWidget(ui.unairedCount);
+    ui.naviOptions->addWidget(spacer(ui.naviOptions));
 
-    naviHide = new QToolBar(QStringLiteral("Hide Aired/Unaierd"), this);
-    naviHide->setObjectName(QStringLiteral("naviHide"));
-    setToolBarLayout(naviHide, 5, 3);
-    addToolBar(Qt::BottomToolBarArea, naviHide);
-    hideAired = new QCheckBox(QStringLiteral("Hide aired"), naviHide);
-    hideUnaired = new QCheckBox(QStringLiteral("Hide unaired"), naviHide);
-    naviHide->addWidget(spacer(naviHide));
-    naviHide->addWidget(hideAired);
-    naviHide->addWidget(hideUnaired);
-    naviHide->addWidget(spacer(naviHide));
+    ui.naviHide = new QToolBar(QStringLiteral("Hide Aired/Unaierd"), this);
+    ui.naviHide->setObjectName(QStringLiteral("naviHide"));
+    setToolBarLayout(ui.naviHide, 5, 3);
+    addToolBar(Qt::BottomToolBarArea, ui.naviHide);
+    ui.hideAired = new QCheckBox(QStringLiteral("Hide aired"), ui.naviHide);
+    ui.hideUnaired = new QCheckBox(QStringLiteral("Hide unaired"), ui.naviHide);
+    ui.naviHide->addWidget(spacer(ui.naviHide));
+    ui.naviHide->addWidget(ui.hideAired);
+    ui.naviHide->addWidget(ui.hideUnaired);
+    ui.naviHide->addWidget(spacer(ui.naviHide));
 
-    naviTime = new QToolBar(QStringLiteral("Current Date/Time"), this);
-    naviTime->setObjectName(QStringLiteral("naviTime"));
-    setToolBarLayout(naviTime, 5, 3);
-    addToolBar(Qt::BottomToolBarArea, naviTime);
-    auto *stretch = new QWidget(naviTime);
+    ui.naviTime = new QToolBar(QStringLiteral("Current Date/Time"), this);
+    ui.naviTime->setObjectName(QStringLiteral("naviTime"));
+    setToolBarLayout(ui.naviTime, 5, 3);
+    addToolBar(Qt::BottomToolBarArea, ui.naviTime);
+    auto *stretch = new QWidget(ui.naviTime);
     auto *stretchLayout = new QGridLayout(stretch);
     stretchLayout->setContentsMargins(0, 0, 0, 0);
     stretchLayout->setColumnStretch(0, 1);
     stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    dateTimeLabel = new QLabel(naviTime);
-    naviTime->addWidget(stretch);
-    naviTime->addWidget(dateTimeLabel);
-    naviTime->addWidget(spacer(naviTime));
+    ui.dateTimeLabel = new QLabel(ui.naviTime);
+    ui.naviTime->addWidget(stretch);
+    ui.naviTime->addWidget(ui.dateTimeLabel);
+    ui.naviTime->addWidget(spacer(ui.naviTime));
     bottomTimeUpdate();
 
-    clockTimer = new QTimer(this);
-    connect(clockTimer, &QTimer::timeout, this, &kestro::bottomTimeUpdate);
-    clockTimer->start(1000);
-    minuteTimer = new QTimer(this);
-    connect(minuteTimer, &QTimer::timeout, this, &kestro::timerMinute);
-    minuteTimer->start(60000);
+    ui.clockTimer = new QTimer(this);
+    connect(ui.clockTimer, &QTimer::timeout, this, &kestro::bottomTimeUpdate);
+    ui.clockTimer->start(1000);
+    ui.minuteTimer = new QTimer(this);
+    connect(ui.minuteTimer, &QTimer::timeout, this, &kestro::timerMinute);
+    ui.minuteTimer->start(60000);
 
-    toolbarNavi = new QToolBar(QStringLiteral("Navigation"), this);
-    toolbarNavi->setObjectName(QStringLiteral("toolbarNavi"));
-    addToolBar(Qt::LeftToolBarArea, toolbarNavi);
+    ui.toolbarNavi = new QToolBar(QStringLiteral("Navigation"), this);
+    ui.toolbarNavi->setObjectName(QStringLiteral("toolbarNavi"));
+    addToolBar(Qt::LeftToolBarArea, ui.toolbarNavi);
     const struct
     {
         QAction **action;
@@ -278,70 +276,70 @@ void kestro::createToolBars()
         const char *icon;
         const char *name;
     } moves[] = {
-        { &actionPrevious, "Previous", ":/icons/33.ico", "previous" },
-        { &actionNext, "Next", ":/icons/34.ico", "next" },
-        { &actionReset, "Reset", ":/icons/43.ico", "reset" },
+        { &ui.actionPrevious, "Previous", ":/icons/33.ico", "previous" },
+        { &ui.actionNext, "Next", ":/icons/34.ico", "next" },
+        { &ui.actionReset, "Reset", ":/icons/43.ico", "reset" },
     };
     for (const auto &m : moves) {
-        *m.action = toolbarNavi->addAction(QIcon(QLatin1String(m.icon)), QLatin1String(m.text));
+        *m.action = ui.toolbarNavi->addAction(QIcon(QLatin1String(m.icon)), QLatin1String(m.text));
         (*m.action)->setProperty("name", QLatin1String(m.name));
     }
 }
 
 void kestro::createCentralArea()
 {
-    episodes = new treeViewEpisodes(data->store, this);
-    episodes->credit = data->source().attribution();
-    splitter = new splitterEpisodes(episodes, summaryPanel, this);
+    ui.episodes = new treeViewEpisodes(data->store, this);
+    ui.episodes->credit = data->source().attribution();
+    ui.splitter = new splitterEpisodes(ui.episodes, ui.summaryPanel, this);
 
-    toolbarFilter = new QToolBar(QStringLiteral("Filter"), this);
-    toolbarFilter->setObjectName(QStringLiteral("toolbarFilter"));
-    toolbarFilter->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    auto *filterWidget = new QWidget(toolbarFilter);
-    filterLayout = new layoutFilter(filterWidget, networkFilter, showFilter, dateFrom, dateTo);
-    connect(filterLayout->networkLink, &QLabel::linkActivated, this, &kestro::networkRevert);
-    connect(filterLayout->showLink, &QLabel::linkActivated, this, &kestro::showRevert);
-    toolbarFilter->addWidget(filterWidget);
-    addToolBar(Qt::TopToolBarArea, toolbarFilter);
+    ui.toolbarFilter = new QToolBar(QStringLiteral("Filter"), this);
+    ui.toolbarFilter->setObjectName(QStringLiteral("toolbarFilter"));
+    ui.toolbarFilter->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    auto *filterWidget = new QWidget(ui.toolbarFilter);
+    ui.filterLayout = new layoutFilter(filterWidget, ui.networkFilter, ui.showFilter, ui.dateFrom, ui.dateTo);
+    connect(ui.filterLayout->networkLink, &QLabel::linkActivated, this, &kestro::networkRevert);
+    connect(ui.filterLayout->showLink, &QLabel::linkActivated, this, &kestro::showRevert);
+    ui.toolbarFilter->addWidget(filterWidget);
+    addToolBar(Qt::TopToolBarArea, ui.toolbarFilter);
 
     auto *central = new QWidget(this);
     auto *centralLayout = new QVBoxLayout(central);
     centralLayout->setContentsMargins(0, 0, 0, 0);
-    centralLayout->addWidget(splitter);
+    centralLayout->addWidget(ui.splitter);
     setCentralWidget(central);
 }
 
 void kestro::connectControls()
 {
-    for (QAction *move : { actionPrevious, actionNext, actionReset })
+    for (QAction *move : { ui.actionPrevious, ui.actionNext, ui.actionReset })
         connect(move, &QAction::triggered, this, &kestro::updateCounter);
-    for (QAction *m : modeGroup->actions())
+    for (QAction *m : ui.modeGroup->actions())
         connect(m, &QAction::toggled, this, &kestro::updateRangeReset);
-    connect(networkFilter, &QComboBox::activated, this, qOverload<>(&kestro::updateCombos));
+    connect(ui.networkFilter, &QComboBox::activated, this, qOverload<>(&kestro::updateCombos));
     // Another network or show starts on its latest season.
     const auto refreshFromLatestSeason = [this] {
         seasonOffset = 0;
-        episodes->refresh();
+        ui.episodes->refresh();
     };
-    connect(networkFilter, &QComboBox::activated, this, refreshFromLatestSeason);
-    connect(showFilter, &QComboBox::activated, this, refreshFromLatestSeason);
-    connect(dateFrom, &QDateEdit::dateChanged, episodes, &treeViewEpisodes::refresh);
-    connect(dateTo, &QDateEdit::dateChanged, episodes, &treeViewEpisodes::refresh);
-    connect(hideAired, &QCheckBox::toggled, this, &kestro::hideAiredSlot);
-    connect(hideUnaired, &QCheckBox::toggled, this, &kestro::hideAiredSlot);
-    connect(airedCount, &QSpinBox::valueChanged, episodes, &treeViewEpisodes::refresh);
-    connect(unairedCount, &QSpinBox::valueChanged, episodes, &treeViewEpisodes::refresh);
+    connect(ui.networkFilter, &QComboBox::activated, this, refreshFromLatestSeason);
+    connect(ui.showFilter, &QComboBox::activated, this, refreshFromLatestSeason);
+    connect(ui.dateFrom, &QDateEdit::dateChanged, ui.episodes, &treeViewEpisodes::refresh);
+    connect(ui.dateTo, &QDateEdit::dateChanged, ui.episodes, &treeViewEpisodes::refresh);
+    connect(ui.hideAired, &QCheckBox::toggled, this, &kestro::hideAiredSlot);
+    connect(ui.hideUnaired, &QCheckBox::toggled, this, &kestro::hideAiredSlot);
+    connect(ui.airedCount, &QSpinBox::valueChanged, ui.episodes, &treeViewEpisodes::refresh);
+    connect(ui.unairedCount, &QSpinBox::valueChanged, ui.episodes, &treeViewEpisodes::refresh);
 
-    episodes->currentQuery = [this] { return currentQuery(); };
-    connect(episodes, &treeViewEpisodes::rangeFound, this, &kestro::showRange);
-    connect(episodes, &treeViewEpisodes::seasonOffsetFound, this, [this](double offset) { seasonOffset = offset; });
-    connect(episodes, &treeViewEpisodes::seasonAvailable, actionSeason, &QAction::setEnabled);
-    connect(episodes, &treeViewEpisodes::summaryChanged, summaryPanel, &QTextEdit::setHtml);
-    connect(episodes, &treeViewEpisodes::networkChosen, this,
-        [this](const QString &name) { chooseEntry(networkFilter, name); });
-    connect(
-        episodes, &treeViewEpisodes::showChosen, this, [this](const QString &name) { chooseEntry(showFilter, name); });
-    connect(episodes, &treeViewEpisodes::dayChosen, this, &kestro::showDay);
+    ui.episodes->currentQuery = [this] { return currentQuery(); };
+    connect(ui.episodes, &treeViewEpisodes::rangeFound, this, &kestro::showRange);
+    connect(ui.episodes, &treeViewEpisodes::seasonOffsetFound, this, [this](double offset) { seasonOffset = offset; });
+    connect(ui.episodes, &treeViewEpisodes::seasonAvailable, ui.actionSeason, &QAction::setEnabled);
+    connect(ui.episodes, &treeViewEpisodes::summaryChanged, ui.summaryPanel, &QTextEdit::setHtml);
+    connect(ui.episodes, &treeViewEpisodes::networkChosen, this,
+        [this](const QString &name) { chooseEntry(ui.networkFilter, name); });
+    connect(ui.episodes, &treeViewEpisodes::showChosen, this,
+        [this](const QString &name) { chooseEntry(ui.showFilter, name); });
+    connect(ui.episodes, &treeViewEpisodes::dayChosen, this, &kestro::showDay);
 }
 
 void kestro::firstRunCheck()
@@ -352,7 +350,7 @@ void kestro::firstRunCheck()
         count = localStore::subscriptionCount(data->database());
     }
     // The add dialog uses the store itself: the lock must be free by now.
-    if (count == 0 && !quietRequested(arguments) && !startMinimize)
+    if (count == 0 && !quietRequested(arguments) && !prefs.startMinimize)
         addSub();
 }
 
@@ -387,21 +385,19 @@ void kestro::bringToFront()
 
 void kestro::readPreferences()
 {
+    userPreferences stored;
     {
         QMutexLocker lock(&data->dbLock);
-        const localStore &s = data->store;
-        autoUpdate = s.readBool(setting::autoUpdate);
-        updateFrequency = s.readInt(setting::updateFrequency);
-        notifyEnable = s.readBool(setting::notifyEnable);
-        notifyDelay = s.readInt(setting::notifyDelay);
-        notifyBefore = s.readBool(setting::notifyBefore);
-        startLogin = s.readBool(setting::startLogin);
-        startMinimize = s.readBool(setting::startMinimize);
-        firstDayIsMonday = s.readBool(setting::firstDayIsMonday);
-        timeFormat = s.readText(setting::timeFormat);
+        stored = userPreferences::read(data->store);
     }
-    firstDayOfWeek = firstDayIsMonday ? 1 : 7;
-    data->setPreferences({ autoUpdate, updateFrequency });
+    applyPreferences(stored);
+}
+
+void kestro::applyPreferences(const userPreferences &value)
+{
+    prefs = value;
+    firstDayOfWeek = prefs.firstDayOfWeek();
+    data->setPreferences({ prefs.autoUpdate, prefs.updateFrequency });
 }
 
 void kestro::restoreWindowState()
@@ -409,14 +405,14 @@ void kestro::restoreWindowState()
     localStore &store = data->store;
     {
         QMutexLocker lock(&data->dbLock);
-        episodes->columns()->setColumnFractions(store.readText(setting::columnSize));
+        ui.episodes->columns()->setColumnFractions(store.readText(setting::columnSize));
     }
     // The lock is free before a box is ticked: ticking refreshes the schedule.
-    for (QCheckBox *box : { hideAired, hideUnaired }) {
+    for (QCheckBox *box : { ui.hideAired, ui.hideUnaired }) {
         bool ticked = false;
         {
             QMutexLocker lock(&data->dbLock);
-            ticked = store.readBool(box == hideAired ? setting::hideAired : setting::hideUnaired);
+            ticked = store.readBool(box == ui.hideAired ? setting::hideAired : setting::hideUnaired);
         }
         if (ticked)
             box->setChecked(true);
@@ -442,14 +438,14 @@ void kestro::restoreWindowState()
     int unaired = 0;
     // A value without its second count keeps both counts as they are.
     if (splitPair(fixed, QLatin1Char(','), aired, unaired)) {
-        airedCount->setValue(aired);
-        unairedCount->setValue(unaired);
+        ui.airedCount->setValue(aired);
+        ui.unairedCount->setValue(unaired);
     }
 
     QString sizeText;
     {
         QMutexLocker lock(&data->dbLock);
-        episodes->sortOrder = store.readText(setting::sortOrder);
+        ui.episodes->sortOrder = store.readText(setting::sortOrder);
         sizeText = store.readText(setting::windowSize);
     }
     // Unreadable bytes change nothing.
@@ -468,16 +464,16 @@ void kestro::restoreWindowState()
             QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size().boundedTo(available.size()), available));
     }
 
-    episodes->held = false;
-    episodes->refresh();
+    ui.episodes->held = false;
+    ui.episodes->refresh();
     // The column order needs the header's full set of columns, which the
     // first rows bring.
-    episodes->applyColumnOrder(QString());
+    ui.episodes->applyColumnOrder(QString());
 }
 
 void kestro::saveWindowState()
 {
-    myHeaderView *header = episodes->columns();
+    myHeaderView *header = ui.episodes->columns();
     const QString sizes = header->columnSizesText();
     const QString order = header->columnOrderText();
     const int mode = qMax(0, currentMode());
@@ -487,14 +483,14 @@ void kestro::saveWindowState()
     store.writeSetting(setting::columnOrder, order);
     store.writeSettings({ setting::selectedMode, setting::fixedMode, setting::hideAired, setting::hideUnaired,
                             setting::sortOrder, setting::windowState, setting::windowSize },
-        { mode, QStringLiteral("%1,%2").arg(airedCount->value()).arg(unairedCount->value()), hideAired->isChecked(),
-            hideUnaired->isChecked(), episodes->sortOrder, saveState(0),
+        { mode, QStringLiteral("%1,%2").arg(ui.airedCount->value()).arg(ui.unairedCount->value()),
+            ui.hideAired->isChecked(), ui.hideUnaired->isChecked(), ui.episodes->sortOrder, saveState(0),
             QStringLiteral("%1x%2").arg(this->width()).arg(this->height()) });
 }
 
 int kestro::currentMode() const
 {
-    const QList<QAction *> modes = modeGroup->actions();
+    const QList<QAction *> modes = ui.modeGroup->actions();
     for (int i = 0; i < modes.size(); ++i) {
         if (modes[i]->isChecked())
             return i;
@@ -504,23 +500,23 @@ int kestro::currentMode() const
 
 QAction *kestro::modeAction(int number) const
 {
-    return modeGroup->actions().value(number, nullptr);
+    return ui.modeGroup->actions().value(number, nullptr);
 }
 
 scheduleQuery kestro::currentQuery() const
 {
     scheduleQuery query;
     query.mode = currentMode();
-    query.network = networkFilter->currentText();
-    query.show = showFilter->currentText();
-    query.from = dateFrom->date();
-    query.to = dateTo->date();
-    query.airedCount = airedCount->value();
-    query.unairedCount = unairedCount->value();
-    query.hideAired = hideAired->isChecked();
-    query.hideUnaired = hideUnaired->isChecked();
+    query.network = ui.networkFilter->currentText();
+    query.show = ui.showFilter->currentText();
+    query.from = ui.dateFrom->date();
+    query.to = ui.dateTo->date();
+    query.airedCount = ui.airedCount->value();
+    query.unairedCount = ui.unairedCount->value();
+    query.hideAired = ui.hideAired->isChecked();
+    query.hideUnaired = ui.hideUnaired->isChecked();
     query.seasonOffset = seasonOffset;
-    query.timeFormat = timeFormat;
+    query.timeFormat = prefs.timeFormat;
     return query;
 }
 
@@ -547,7 +543,8 @@ bool kestro::splitPair(const QString &text, QChar separator, int &first, int &se
 
 void kestro::bottomTimeUpdate()
 {
-    dateTimeLabel->setText(QLocale().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, MMM dd yyyy hh:mm")));
+    ui.dateTimeLabel->setText(
+        QLocale().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, MMM dd yyyy hh:mm")));
 }
 
 void kestro::updateCombos()
@@ -557,10 +554,10 @@ void kestro::updateCombos()
 
 void kestro::updateCombos(bool changeIndex)
 {
-    const QStringList oldNetworks = networkFilter->entries();
-    const QStringList oldShows = showFilter->entries();
+    const QStringList oldNetworks = ui.networkFilter->entries();
+    const QStringList oldShows = ui.showFilter->entries();
 
-    const QString network = networkFilter->currentText();
+    const QString network = ui.networkFilter->currentText();
     QStringList newNetworks;
     QStringList newShows;
     {
@@ -587,12 +584,12 @@ void kestro::updateCombos(bool changeIndex)
         }
         box->insertEntries(added);
     };
-    update(networkFilter, oldNetworks, newNetworks);
-    update(showFilter, oldShows, newShows);
-    showFilter->sortEntries();
-    networkFilter->sortEntries();
+    update(ui.networkFilter, oldNetworks, newNetworks);
+    update(ui.showFilter, oldShows, newShows);
+    ui.showFilter->sortEntries();
+    ui.networkFilter->sortEntries();
     if (changeIndex)
-        showFilter->setCurrentIndex(0);
+        ui.showFilter->setCurrentIndex(0);
 }
 
 void kestro::updateRangeReset(bool checked)
@@ -601,18 +598,18 @@ void kestro::updateRangeReset(bool checked)
         return;
     const int mode = currentMode();
     const bool moves = mode == dayMode || mode == weekMode || mode == monthMode || mode == seasonMode;
-    for (QAction *move : { actionPrevious, actionNext, actionReset })
+    for (QAction *move : { ui.actionPrevious, ui.actionNext, ui.actionReset })
         move->setEnabled(moves);
     const bool pickers = mode == dayMode || mode == weekMode || mode == monthMode;
-    dateFrom->setEnabled(pickers);
-    dateTo->setEnabled(pickers);
+    ui.dateFrom->setEnabled(pickers);
+    ui.dateTo->setEnabled(pickers);
     seasonOffset = 0;
 
     const dateRange range = scheduleRows::resetRange(mode, QDate::currentDate(), firstDayOfWeek);
     // One refresh for the new range, not one per picker.
     if (range.from.isValid())
         showRange(range.from, range.to);
-    episodes->refresh();
+    ui.episodes->refresh();
 }
 
 void kestro::updateCounter()
@@ -626,7 +623,7 @@ void kestro::updateCounter()
             seasonOffset += 1;
         else if (name == QLatin1String("reset"))
             seasonOffset = 0;
-        episodes->refresh();
+        ui.episodes->refresh();
         return;
     }
 
@@ -637,27 +634,27 @@ void kestro::updateCounter()
     else if (name == QLatin1String("reset"))
         move = rangeMove::reset;
     const dateRange range = scheduleRows::movedRange(
-        mode, move, { dateFrom->date(), dateTo->date() }, QDate::currentDate(), firstDayOfWeek);
+        mode, move, { ui.dateFrom->date(), ui.dateTo->date() }, QDate::currentDate(), firstDayOfWeek);
     if (!range.from.isValid())
         return;
-    dateFrom->setDate(range.from);
-    dateTo->setDate(range.to);
+    ui.dateFrom->setDate(range.from);
+    ui.dateTo->setDate(range.to);
 }
 
 void kestro::hideAiredSlot(bool toggled)
 {
     if (toggled) {
-        QCheckBox *other = sender() == hideAired ? hideUnaired : hideAired;
+        QCheckBox *other = sender() == ui.hideAired ? ui.hideUnaired : ui.hideAired;
         {
             const QSignalBlocker block(other);
             other->setChecked(false);
         }
-        episodes->refresh();
+        ui.episodes->refresh();
         return;
     }
-    if (hideAired->isChecked() || hideUnaired->isChecked())
+    if (ui.hideAired->isChecked() || ui.hideUnaired->isChecked())
         return;
-    episodes->refresh();
+    ui.episodes->refresh();
 }
 
 void kestro::exit()
@@ -670,7 +667,7 @@ void kestro::closeEvent(QCloseEvent *event)
 {
     if (exitRequested) {
         event->accept();
-        trayIcon->hide();
+        ui.trayIcon->hide();
     } else {
         event->ignore();
     }
@@ -690,32 +687,32 @@ void kestro::closeEvent(QCloseEvent *event)
 
 void kestro::trayClickedSlot(QSystemTrayIcon::ActivationReason reason)
 {
-    tray->clicked(reason);
+    ui.tray->clicked(reason);
 }
 
 void kestro::populateTrayMenu()
 {
-    tray->populate(QDate::currentDate());
+    ui.tray->populate(QDate::currentDate());
 }
 
 void kestro::timerMinute()
 {
-    if (notifyEnable) {
+    if (prefs.notifyEnable) {
         const announcements::span span
-            = announcements::tickSpan(QDateTime::currentDateTime(), notifyDelay, notifyBefore);
+            = announcements::tickSpan(QDateTime::currentDateTime(), prefs.notifyDelay, prefs.notifyBefore);
         announcements::message message;
         {
             QMutexLocker lock(&data->dbLock);
             const QSqlDatabase db = data->database();
-            message = announcements::compose(
-                localStore::dueEpisodes(db, notifyBefore, span.from, span.to), notifyBefore, timeFormat);
+            message = announcements::compose(localStore::dueEpisodes(db, prefs.notifyBefore, span.from, span.to),
+                prefs.notifyBefore, prefs.timeFormat);
             // Marked whether or not the desktop can show it: once is enough.
             localStore::markAnnounced(db, message.rowIds);
         }
         if (!message.lines.isEmpty())
-            tray->notify(QStringLiteral("Kestro"), message.lines.join(QLatin1Char('\n')));
+            ui.tray->notify(QStringLiteral("Kestro"), message.lines.join(QLatin1Char('\n')));
     }
-    if (autoUpdate)
+    if (prefs.autoUpdate)
         data->recacheAll(true, true);
 }
 
@@ -726,157 +723,69 @@ void kestro::addSub()
 
 void kestro::menuRemoveSubPopulate()
 {
-    // Entries of the previous build go; the menu's own action stays.
-    removeMenu->clear();
-    // Entries are told apart by their data, not their text: "All" may also be
-    // a subscription's name, and a name's "&" is doubled in the text.
-    QAction *all = removeMenu->addAction(QStringLiteral("All"));
-    connect(all, &QAction::triggered, this, &kestro::removeSubConfirm);
-    removeMenu->addSeparator();
-
-    QStringList names;
-    {
-        QMutexLocker lock(&data->dbLock);
-        names = localStore::subscriptionNames(data->database());
-    }
-    QList<QAction *> entries;
-    entries.reserve(names.size());
-    for (const QString &name : std::as_const(names)) {
-        auto *entry = new QAction(menuText(name), removeMenu);
-        entry->setData(name);
-        connect(entry, &QAction::triggered, this, &kestro::removeSubConfirm);
-        entries << entry;
-    }
-    removeMenu->addActions(entries);
+    listMenus->populateRemoveMenu();
 }
 
 void kestro::removeSubConfirm()
 {
-    auto *entry = qobject_cast<QAction *>(sender());
-    if (!entry)
-        return;
-    entry->deleteLater();
-
-    if (!entry->data().isValid()) {
-        if (askUser::question(
-                this, QStringLiteral("Clear Subscriptions"), QStringLiteral("Remove <u>All</u> subscriptions?"))
-            != QMessageBox::Yes)
-            return;
-        data->abortAll();
-        {
-            QMutexLocker lock(&data->dbLock);
-            localStore::removeAllSubscriptions(data->database());
-        }
-        updateCombos(true);
-        episodes->refresh();
-        return;
-    }
-
-    const QString name = entry->data().toString();
-    QString text = QStringLiteral("Remove \"") + name + QStringLiteral("\"?");
-    // A name that looks like markup is shown as the text it is.
-    if (Qt::mightBeRichText(text))
-        text = Qt::convertFromPlainText(text);
-    if (askUser::question(this, QStringLiteral("Remove Subscription"), text) != QMessageBox::Yes)
-        return;
-    {
-        QMutexLocker lock(&data->dbLock);
-        localStore::removeSubscription(data->database(), name);
-    }
-    updateCombos(showFilter->currentText() == name);
-    if (showFilter->currentText() == allEntries)
-        episodes->refresh();
+    listMenus->confirmRemoval(qobject_cast<QAction *>(sender()));
 }
 
 void kestro::menuTzPopulate()
 {
-    for (QAction *entry : timeZonesMenu->actions()) {
-        if (entry->menu())
-            entry->menu()->deleteLater();
-    }
-    timeZonesMenu->clear();
-    QStringList countries;
-    {
-        QMutexLocker lock(&data->dbLock);
-        countries = localStore::networkCountries(data->database());
-    }
-    for (const QString &country : countries) {
-        QMenu *countryMenu = timeZonesMenu->addMenu(country);
-        connect(countryMenu, &QMenu::aboutToShow, this, &kestro::menuTzNetworkPopulate);
-    }
+    listMenus->populateTimeZonesMenu();
 }
 
 void kestro::menuTzNetworkPopulate()
 {
-    auto *countryMenu = qobject_cast<QMenu *>(sender());
-    if (!countryMenu)
-        return;
-    for (QAction *entry : countryMenu->actions()) {
-        countryMenu->removeAction(entry);
-        entry->deleteLater();
-    }
-    QVector<localStore::networkZone> networks;
-    {
-        QMutexLocker lock(&data->dbLock);
-        networks = localStore::countryNetworks(data->database(), countryMenu->title());
-    }
-    for (const localStore::networkZone &network : qAsConst(networks)) {
-        const QString zone = tzedit::displayForm(network.zone);
-        QAction *entry
-            = countryMenu->addAction(menuText(network.name + QStringLiteral(" (") + zone + QStringLiteral(")")));
-        entry->setProperty("network", network.name);
-        entry->setProperty("country", countryMenu->title());
-        entry->setProperty("timezone", zone);
-        connect(entry, &QAction::triggered, this, &kestro::menuTzClicked);
-    }
+    listMenus->populateCountryMenu(qobject_cast<QMenu *>(sender()));
 }
 
 void kestro::menuTzClicked()
 {
-    const QObject *entry = sender();
-    if (!entry)
-        return;
-    new tzedit(entry->property("network").toString(), entry->property("country").toString(),
-        entry->property("timezone").toString(), this);
+    listMenus->editNetworkZone(sender());
 }
 
 void kestro::slotPreferences()
 {
-    (new preferences(this))->show();
+    auto *dialog = new preferences(data->store, data->sourceName(), this);
+    connect(dialog, &preferences::saved, this, &kestro::preferencesSaved);
+    dialog->show();
+}
+
+void kestro::preferencesSaved(const userPreferences &chosen, const QString &source)
+{
+    bool refresh = chosen.firstDayIsMonday != prefs.firstDayIsMonday || chosen.timeFormat != prefs.timeFormat;
+    readPreferences();
+    if (source != data->sourceName()) {
+        data->switchSource(source);
+        ui.episodes->credit = data->source().attribution();
+        refresh = true;
+    }
+    if (refresh)
+        ui.episodes->refresh();
+}
+
+void kestro::subscriptionRemoved(const QString &name)
+{
+    if (name.isEmpty()) {
+        updateCombos(true);
+        ui.episodes->refresh();
+        return;
+    }
+    updateCombos(ui.showFilter->currentText() == name);
+    if (ui.showFilter->currentText() == allEntries)
+        ui.episodes->refresh();
 }
 
 void kestro::backupSub()
 {
-    const QString path = askUser::saveFileName(this, tr("Export Subscriptions File"),
-        subscriptionFile::defaultExportPath(QDir::homePath(), QDate::currentDate()), tr("Text Files (*.txt)"));
-    if (path.isEmpty())
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return;
-    QStringList names;
-    {
-        QMutexLocker lock(&data->dbLock);
-        names = localStore::subscriptionNames(data->database());
-    }
-    file.write(subscriptionFile::exportText(names).toUtf8());
+    listMenus->exportSubscriptions();
 }
 
 void kestro::restoreSub()
 {
-    const QString path = askUser::openFileName(this, tr("Import (merge) Subscriptions File"),
-        subscriptionFile::importFolder(QDir::homePath()), tr("Text Files (*.txt)"));
-    if (path.isEmpty())
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    const QStringList names = subscriptionFile::readNames(file);
-    if (!names.isEmpty()) {
-        QMutexLocker lock(&data->dbLock);
-        localStore::mergeSubscriptions(data->database(), names);
-    }
-    data->recacheAll(false, false);
+    listMenus->importSubscriptions();
 }
 
 void kestro::showAbout()
@@ -886,28 +795,28 @@ void kestro::showAbout()
 
 void kestro::networkRevert()
 {
-    if (networkFilter->currentIndex() == 0)
+    if (ui.networkFilter->currentIndex() == 0)
         return;
-    networkFilter->setCurrentIndex(0);
-    episodes->refresh();
+    ui.networkFilter->setCurrentIndex(0);
+    ui.episodes->refresh();
 }
 
 void kestro::showRevert()
 {
-    if (showFilter->currentIndex() == 0)
+    if (ui.showFilter->currentIndex() == 0)
         return;
-    showFilter->setCurrentIndex(0);
-    episodes->refresh();
+    ui.showFilter->setCurrentIndex(0);
+    ui.episodes->refresh();
 }
 
 void kestro::showRange(const QDate &from, const QDate &to)
 {
-    const QSignalBlocker blockFrom(dateFrom);
-    const QSignalBlocker blockTo(dateTo);
+    const QSignalBlocker blockFrom(ui.dateFrom);
+    const QSignalBlocker blockTo(ui.dateTo);
     if (from.isValid())
-        dateFrom->setDate(from);
+        ui.dateFrom->setDate(from);
     if (to.isValid())
-        dateTo->setDate(to);
+        ui.dateTo->setDate(to);
 }
 
 void kestro::chooseEntry(QComboBox *box, const QString &name)
@@ -916,12 +825,12 @@ void kestro::chooseEntry(QComboBox *box, const QString &name)
     if (entry == -1 || entry == box->currentIndex())
         return;
     box->setCurrentIndex(entry);
-    episodes->refresh();
+    ui.episodes->refresh();
 }
 
 void kestro::showDay(const QDate &day)
 {
-    actionDay->setChecked(true);
-    dateFrom->setDate(day);
-    dateTo->setDate(day);
+    ui.actionDay->setChecked(true);
+    ui.dateFrom->setDate(day);
+    ui.dateTo->setDate(day);
 }

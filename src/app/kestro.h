@@ -5,6 +5,7 @@
 #include <QSystemTrayIcon>
 
 #include "schedule/scheduleRows.h"
+#include "store/userPreferences.h"
 
 class QAction;
 class QActionGroup;
@@ -25,10 +26,60 @@ class myTextBrowser;
 class splitterEpisodes;
 class treeViewEpisodes;
 class guideUpdater;
+class subscriptionMenus;
+class updateDialogs;
 
 // The main window: root owner of the data layer, the tray icon, the schedule
 // and every dialog. Closing it hides it into the tray; only exit() ends the
 // program.
+// The widgets and actions the window is built of, owned by the window.
+struct windowParts
+{
+    // Tray and menus
+    desktopTray *tray = nullptr;
+    QSystemTrayIcon *trayIcon = nullptr;
+    QMenu *trayMenu = nullptr;
+    QMenu *removeMenu = nullptr;
+    QMenu *timeZonesMenu = nullptr;
+    QAction *updateNowAction = nullptr;
+
+    // Navigation
+    QActionGroup *modeGroup = nullptr;
+    QAction *actionDay = nullptr;
+    QAction *actionWeek = nullptr;
+    QAction *actionMonth = nullptr;
+    QAction *actionSeason = nullptr;
+    QAction *actionAll = nullptr;
+    QAction *actionAiredUnaired = nullptr;
+    QAction *actionPrevious = nullptr;
+    QAction *actionNext = nullptr;
+    QAction *actionReset = nullptr;
+    QSpinBox *airedCount = nullptr;
+    QSpinBox *unairedCount = nullptr;
+    QCheckBox *hideAired = nullptr;
+    QCheckBox *hideUnaired = nullptr;
+    datePicker *dateFrom = nullptr;
+    datePicker *dateTo = nullptr;
+
+    // Filters, schedule and summary
+    comboBoxNetwork *networkFilter = nullptr;
+    comboBoxShow *showFilter = nullptr;
+    layoutFilter *filterLayout = nullptr;
+    treeViewEpisodes *episodes = nullptr;
+    splitterEpisodes *splitter = nullptr;
+    myTextBrowser *summaryPanel = nullptr;
+
+    // Tool bars and the clock
+    QToolBar *naviOptions = nullptr;
+    QToolBar *naviHide = nullptr;
+    QToolBar *naviTime = nullptr;
+    QToolBar *toolbarNavi = nullptr;
+    QToolBar *toolbarFilter = nullptr;
+    QLabel *dateTimeLabel = nullptr;
+    QTimer *clockTimer = nullptr;
+    QTimer *minuteTimer = nullptr;
+};
+
 class kestro : public QMainWindow
 {
     Q_OBJECT
@@ -79,67 +130,17 @@ public:
     // Later starts for this home ask `instance` for the window; this window answers.
     void followInstance(singleInstance &instance);
 
-    // Application core
-    guideUpdater *data = nullptr;
-    bool exitRequested = false;
-    QStringList arguments;
-
-    // Tray and menus
-    desktopTray *tray = nullptr;
-    QSystemTrayIcon *trayIcon = nullptr;
-    QMenu *trayMenu = nullptr;
-    QMenu *removeMenu = nullptr;
-    QMenu *timeZonesMenu = nullptr;
-    QAction *updateNowAction = nullptr;
-
-    // Navigation
-    QActionGroup *modeGroup = nullptr;
-    QAction *actionDay = nullptr;
-    QAction *actionWeek = nullptr;
-    QAction *actionMonth = nullptr;
-    QAction *actionSeason = nullptr;
-    QAction *actionAll = nullptr;
-    QAction *actionAiredUnaired = nullptr;
-    QAction *actionPrevious = nullptr;
-    QAction *actionNext = nullptr;
-    QAction *actionReset = nullptr;
-    QSpinBox *airedCount = nullptr;
-    QSpinBox *unairedCount = nullptr;
-    QCheckBox *hideAired = nullptr;
-    QCheckBox *hideUnaired = nullptr;
-    datePicker *dateFrom = nullptr;
-    datePicker *dateTo = nullptr;
-    double seasonOffset = 0;
-
-    // Filters, schedule and summary
-    comboBoxNetwork *networkFilter = nullptr;
-    comboBoxShow *showFilter = nullptr;
-    layoutFilter *filterLayout = nullptr;
-    treeViewEpisodes *episodes = nullptr;
-    splitterEpisodes *splitter = nullptr;
-    myTextBrowser *summaryPanel = nullptr;
-
-    // Tool bars and the clock
-    QToolBar *naviOptions = nullptr;
-    QToolBar *naviHide = nullptr;
-    QToolBar *naviTime = nullptr;
-    QToolBar *toolbarNavi = nullptr;
-    QToolBar *toolbarFilter = nullptr;
-    QLabel *dateTimeLabel = nullptr;
-    QTimer *clockTimer = nullptr;
-    QTimer *minuteTimer = nullptr;
-
-    // Preferences, loaded by readPreferences()
-    bool autoUpdate = true;
-    int updateFrequency = 5;
-    bool notifyEnable = true;
-    int notifyDelay = 10;
-    bool notifyBefore = true;
-    bool startLogin = true;
-    bool startMinimize = false;
-    bool firstDayIsMonday = true;
-    QString timeFormat = QStringLiteral("hh:mm");
-    int firstDayOfWeek = 1;
+    const windowParts &parts() const { return ui; }
+    guideUpdater *updater() const { return data; }
+    updateDialogs *progressDialogs() const { return cycleDialogs; }
+    const userPreferences &currentPreferences() const { return prefs; }
+    // Takes `value` as the preferences in force, as readPreferences does with
+    // the stored ones.
+    void applyPreferences(const userPreferences &value);
+    double currentSeasonOffset() const { return seasonOffset; }
+    void setSeasonOffset(double offset) { seasonOffset = offset; }
+    // File > Exit or the tray's Exit was chosen: the next close ends the program.
+    bool exiting() const { return exitRequested; }
 
 public slots:
     void bottomTimeUpdate();
@@ -186,4 +187,22 @@ private:
     void firstRunCheck();
     void reportStoreProblem(const QString &problem);
     void showStoreWarning(const QString &text);
+    // The preferences dialog stored `chosen` and the guide source `source`.
+    void preferencesSaved(const userPreferences &chosen, const QString &source);
+    // A subscription went (`name`, or every one when it is empty).
+    void subscriptionRemoved(const QString &name);
+
+    // Application core
+    guideUpdater *data = nullptr;
+    updateDialogs *cycleDialogs = nullptr;
+    subscriptionMenus *listMenus = nullptr;
+    bool exitRequested = false;
+    QStringList arguments;
+
+    windowParts ui;
+    double seasonOffset = 0;
+
+    // Preferences, loaded by readPreferences()
+    userPreferences prefs = userPreferences::defaults();
+    int firstDayOfWeek = prefs.firstDayOfWeek();
 };

@@ -3,18 +3,26 @@
 #include <QMutexLocker>
 #include <QPushButton>
 
-#include "app/kestro.h"
 #include "guide/guideAddress.h"
-#include "guide/guideUpdater.h"
-#include "schedule/treeViewEpisodes.h"
+#include "store/localStore.h"
+#include "store/settingsTable.h"
 #include "ui_preferences.h"
 
-preferences::preferences(kestro *parent)
+preferences::preferences(localStore &store, const QString &source, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::preferences)
-    , window(parent)
+    , store(store)
 {
     ui->setupUi(this);
+    // The numbers' bounds and first values are the settings table's.
+    const userPreferences defaults = userPreferences::defaults();
+    for (const auto &[box, name, value] :
+        { std::tuple { ui->updateDays, setting::updateFrequency, defaults.updateFrequency },
+            std::tuple { ui->notifyMinutes, setting::notifyDelay, defaults.notifyDelay } }) {
+        const settingsTable::range range = settingsTable::bounds(name);
+        box->setRange(range.minimum, range.maximum);
+        box->setValue(value);
+    }
     // Stored and restored, but starting on login is not offered.
     ui->startLogin->hide();
     // Shown so the user knows which site is meant; it is set where Kestro starts.
@@ -23,7 +31,7 @@ preferences::preferences(kestro *parent)
     // After the dialog has accepted and closed.
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &preferences::save);
     connect(ui->buttonBox, &QDialogButtonBox::clicked, this, &preferences::restoreDefaults);
-    load();
+    load(source);
 }
 
 preferences::~preferences()
@@ -33,18 +41,15 @@ preferences::~preferences()
 
 const QStringList &preferences::settingNames()
 {
-    static const QStringList names { setting::autoUpdate, setting::updateFrequency, setting::notifyEnable,
-        setting::notifyDelay, setting::notifyBefore, setting::startLogin, setting::startMinimize,
-        setting::firstDayIsMonday, setting::timeFormat };
-    return names;
+    return userPreferences::names();
 }
 
-void preferences::load()
+void preferences::load(const QString &source)
 {
     QVariantMap stored;
     {
-        QMutexLocker lock(&window->data->dbLock);
-        stored = localStore::settingRows(window->data->database(), settingNames());
+        QMutexLocker lock(&store.dbLock);
+        stored = localStore::settingRows(store.database(), settingNames());
     }
     // A setting without a row leaves its control as the form has it.
     const auto has = [&stored](const QString &name) { return stored.contains(name); };
@@ -66,46 +71,52 @@ void preferences::load()
         ui->sunday->setChecked(true);
     if (has(setting::timeFormat))
         ui->timeFormat->setText(stored.value(setting::timeFormat).toString());
-    if (window->data->sourceName() == setting::defaults::siteSource)
+    if (source == setting::defaults::siteSource)
         ui->guideSite->setChecked(true);
+}
+
+userPreferences preferences::chosen() const
+{
+    userPreferences value;
+    value.autoUpdate = ui->updateAuto->isChecked();
+    value.updateFrequency = ui->updateDays->value();
+    value.notifyEnable = ui->notifyMe->isChecked();
+    value.notifyDelay = ui->notifyMinutes->value();
+    value.notifyBefore = ui->before->isChecked();
+    value.startLogin = ui->startLogin->isChecked();
+    value.startMinimize = ui->startMinimize->isChecked();
+    value.firstDayIsMonday = ui->monday->isChecked();
+    value.timeFormat = ui->timeFormat->text();
+    return value;
+}
+
+void preferences::showValues(const userPreferences &value)
+{
+    ui->updateAuto->setChecked(value.autoUpdate);
+    ui->updateDays->setValue(value.updateFrequency);
+    ui->notifyMe->setChecked(value.notifyEnable);
+    ui->notifyMinutes->setValue(value.notifyDelay);
+    (value.notifyBefore ? ui->before : ui->after)->setChecked(true);
+    ui->startLogin->setChecked(value.startLogin);
+    ui->startMinimize->setChecked(value.startMinimize);
+    (value.firstDayIsMonday ? ui->monday : ui->sunday)->setChecked(true);
+    ui->timeFormat->setText(value.timeFormat);
 }
 
 void preferences::save()
 {
-    using storedForms::boolText;
-    // Numbers as plain decimals, whatever digits the locale shows them with.
-    const QVariantList values { boolText(ui->updateAuto->isChecked()), QString::number(ui->updateDays->value()),
-        boolText(ui->notifyMe->isChecked()), QString::number(ui->notifyMinutes->value()),
-        boolText(ui->before->isChecked()), boolText(ui->startLogin->isChecked()),
-        boolText(ui->startMinimize->isChecked()), boolText(ui->monday->isChecked()), ui->timeFormat->text() };
+    const userPreferences value = chosen();
     {
-        QMutexLocker lock(&window->data->dbLock);
-        window->data->store.writeSettings(settingNames(), values);
+        QMutexLocker lock(&store.dbLock);
+        value.write(store);
     }
-    bool refresh = ui->monday->isChecked() != window->firstDayIsMonday || ui->timeFormat->text() != window->timeFormat;
-    window->readPreferences();
-    const QString source = ui->guideSite->isChecked() ? setting::defaults::siteSource : setting::defaults::guideSource;
-    if (source != window->data->sourceName()) {
-        window->data->switchSource(source);
-        window->episodes->credit = window->data->source().attribution();
-        refresh = true;
-    }
-    if (refresh)
-        window->episodes->refresh();
+    emit saved(value, ui->guideSite->isChecked() ? setting::defaults::siteSource : setting::defaults::guideSource);
 }
 
 void preferences::restoreDefaults(QAbstractButton *button)
 {
     if (ui->buttonBox->standardButton(button) != QDialogButtonBox::RestoreDefaults)
         return;
-    ui->timeFormat->setText(setting::defaults::timeFormat);
-    ui->monday->setChecked(true);
-    ui->notifyMe->setChecked(true);
-    ui->before->setChecked(true);
-    ui->notifyMinutes->setValue(10);
-    ui->updateAuto->setChecked(true);
-    ui->updateDays->setValue(5);
-    ui->startLogin->setChecked(true);
-    ui->startMinimize->setChecked(false);
+    showValues(userPreferences::defaults());
     ui->guideTvmaze->setChecked(true);
 }

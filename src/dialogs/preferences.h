@@ -3,33 +3,43 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "store/userPreferences.h"
+
 class QAbstractButton;
-class kestro;
+class localStore;
 
 namespace Ui {
 class preferences;
 }
 
-// Edits the nine user preferences of the settings table. OK stores all nine
-// and makes the main window read them again.
+// Edits the nine user preferences of the settings table and the guide source.
+// OK stores all nine and tells what was chosen; the window applies it.
 class preferences : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit preferences(kestro *parent);
+    // `source` is the guide source in use, "tvmaze" or "site".
+    preferences(localStore &store, const QString &source, QWidget *parent);
     ~preferences() override;
 
     // The nine settings the dialog edits, in the order they are read and written.
     static const QStringList &settingNames();
+
+signals:
+    // OK stored `chosen`; `source` is the guide source chosen.
+    void saved(const userPreferences &chosen, const QString &source);
 
 public slots:
     void save();
     void restoreDefaults(QAbstractButton *button);
 
 private:
-    void load();
+    void load(const QString &source);
+    // The controls as one value.
+    userPreferences chosen() const;
+    void showValues(const userPreferences &value);
 
     Ui::preferences *ui;
-    kestro *window;
+    localStore &store;
 };

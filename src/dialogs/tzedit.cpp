@@ -1,16 +1,12 @@
 #include "tzedit.h"
 
 #include <QFile>
-#include <QMutexLocker>
 
-#include "app/kestro.h"
-#include "guide/guideUpdater.h"
 #include "ui_tzedit.h"
 
-tzedit::tzedit(const QString &network, const QString &country, const QString &zone, kestro *parent)
+tzedit::tzedit(const QString &network, const QString &country, const QString &zone, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::tzedit)
-    , window(parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -75,10 +71,5 @@ void tzedit::save()
     const QString zone = entryZone(ui->comboBox->currentText());
     if (zone.isEmpty() || zone == currentZone)
         return;
-    guideUpdater *data = window->data;
-    {
-        QMutexLocker lock(&data->dbLock);
-        localStore::assignNetworkZone(data->database(), networkName, zone);
-    }
-    data->recacheAll(false, true);
+    emit changed(networkName, zone);
 }

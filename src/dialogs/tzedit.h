@@ -5,22 +5,20 @@
 #include <QString>
 #include <QStringList>
 
-class kestro;
-
 namespace Ui {
 class tzedit;
 }
 
 // Lets the user choose a network's time zone from the country table. A new
-// zone is stored and the network's shows are fetched again, so their air
-// times are converted with it.
+// zone is told to whoever opened the dialog, which stores it and fetches the
+// network's shows again, so their air times are converted with it.
 class tzedit : public QDialog
 {
     Q_OBJECT
 
 public:
     // `zone` in display form; shows itself.
-    tzedit(const QString &network, const QString &country, const QString &zone, kestro *parent);
+    tzedit(const QString &network, const QString &country, const QString &zone, QWidget *parent);
     ~tzedit() override;
 
     // "America/New_York" -> "America/New York", as the menus and the list show it.
@@ -33,10 +31,13 @@ public:
     QString networkName;
     QString currentZone; // stored form
 
+signals:
+    // OK with a zone other than the network's: `zone` in stored form.
+    void changed(const QString &network, const QString &zone);
+
 public slots:
     void save();
 
 private:
     Ui::tzedit *ui;
-    kestro *window;
 };

@@ -1,16 +1,12 @@
 #include "guideUpdater.h"
 
-#include <QMessageBox>
 #include <QMetaMethod>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtConcurrent>
 
-#include "dialogs/askUser.h"
-#include "dialogs/subUpdater.h"
 #include "guide/siteSource.h"
 #include "guide/tvmazeSource.h"
 
@@ -34,12 +30,14 @@ QDateTime nowToTheSecond()
 
 } // namespace
 
-guideUpdater::guideUpdater(QWidget *parent)
-    : QWidget(parent)
+guideUpdater::guideUpdater(QObject *parent)
+    : QObject(parent)
     , dbLock(store.dbLock)
     , site(std::make_unique<siteSource>())
     , tvmaze(std::make_unique<tvmazeSource>())
 {
+    pacer = new requestPacer(
+        [this](QNetworkAccessManager *manager, const QNetworkRequest &request) { startFetch(manager, request); }, this);
     openProblem = store.open();
     {
         QMutexLocker lock(&dbLock);
@@ -54,9 +52,6 @@ guideUpdater::guideUpdater(QWidget *parent)
     showManager = new QNetworkAccessManager(this);
     updatesManager = new QNetworkAccessManager(this);
     connect(updatesManager, &QNetworkAccessManager::finished, this, &guideUpdater::readUpdatesProxy);
-    paceTimer = new QTimer(this);
-    paceTimer->setSingleShot(true);
-    connect(paceTimer, &QTimer::timeout, this, &guideUpdater::sendWaiting);
     connect(episodeManager, &QNetworkAccessManager::finished, this, &guideUpdater::readEpisodeProxy);
     connect(searchManager, &QNetworkAccessManager::finished, this, &guideUpdater::readSearchProxy);
     connect(showManager, &QNetworkAccessManager::finished, this, &guideUpdater::readShowProxy);
@@ -80,11 +75,13 @@ guideUpdater::~guideUpdater()
 void guideUpdater::beginShutdown()
 {
     shuttingDown = true;
+    pacer->clear();
 }
 
 void guideUpdater::chooseSource(const QString &name)
 {
     guide = name == setting::defaults::siteSource ? site.get() : tvmaze.get();
+    pacer->setSpacing(source().requestSpacingMs());
 }
 
 QString guideUpdater::sourceName() const
@@ -148,16 +145,6 @@ QNetworkRequest guideUpdater::searchRequest(int subId, const QString &subName, i
     return pageRequest(source().searchUrl(subName), context);
 }
 
-subUpdater *guideUpdater::openProgress(const QDateTime &threshold, bool all)
-{
-    auto *dialog = new subUpdater(store, threshold, all, parentWidget());
-    connect(this, &guideUpdater::statusReported, dialog, &subUpdater::updateStatus);
-    connect(this, &guideUpdater::failureReported, dialog, &subUpdater::updateFailed);
-    connect(dialog, &subUpdater::cancelRequested, this, &guideUpdater::abortAll);
-    connect(dialog, &subUpdater::closed, this, &guideUpdater::cycleClosed);
-    return dialog;
-}
-
 void guideUpdater::recacheAll(bool automatic, bool prompt)
 {
     if (shuttingDown)
@@ -168,10 +155,7 @@ void guideUpdater::recacheAll(bool automatic, bool prompt)
         return;
     abortAll();
     toldNotSaved = false;
-    // Its cycle has just been cut off, so the last automatic dialog has nothing
-    // more to wait for. Reports still on their way are recorded all the same.
-    if (automaticDialog)
-        automaticDialog->deleteLater();
+    emit cycleCutOff();
     restarts.clear();
 
     const QDateTime now = nowToTheSecond();
@@ -197,21 +181,13 @@ void guideUpdater::recacheAll(bool automatic, bool prompt)
         qint64 hours = oldest.secsTo(now) / 3600;
         if (hours == 0)
             hours = 1;
-        if (askUser::question(parentWidget(), QStringLiteral(" "), stalenessQuestion(hours)) != QMessageBox::Yes)
+        if (!askUpdateAll || !askUpdateAll(stalenessQuestion(hours)))
             return;
         if (shuttingDown)
             return;
-        openProgress(threshold, true)->show();
         all = true;
-    } else {
-        subUpdater *dialog = openProgress(threshold, false);
-        if (automatic) {
-            dialog->automatic = true;
-            automaticDialog = dialog;
-        } else {
-            dialog->show();
-        }
     }
+    emit cycleStarted(threshold, all, automatic);
 
     const bool remembers = source().remembersShows();
     QVector<localStore::subscriptionRef> selected;
@@ -336,31 +312,7 @@ void guideUpdater::readUpdatesProxy(QNetworkReply *reply)
 
 void guideUpdater::send(QNetworkAccessManager *manager, const QNetworkRequest &request)
 {
-    if (source().requestSpacingMs() <= 0) {
-        startFetch(manager, request);
-        return;
-    }
-    waiting.append({ manager, request });
-    sendWaiting();
-}
-
-void guideUpdater::sendWaiting()
-{
-    const int spacing = source().requestSpacingMs();
-    while (!waiting.isEmpty()) {
-        if (shuttingDown) {
-            waiting.clear();
-            return;
-        }
-        if (lastSent.isValid() && lastSent.elapsed() < spacing) {
-            if (!paceTimer->isActive())
-                paceTimer->start(int(spacing - lastSent.elapsed()));
-            return;
-        }
-        const waitingRequest next = waiting.takeFirst();
-        lastSent.start();
-        startFetch(next.manager, next.request);
-    }
+    pacer->send(manager, request);
 }
 
 void guideUpdater::startFetch(QNetworkAccessManager *manager, const QNetworkRequest &request)
@@ -372,25 +324,14 @@ void guideUpdater::startFetch(QNetworkAccessManager *manager, const QNetworkRequ
 
 void guideUpdater::retryLater(QNetworkReply *reply, requestContext context)
 {
-    if (++context.tries >= maxTries) {
+    if (++context.tries >= requestPacer::maxTries) {
         fail(context, QStringLiteral("the guide kept asking us to wait"));
         return;
     }
-    bool given = false;
-    const int after = reply->rawHeader("Retry-After").trimmed().toInt(&given);
-    // A wait the server names is kept, within reason.
-    const qint64 wait
-        = given && after >= 0 ? qint64(qMin(after, 300)) * 1000 : qint64(retryWaitMs) << (context.tries - 1);
     QNetworkRequest request = reply->request();
     request.setAttribute(contextAttribute, QVariant::fromValue(context));
-    QNetworkAccessManager *manager = reply->manager();
-    ++retryWaits;
-    QTimer::singleShot(wait, this, [this, manager, request, context] {
-        --retryWaits;
-        if (shuttingDown || context.cycle != currentCycle)
-            return;
-        send(manager, request);
-    });
+    pacer->sendLater(reply->manager(), request, requestPacer::retryWait(reply->rawHeader("Retry-After"), context.tries),
+        [this, cycle = context.cycle] { return !shuttingDown && cycle == currentCycle; });
 }
 
 void guideUpdater::abortAll()
@@ -402,9 +343,8 @@ void guideUpdater::abortAll()
     }
     ++currentCycle;
     unsettled.clear();
-    waiting.clear();
+    pacer->clear();
     waitingForUpdates.clear();
-    paceTimer->stop();
     // abort() emits finished at once, and the reply slots take replyLock: so
     // abort outside it. The slots no longer find these replies and ignore them.
     for (QNetworkReply *reply : replies) {
@@ -427,7 +367,7 @@ bool guideUpdater::takeReply(QNetworkReply *reply, QString &body, requestContext
     // Only a real page goes on: an error, a redirect or any other status ends
     // this subscription's chain and leaves what is stored as it is.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 429 && source().requestSpacingMs() > 0) {
+    if (status == 429 && pacer->paced()) {
         retryLater(reply, context);
         return false;
     }
@@ -465,7 +405,7 @@ void guideUpdater::fail(const requestContext &context, const QString &reason)
 bool guideUpdater::busy()
 {
     QMutexLocker lock(&replyLock);
-    return !pendingReplies.isEmpty() || inFlight > 0 || !waiting.isEmpty() || retryWaits > 0;
+    return !pendingReplies.isEmpty() || inFlight > 0 || pacer->busy();
 }
 
 void guideUpdater::startTask(void (guideUpdater::*task)(const QString &, const requestContext &), const QString &body,
@@ -656,14 +596,7 @@ void guideUpdater::relayFailure(int subId, int cycle, const QString &reason)
         return;
     // Once a cycle: a full disk or a locked store fails every show alike.
     toldNotSaved = true;
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestro"),
-        QStringLiteral("Kestro could not save the guide it fetched to %1 (%2).\n\nThe shows keep the episodes "
-                       "stored before and will be fetched again at the next update.")
-            .arg(localStore::databasePath(), reason.mid(notSaved.size() + 2)),
-        QMessageBox::Ok, parentWidget());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    emit saveFailed(localStore::databasePath(), reason.mid(notSaved.size() + 2));
 }
 
 void guideUpdater::recordCached(int subId)

@@ -1,27 +1,26 @@
 #pragma once
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QNetworkRequest>
-#include <QPointer>
+#include <QObject>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QTime>
-#include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "guide/guideSource.h"
+#include "guide/requestPacer.h"
 #include "store/localStore.h"
+#include "store/userPreferences.h"
 #include "tz/timezoneConverter.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QTimer;
-class subUpdater;
 
 // What one request of a subscription's chain (search, show page, episode
 // list) carries to the next step. It travels inside the request, as a value.
@@ -56,8 +55,8 @@ Q_DECLARE_METATYPE(requestContext)
 // The two preferences the update cycle follows.
 struct updatePreferences
 {
-    bool autoUpdate = true;
-    int updateFrequency = 5; // days
+    bool autoUpdate = userPreferences::defaults().autoUpdate;
+    int updateFrequency = userPreferences::defaults().updateFrequency; // days
 };
 
 // The data and fetch layer: owns the store (its connection and dbLock) and the
@@ -66,12 +65,15 @@ struct updatePreferences
 // Requests and replies live on the GUI thread; each page is read and stored by
 // a task on the global thread pool, which reaches back only through the two
 // queued signals safeGet and updateStatusSignal.
-class guideUpdater : public QWidget
+//
+// It shows nothing itself: the question before updating everything goes to a
+// handler, and what the user must see of a cycle leaves as signals.
+class guideUpdater : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit guideUpdater(QWidget *parent);
+    explicit guideUpdater(QObject *parent = nullptr);
     ~guideUpdater() override;
 
     // The GUI thread's connection; worker tasks open a threadConnection.
@@ -102,13 +104,12 @@ public:
     // Stores the choice, marks every subscription stale and starts a cycle.
     void switchSource(const QString &name);
 
-    // A source that answers 429 is asked again after Retry-After, or after
-    // this long, doubled each time, for at most maxTries requests in all.
-    static inline int retryWaitMs = 2000;
-    static constexpr int maxTries = 5;
-
     // The question's text for an oldest update `hours` hours ago.
     static QString stalenessQuestion(qint64 hours);
+    // Asked, on the GUI thread, whether to update every subscription when none
+    // is stale; true goes on. Without a handler the answer is No.
+    using questionHandler = std::function<bool(const QString &question)>;
+    void setQuestionHandler(questionHandler handler) { askUpdateAll = std::move(handler); }
 
     // The program is ending: no request goes out and no cycle starts from now on.
     void beginShutdown();
@@ -120,10 +121,6 @@ public:
 
     // Writes the subscription's lastCached: now, in UTC.
     void recordCached(int subId);
-
-    // A progress dialog for the subscriptions stale at `threshold`, or all of
-    // them, following this layer's reports; hidden until shown.
-    subUpdater *openProgress(const QDateTime &threshold, bool all);
 
     QNetworkAccessManager *episodeManager = nullptr;
     QNetworkAccessManager *searchManager = nullptr;
@@ -145,7 +142,16 @@ signals:
     // words for the user. Emitted on any thread; failureReported on the GUI thread.
     void updateFailedSignal(int subId, int cycle, const QString &reason);
     void failureReported(int subId, const QString &reason);
-    // A progress dialog was closed: the store may hold new shows and episodes.
+    // A cycle of the subscriptions stale at `threshold`, or of all of them,
+    // begins; its requests go out once this returns. An automatic cycle is
+    // one nobody asked for, which the user does not watch.
+    void cycleStarted(const QDateTime &threshold, bool all, bool automatic);
+    // A new call cut off whatever cycle was under way. Reports still on their
+    // way are recorded all the same.
+    void cycleCutOff();
+    // The store refused a fetched guide; once a cycle. `reason` is SQLite's.
+    void saveFailed(const QString &databasePath, const QString &reason);
+    // Whoever followed a cycle is done with it: the store may hold new shows and episodes.
     void cycleClosed();
 
 public slots:
@@ -179,9 +185,8 @@ private:
         const QVector<localStore::rememberedShow> &shows, bool all, const QDateTime &now);
     // `known`: `changed` holds the answer; else every waiting show is fetched.
     void fetchChanged(const QHash<QString, qint64> &changed, bool known);
-    // Paced sending: at most one request per the source's spacing.
+    // Every request goes out through the pacer, spaced as the source asks.
     void send(QNetworkAccessManager *manager, const QNetworkRequest &request);
-    void sendWaiting();
     void startFetch(QNetworkAccessManager *manager, const QNetworkRequest &request);
     void retryLater(QNetworkReply *reply, requestContext context);
 
@@ -190,16 +195,7 @@ private:
     // The source in use. Both live as long as this layer, so a task still
     // reading for an earlier choice reads with one that exists.
     std::atomic<const guideSource *> guide { nullptr };
-    struct waitingRequest
-    {
-        QNetworkAccessManager *manager;
-        QNetworkRequest request;
-    };
-    QList<waitingRequest> waiting;
-    QTimer *paceTimer = nullptr;
-    QElapsedTimer lastSent;
-    // Requests waiting out a 429.
-    int retryWaits = 0;
+    requestPacer *pacer = nullptr;
     QVector<requestContext> waitingForUpdates;
     updatePreferences preferences;
     QString openProblem;
@@ -213,6 +209,5 @@ private:
     bool toldNotSaved = false;
     // Tasks running and requests they asked for that are not yet sent.
     std::atomic<int> inFlight { 0 };
-    // The hidden dialog of the latest automatic cycle, if it still lives.
-    QPointer<subUpdater> automaticDialog;
+    questionHandler askUpdateAll;
 };

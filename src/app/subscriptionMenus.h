@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QMenu;
+class QWidget;
+class guideUpdater;
+
+// What the Subscriptions and Edit menus do with the store's lists: Remove and
+// its confirmation, Time Zones with a submenu per country and the zone
+// dialog, and the export and import of the subscription list. The menus are
+// the window's; their entries are rebuilt here every time they open.
+class subscriptionMenus : public QObject
+{
+    Q_OBJECT
+
+public:
+    subscriptionMenus(guideUpdater &updater, QMenu *removeMenu, QMenu *timeZonesMenu, QWidget *window);
+
+    void populateRemoveMenu();
+    // `entry` is one of the Remove menu's entries: "All" or a subscription.
+    void confirmRemoval(QAction *entry);
+    void populateTimeZonesMenu();
+    void populateCountryMenu(QMenu *countryMenu);
+    // `entry` is a network's entry of a country submenu.
+    void editNetworkZone(const QObject *entry);
+    void exportSubscriptions();
+    void importSubscriptions();
+
+signals:
+    // A subscription went: `name`, or every one when `name` is empty.
+    void subscriptionRemoved(const QString &name);
+
+private:
+    guideUpdater &updater;
+    QMenu *removeMenu;
+    QMenu *timeZonesMenu;
+    QWidget *window;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QNetworkRequest>
+#include <QObject>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QTimer;
+
+// Sends a guide source's requests no closer together than the source asks,
+// and asks again after a "429 Too Many Requests". It only decides when; the
+// sending itself is the owner's.
+class requestPacer : public QObject
+{
+    Q_OBJECT
+
+public:
+    using sender = std::function<void(QNetworkAccessManager *, const QNetworkRequest &)>;
+    requestPacer(sender start, QObject *parent);
+
+    // The least time between two requests, as the source in use asks; 0 sends
+    // each one at once and leaves a 429 as the failure it is.
+    void setSpacing(int ms) { spacingMs = ms; }
+    bool paced() const { return spacingMs > 0; }
+
+    void send(QNetworkAccessManager *manager, const QNetworkRequest &request);
+    // Drops every request not yet sent. Retries already waiting ask their
+    // `stillWanted` when their time comes.
+    void clear();
+    // Requests waiting for their turn or waiting out a 429.
+    bool busy() const { return !waiting.isEmpty() || retryWaits > 0; }
+
+    // A source that answers 429 is asked again after Retry-After, or after
+    // retryWaitMs, doubled each time, for at most maxTries requests in all.
+    static inline int retryWaitMs = 2000;
+    static constexpr int maxTries = 5;
+    // How long to wait before the next try after the `tries`th 429 (1 for the
+    // first), given the answer's Retry-After header: a wait the server names
+    // is kept, within reason.
+    static qint64 retryWait(const QByteArray &retryAfter, int tries);
+    // Sends `request` again after `waitMs`, if `stillWanted` says so by then.
+    void sendLater(QNetworkAccessManager *manager, const QNetworkRequest &request, qint64 waitMs,
+        std::function<bool()> stillWanted);
+
+private:
+    void sendWaiting();
+
+    struct waitingRequest
+    {
+        QNetworkAccessManager *manager;
+        QNetworkRequest request;
+    };
+    sender start;
+    int spacingMs = 0;
+    QList<waitingRequest> waiting;
+    QTimer *paceTimer = nullptr;
+    QElapsedTimer lastSent;
+    int retryWaits = 0;
+};

@@ -1,0 +1,354 @@
+// The update cycle on its own, without a window: what it asks the guide site
+// of our own, what it stores, and the signals it gives.
+#include <QSqlQuery>
+#include <QThreadPool>
+#include <QtTest>
+#include <memory>
+#include <time.h>
+
+#include "cycleFixture.h"
+#include "guide/guideUpdater.h"
+#include "guideServer.h"
+#include "storeFixture.h"
+#include "testSupport.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString neverCached = u"1900-01-01"_s;
+const QString longAgo = u"2000-01-01T00:00:00"_s;
+
+const QString alphaSearch = u"/search.php?search=Alpha Show"_s;
+const QString alphaShow = u"/shows/alpha"_s;
+const QString alphaPrintable = u"/shows/alpha/printable"_s;
+
+} // namespace
+
+class tst_updateCycle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void networkZone_data();
+    void networkZone();
+    void failedReplyLeavesStoreAlone_data();
+    void failedReplyLeavesStoreAlone();
+    void unequalCountsRestartAtMostThrice();
+    void replyAfterAbortAllIsIgnored();
+    void pageWithoutEpisodesEmptiesShow();
+    void staleSelection_data();
+    void staleSelection();
+    void questionAndCycleSignals();
+    void destroyedMidCycle();
+
+private:
+    int addSubscription(const QString &name, const QString &cached = neverCached);
+    QStringList rows(const QString &sql);
+    QString lastCached(int subId);
+    void setLastCached(int subId, const QString &value);
+    void serveAlpha();
+    void waitIdle();
+
+    std::unique_ptr<temporaryHome> home;
+    std::unique_ptr<guideServer> server;
+    std::unique_ptr<guideUpdater> data;
+    QStringList questions;
+    bool answer = false;
+};
+
+void tst_updateCycle::initTestCase()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+}
+
+void tst_updateCycle::init()
+{
+    home = std::make_unique<temporaryHome>();
+    server = std::make_unique<guideServer>();
+    server->useForGuide();
+    questions.clear();
+    answer = false;
+    data = std::make_unique<guideUpdater>();
+    data->setQuestionHandler([this](const QString &text) {
+        questions << text;
+        return answer;
+    });
+}
+
+void tst_updateCycle::cleanup()
+{
+    data.reset();
+    server.reset();
+    home.reset();
+}
+
+int tst_updateCycle::addSubscription(const QString &name, const QString &cached)
+{
+    return cycleFixture::addSubscription(*data, name, cached);
+}
+
+QStringList tst_updateCycle::rows(const QString &sql)
+{
+    return storeRows(data->dbLock, data->database(), sql);
+}
+
+QString tst_updateCycle::lastCached(int subId)
+{
+    return cycleFixture::lastCached(*data, subId);
+}
+
+void tst_updateCycle::setLastCached(int subId, const QString &value)
+{
+    cycleFixture::setLastCached(*data, subId, value);
+}
+
+void tst_updateCycle::serveAlpha()
+{
+    server->page(alphaSearch, u"search_alpha.html"_s);
+    server->page(alphaShow, u"show_alpha.html"_s);
+    server->page(alphaPrintable, u"printable_alpha.html"_s);
+}
+
+void tst_updateCycle::waitIdle()
+{
+    cycleFixture::waitIdle(*data);
+}
+
+void tst_updateCycle::networkZone_data()
+{
+    QTest::addColumn<QString>("showFixture");
+    QTest::addColumn<QString>("existingNetwork"); // name|country|zone, or empty
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<QString>("firstEpisode");
+    QTest::newRow("new network gets its country's zone")
+        << u"show_alpha.html"_s << QString() << u"CBS|US|America/New_York"_s << u"2011-07-05|02:00:00|03:00:00"_s;
+    QTest::newRow("a network that exists keeps its zone")
+        << u"show_alpha.html"_s << u"CBS|xx|Europe/Paris"_s << u"CBS|US|Europe/Paris"_s
+        << u"2011-07-04|20:00:00|21:00:00"_s;
+    QTest::newRow("unknown country gets default_timezone")
+        << u"show_nowhere.html"_s << QString() << u"Nowhere TV|XX|Asia/Tokyo"_s << u"2011-07-04|13:00:00|13:30:00"_s;
+}
+
+void tst_updateCycle::networkZone()
+{
+    QFETCH(QString, showFixture);
+    QFETCH(QString, existingNetwork);
+    serveAlpha();
+    server->page(alphaShow, showFixture);
+    {
+        QMutexLocker lock(&data->dbLock);
+        QSqlQuery q(data->database());
+        q.exec(u"update settings set value = 'Asia/Tokyo' where name = 'default_timezone'"_s);
+        if (!existingNetwork.isEmpty()) {
+            const QStringList parts = existingNetwork.split(u'|');
+            q.prepare(u"insert into network (name, country, timezone) values (?, ?, ?)"_s);
+            for (const QString &part : parts)
+                q.addBindValue(part);
+            q.exec();
+        }
+    }
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    data->recacheAll(false, true);
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
+
+    QTEST(rows(u"select name, country, timezone from network"_s).join(u','), "network");
+    QTEST(rows(u"select date, airFrom, airTo from episode order by rowid limit 1"_s).value(0), "firstEpisode");
+}
+
+void tst_updateCycle::failedReplyLeavesStoreAlone_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("hangUp");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("printable page: HTTP 500") << alphaPrintable << 500 << false << false;
+    QTest::newRow("printable page: 404") << alphaPrintable << 404 << false << false;
+    // Followed, the redirect would lead to a page without episodes.
+    QTest::newRow("printable page: redirect") << alphaPrintable << 302 << false << false;
+    QTest::newRow("printable page: connection closed") << alphaPrintable << 200 << true << false;
+    QTest::newRow("show page: redirect") << alphaShow << 301 << false << false;
+    QTest::newRow("search page: HTTP 500") << alphaSearch << 500 << false << false;
+    QTest::newRow("connection refused") << QString() << 0 << false << true;
+}
+
+void tst_updateCycle::failedReplyLeavesStoreAlone()
+{
+    QFETCH(QString, target);
+    QFETCH(int, status);
+    QFETCH(bool, hangUp);
+    QFETCH(bool, refused);
+
+    serveAlpha();
+    server->page(u"/elsewhere/printable"_s, u"printable_empty.html"_s);
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    data->recacheAll(false, true);
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
+    waitIdle();
+    const QStringList before = rows(u"select * from episode order by rowid"_s);
+    QCOMPARE(before.size(), 4);
+    setLastCached(alpha, longAgo);
+
+    guideServer::answer failure;
+    failure.status = status;
+    failure.hangUp = hangUp;
+    failure.body = "<html>error</html>";
+    if (status / 100 == 3)
+        failure.location = (server->base() + u"elsewhere/printable"_s).toUtf8();
+    if (!target.isEmpty())
+        server->set(target, failure);
+    if (refused) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        qputenv("KESTRO_GUIDE_URL", u"http://127.0.0.1:%1/"_s.arg(port).toUtf8());
+    }
+
+    const int hitsBefore = server->requests.size();
+    data->recacheAll(false, true);
+    waitIdle();
+    if (!refused)
+        QVERIFY(server->hits(target) >= 2);
+    else
+        QCOMPARE(server->requests.size(), hitsBefore);
+    QCOMPARE(server->hits(u"/elsewhere/printable"_s), 0);
+    QCOMPARE(rows(u"select * from episode order by rowid"_s), before);
+    QCOMPARE(lastCached(alpha), longAgo);
+}
+
+void tst_updateCycle::unequalCountsRestartAtMostThrice()
+{
+    serveAlpha();
+    server->page(alphaPrintable, u"printable_mismatch.html"_s);
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    data->recacheAll(false, true);
+    waitIdle();
+    QCOMPARE(server->hits(alphaSearch), 4);
+    QCOMPARE(server->hits(alphaPrintable), 4);
+    QCOMPARE(lastCached(alpha), neverCached);
+    QVERIFY(rows(u"select * from episode"_s).isEmpty());
+
+    // The next cycle gets its own three restarts.
+    data->recacheAll(false, true);
+    waitIdle();
+    QCOMPARE(server->hits(alphaSearch), 8);
+}
+
+void tst_updateCycle::replyAfterAbortAllIsIgnored()
+{
+    serveAlpha();
+    guideServer::answer slow;
+    slow.body = server->fixtureText(u"printable_alpha.html"_s).toUtf8();
+    slow.delayMs = 400;
+    server->set(alphaPrintable, slow);
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    data->recacheAll(false, true);
+    QTRY_COMPARE_WITH_TIMEOUT(server->hits(alphaPrintable), 1, 10000);
+    data->abortAll();
+    QTest::qWait(600);
+    waitIdle();
+    QVERIFY(rows(u"select * from episode"_s).isEmpty());
+    QCOMPARE(lastCached(alpha), neverCached);
+}
+
+void tst_updateCycle::pageWithoutEpisodesEmptiesShow()
+{
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    data->recacheAll(false, true);
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
+    QCOMPARE(rows(u"select count(*) from episode"_s), QStringList { u"4"_s });
+
+    setLastCached(alpha, longAgo);
+    server->page(alphaPrintable, u"printable_empty.html"_s);
+    data->recacheAll(false, true);
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != longAgo, 10000);
+    QCOMPARE(rows(u"select count(*) from episode"_s), QStringList { u"0"_s });
+}
+
+void tst_updateCycle::staleSelection_data()
+{
+    QTest::addColumn<bool>("autoUpdate");
+    QTest::addColumn<int>("hoursAgo");
+    QTest::addColumn<bool>("stale");
+    QTest::newRow("auto: 5 days is stale") << true << 5 * 24 << true;
+    QTest::newRow("auto: just under 5 days is not") << true << 5 * 24 - 1 << false;
+    QTest::newRow("manual: a day is stale") << false << 24 << true;
+    QTest::newRow("manual: 23 hours is not") << false << 23 << false;
+}
+
+void tst_updateCycle::staleSelection()
+{
+    QFETCH(bool, autoUpdate);
+    QFETCH(int, hoursAgo);
+    QFETCH(bool, stale);
+    data->setPreferences({ autoUpdate, 5 });
+    addSubscription(
+        u"Alpha Show"_s, storedForms::cachedText(QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursAgo)));
+    QSignalSpy asked(data.get(), &guideUpdater::safeGet);
+    data->recacheAll(false, true);
+    QCOMPARE(questions.isEmpty(), stale);
+    QCOMPARE(asked.size(), stale ? 1 : 0);
+}
+
+// With nobody watching, a cycle still says when it starts and when a newer
+// call cuts it off, and the question goes to the handler alone.
+void tst_updateCycle::questionAndCycleSignals()
+{
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    QSignalSpy started(data.get(), &guideUpdater::cycleStarted);
+    QSignalSpy cutOff(data.get(), &guideUpdater::cycleCutOff);
+    data->recacheAll(true, true);
+    QCOMPARE(cutOff.size(), 1);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.first().at(1).toBool(), false);
+    QCOMPARE(started.first().at(2).toBool(), true);
+    // Without a progress dialog the updater records the store itself.
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
+    waitIdle();
+    QVERIFY(questions.isEmpty());
+
+    // Nothing stale: the handler is asked, and No starts nothing.
+    data->recacheAll(false, true);
+    QCOMPARE(questions, QStringList { guideUpdater::stalenessQuestion(1) });
+    QCOMPARE(started.size(), 1);
+    // Yes updates every subscription, watched.
+    answer = true;
+    data->recacheAll(false, true);
+    QCOMPARE(started.size(), 2);
+    QCOMPARE(started.last().at(1).toBool(), true);
+    QCOMPARE(started.last().at(2).toBool(), false);
+    waitIdle();
+    QCOMPARE(server->hits(alphaSearch), 2);
+
+    // Without a handler nobody can say Yes.
+    data->setQuestionHandler({});
+    data->recacheAll(false, true);
+    QCOMPARE(started.size(), 2);
+}
+
+void tst_updateCycle::destroyedMidCycle()
+{
+    serveAlpha();
+    for (int round = 0; round < 5; ++round) {
+        addSubscription(u"Alpha Show %1"_s.arg(round));
+        server->page(u"/search.php?search=Alpha Show %1"_s.arg(round), u"search_alpha.html"_s);
+    }
+    data->recacheAll(false, true);
+    // Tasks are reading pages and asking for the next ones while the updater goes.
+    QTRY_VERIFY_WITH_TIMEOUT(server->hits(alphaPrintable) > 0, 10000);
+    data.reset();
+    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    // Whatever the tasks still asked for went with the updater.
+    QTest::qWait(200);
+}
+
+QTEST_GUILESS_MAIN(tst_updateCycle)
+#include "tst_updateCycle.moc"
