@@ -1,4 +1,4 @@
-# Settings every Kestro target shares: warnings and Qt defines.
+# Settings every Kestro target shares: warnings, Qt defines and the sanitizers.
 add_library(kestro_common INTERFACE)
 target_compile_definitions(kestro_common INTERFACE
     QT_DISABLE_DEPRECATED_BEFORE=0x060400
@@ -10,5 +10,11 @@ target_compile_definitions(kestro_common INTERFACE
 target_compile_options(kestro_common INTERFACE -Wall -Wextra -Wpedantic)
 if(KESTRO_WERROR)
     target_compile_options(kestro_common INTERFACE -Werror)
+endif()
+# Compiled and linked in alike; a report ends the process, so no test passes over one.
+if(KESTRO_SANITIZE)
+    set(kestroSanitize -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_compile_options(kestro_common INTERFACE ${kestroSanitize})
+    target_link_options(kestro_common INTERFACE ${kestroSanitize})
 endif()
 target_include_directories(kestro_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
