@@ -17,8 +17,6 @@
 
 #include <unistd.h>
 
-#include "store/storeHealth.h"
-
 // The time the start of the program is given before the start copy is read
 // through, a wait that closing the store cuts short.
 class startGate
@@ -470,7 +468,7 @@ QSqlError localStore::finishBackup(const QString &part, const QString &copy, std
     if (code != SQLITE_DONE)
         error = sqliteError(code, QString::fromUtf8(sqlite3_errmsg(db)));
     else if (findings != QStringList { QStringLiteral("ok") })
-        error = sqliteError(SQLITE_CORRUPT, storeHealth::findingsOf(findings).mid(0, 3).join(QStringLiteral("; ")));
+        error = sqliteError(SQLITE_CORRUPT, findingsOf(findings).mid(0, 3).join(QStringLiteral("; ")));
     sqlite3_finalize(q);
     sqlite3_close(db);
     if (error.isValid()) {
@@ -483,6 +481,24 @@ QSqlError localStore::finishBackup(const QString &part, const QString &copy, std
         return QSqlError(QStringLiteral("The copy could not be put in place."), QString(), QSqlError::UnknownError);
     }
     return QSqlError();
+}
+
+QStringList localStore::findingsOf(const QStringList &rows)
+{
+    if (rows == QStringList { QStringLiteral("ok") })
+        return {};
+    if (rows.isEmpty())
+        return { QStringLiteral("the check gave no answer") };
+    // SQLite puts every problem it finds in one database into one row, a line
+    // each, under a heading that names the database: one finding per line.
+    QStringList findings;
+    for (const QString &row : rows) {
+        for (const QString &line : row.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (!line.startsWith(QLatin1String("*** in database ")))
+                findings << line;
+        }
+    }
+    return findings.isEmpty() ? rows : findings;
 }
 
 bool localStore::isBusy(const QSqlError &error)
