@@ -43,6 +43,8 @@ treeViewEpisodes::treeViewEpisodes(localStore &store, QWidget *parent)
     sortProxy->setSourceModel(rowsModel);
     // Order comes only from the sort order list; rows are never edited in place.
     sortProxy->setDynamicSortFilter(false);
+    // The padded columns follow a drag; ahead of the view's own handling of it.
+    connect(headerView, &QHeaderView::sectionMoved, this, &treeViewEpisodes::assignDelegates);
     setHeader(headerView);
     setModel(sortProxy);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
