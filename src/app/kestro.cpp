@@ -291,7 +291,8 @@ void kestro::createToolBars()
 void kestro::createCentralArea()
 {
     episodes = new treeViewEpisodes(data->store, this);
-    episodes->credit = data->source().attribution();
+    const guidePages::attribution credit = data->source().attribution();
+    episodes->setCredit(credit.name, credit.home);
     splitter = new splitterEpisodes(episodes, summaryPanel, this);
 
     toolbarFilter = new QToolBar(QStringLiteral("Filter"), this);

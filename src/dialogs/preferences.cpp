@@ -87,7 +87,8 @@ void preferences::save()
     const QString source = ui->guideSite->isChecked() ? setting::defaults::siteSource : setting::defaults::guideSource;
     if (source != window->data->sourceName()) {
         window->data->switchSource(source);
-        window->episodes->credit = window->data->source().attribution();
+        const guidePages::attribution credit = window->data->source().attribution();
+        window->episodes->setCredit(credit.name, credit.home);
         refresh = true;
     }
     if (refresh)
