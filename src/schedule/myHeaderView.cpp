@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "store/storedForms.h"
+#include "store/settingsTable.h"
 
 namespace {
 

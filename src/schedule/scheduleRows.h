@@ -8,7 +8,7 @@
 #include <QVector>
 
 #include "schedule/dateRanges.h"
-#include "store/storedForms.h"
+#include "store/settingsTable.h"
 
 class QMutex;
 class QSqlDatabase;

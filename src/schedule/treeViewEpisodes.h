@@ -9,7 +9,7 @@
 #include "schedule/episodeModel.h"
 #include "schedule/mySortFilterProxyModel.h"
 #include "schedule/scheduleRows.h"
-#include "store/storedForms.h"
+#include "store/settingsTable.h"
 
 class QMenu;
 class firstColDelegate;

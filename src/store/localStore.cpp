@@ -45,50 +45,12 @@ private:
 
 namespace {
 
-struct defaultSetting
+// A default as the insert spells it: text quoted, a number bare.
+QString insertLiteral(const settingDeclaration &row)
 {
-    const QString &name;
-    QString value; // the literal as it appears in the insert
-};
-
-QString quoted(const QString &text)
-{
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
-// Inserted in this order at every start; an existing row keeps its value.
-const defaultSetting defaultSettings[] = {
-    { setting::defaultTimezone, QStringLiteral("'America/New_York'") },
-    { setting::sortOrder, quoted(setting::defaults::sortOrder) },
-    { setting::columnSize, quoted(setting::defaults::columnSize) },
-    { setting::columnOrder, quoted(setting::defaults::columnOrder) },
-    { setting::selectedMode, QStringLiteral("0") },
-    { setting::fixedMode, QStringLiteral("'0,1'") },
-    { setting::hideAired, quoted(storedForms::boolText(false)) },
-    { setting::hideUnaired, quoted(storedForms::boolText(false)) },
-    { setting::windowState, QStringLiteral("''") },
-    { setting::windowSize, quoted(setting::defaults::windowSize) },
-    { setting::autoUpdate, quoted(storedForms::boolText(true)) },
-    { setting::updateFrequency, QStringLiteral("'5'") },
-    { setting::notifyEnable, quoted(storedForms::boolText(true)) },
-    { setting::notifyDelay, QStringLiteral("'10'") },
-    { setting::notifyBefore, quoted(storedForms::boolText(true)) },
-    { setting::startLogin, quoted(storedForms::boolText(true)) },
-    { setting::startMinimize, quoted(storedForms::boolText(false)) },
-    { setting::firstDayIsMonday, quoted(storedForms::boolText(true)) },
-    { setting::timeFormat, quoted(setting::defaults::timeFormat) },
-    { setting::guideSource, quoted(setting::defaults::guideSource) },
-};
-
-// Setting names are spelled into the statement text; only our own fixed names
-// may get there.
-bool isSettingName(const QString &name)
-{
-    for (const auto &row : defaultSettings) {
-        if (name == row.name)
-            return true;
-    }
-    return false;
+    if (row.storedAsNumber)
+        return row.defaultText;
+    return QLatin1Char('\'') + row.defaultText + QLatin1Char('\'');
 }
 
 // Why the data folder could not be made, in words a user can act on.
@@ -575,9 +537,9 @@ void localStore::createTables(QSqlDatabase db)
 void localStore::insertDefaults(QSqlDatabase db)
 {
     QSqlQuery q(db);
-    for (const auto &row : defaultSettings) {
-        q.exec(QStringLiteral("INSERT INTO \"settings\" VALUES('%1',%2);").arg(row.name, row.value));
-    }
+    // In the table's order at every start; an existing row keeps its value.
+    for (const settingDeclaration &row : settingsTable::all())
+        q.exec(QStringLiteral("INSERT INTO \"settings\" VALUES('%1',%2);").arg(row.name, insertLiteral(row)));
 }
 
 QSqlDatabase localStore::database() const
@@ -587,7 +549,8 @@ QSqlDatabase localStore::database() const
 
 QVariant localStore::readSetting(const QString &name) const
 {
-    if (!isSettingName(name))
+    // Setting names are spelled into the statement text; only our own may get there.
+    if (!settingsTable::isSettingName(name))
         return {};
     QSqlQuery q(database());
     q.exec(QStringLiteral("select value from settings where name = '%1'").arg(name));
@@ -646,7 +609,7 @@ QVariantMap localStore::settingRows(QSqlDatabase db, const QStringList &names)
     QVariantMap rows;
     QSqlQuery q(db);
     for (const QString &name : names) {
-        if (!isSettingName(name))
+        if (!settingsTable::isSettingName(name))
             continue;
         q.exec(QStringLiteral("select value from settings where name  = '%1'").arg(name));
         if (q.next())

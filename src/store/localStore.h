@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "store/settingsTable.h"
 #include "store/storedForms.h"
 
 // The start copy's check waits out the start of the program.
