@@ -567,7 +567,7 @@ void tst_schedule::summaryText()
 {
     QFETCH(QString, summary);
     QFETCH(QString, html);
-    QCOMPARE(treeViewEpisodes::summaryHtml(summary), html);
+    QCOMPARE(view->summaryHtml(summary), html);
 }
 
 void tst_schedule::summaryPanelFollowsSelection()

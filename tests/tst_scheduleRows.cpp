@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "schedule/dateRanges.h"
 #include "schedule/scheduleRows.h"
 #include "store/localStore.h"
 #include "storeFixture.h"

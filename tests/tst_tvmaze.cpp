@@ -621,7 +621,7 @@ void tst_tvmaze::preferencesSwitchSource()
     QCOMPARE(rows(u"select distinct lastCached from subscription"_s), QStringList { neverCached });
     QTRY_VERIFY(site.hits(u"/search.php?search=Alpha"_s) == 1);
     QCOMPARE(server->requests, QStringList());
-    QCOMPARE(window->parts().episodes->credit.name, QUrl(site.base()).host());
+    QCOMPARE(window->parts().episodes->credit().name, QUrl(site.base()).host());
     waitIdle();
     QCOMPARE(rows(episodeQuery(alpha)).size(), 1);
 

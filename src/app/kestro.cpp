@@ -289,7 +289,8 @@ void kestro::createToolBars()
 void kestro::createCentralArea()
 {
     ui.episodes = new treeViewEpisodes(data->store, this);
-    ui.episodes->credit = data->source().attribution();
+    const guidePages::attribution credit = data->source().attribution();
+    ui.episodes->setCredit(credit.name, credit.home);
     ui.splitter = new splitterEpisodes(ui.episodes, ui.summaryPanel, this);
 
     ui.toolbarFilter = new QToolBar(QStringLiteral("Filter"), this);
@@ -759,7 +760,8 @@ void kestro::preferencesSaved(const userPreferences &chosen, const QString &sour
     readPreferences();
     if (source != data->sourceName()) {
         data->switchSource(source);
-        ui.episodes->credit = data->source().attribution();
+        const guidePages::attribution credit = data->source().attribution();
+        ui.episodes->setCredit(credit.name, credit.home);
         refresh = true;
     }
     if (refresh)

@@ -19,7 +19,7 @@ preferences::preferences(localStore &store, const QString &source, QWidget *pare
     for (const auto &[box, name, value] :
         { std::tuple { ui->updateDays, setting::updateFrequency, defaults.updateFrequency },
             std::tuple { ui->notifyMinutes, setting::notifyDelay, defaults.notifyDelay } }) {
-        const settingsTable::range range = settingsTable::bounds(name);
+        const settingBounds range = settingsTable::bounds(name);
         box->setRange(range.minimum, range.maximum);
         box->setValue(value);
     }

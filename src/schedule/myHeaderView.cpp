@@ -4,8 +4,7 @@
 
 #include <cmath>
 
-#include "schedule/treeViewEpisodes.h"
-#include "store/storedForms.h"
+#include "store/settingsTable.h"
 
 namespace {
 
@@ -28,7 +27,6 @@ myHeaderView::myHeaderView(QTreeView *view)
     // first start.
     setColumnFractions(setting::defaults::columnSize);
     connect(this, &QHeaderView::sectionResized, this, &myHeaderView::resizeSlot);
-    connect(this, &QHeaderView::sectionMoved, this, &myHeaderView::updateDelegates);
 }
 
 double myHeaderView::columnFraction(int column)
@@ -204,10 +202,4 @@ void myHeaderView::balanceFractions()
         for (int i : qAsConst(wide))
             setColumnFraction(i, columnFraction(i) - shortfall / wide.size());
     }
-}
-
-void myHeaderView::updateDelegates(int, int, int)
-{
-    if (auto *episodes = qobject_cast<treeViewEpisodes *>(view))
-        episodes->assignDelegates();
 }

@@ -38,7 +38,6 @@ public:
 
 public slots:
     void resizeSlot(int logicalIndex, int oldSize, int newSize);
-    void updateDelegates(int, int, int);
 
 private:
     int viewportWidth() const;

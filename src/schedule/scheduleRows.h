@@ -7,7 +7,8 @@
 #include <QUrl>
 #include <QVector>
 
-#include "store/storedForms.h"
+#include "schedule/dateRanges.h"
+#include "store/settingsTable.h"
 
 class QMutex;
 class QSqlDatabase;
@@ -34,19 +35,8 @@ Q_DECLARE_TYPEINFO(episodeRow, Q_RELOCATABLE_TYPE);
 
 // Everything the schedule's rows depend on, read from the window's controls
 // in one go so the rows can be worked out without them.
-struct scheduleQuery
+struct scheduleQuery : navigationModes
 {
-    // The navigation modes, numbered as stored in the selected_mode setting.
-    enum navigation
-    {
-        dayMode = 0,
-        weekMode,
-        monthMode,
-        seasonMode,
-        allMode,
-        airedUnairedMode
-    };
-
     int mode = weekMode;
     QString network = allEntries;
     QString show = allEntries;
@@ -95,19 +85,6 @@ struct scheduleResult
     bool nothing = false;
 };
 
-struct dateRange
-{
-    QDate from;
-    QDate to;
-};
-
-enum class rangeMove
-{
-    previous,
-    next,
-    reset
-};
-
 namespace scheduleRows {
 
 // Puts `items` in the order `order` gives (entry i: the old place of the item
@@ -152,16 +129,5 @@ QString airtimeText(const QTime &from, const QTime &to, bool converted, const QS
 // The summary panel's HTML for an episode's summary: the text shown as text,
 // never as markup, then the source named and linked, and the disclaimer.
 QString summaryHtml(const QString &summary, const QString &creditName, const QUrl &creditHome);
-
-QDate weekStart(const QDate &date, int firstDayOfWeek);
-QDate monthStart(const QDate &date);
-QDate monthEnd(const QDate &date);
-
-// The range a Day, Week or Month mode starts on; invalid for the others.
-dateRange resetRange(int mode, const QDate &today, int firstDayOfWeek);
-// Where Previous, Next or Reset lead from `range`: a whole day, week or month
-// steps; a partial one first snaps to the period it starts in. Invalid
-// outside Day, Week and Month.
-dateRange movedRange(int mode, rangeMove move, const dateRange &range, const QDate &today, int firstDayOfWeek);
 
 } // namespace scheduleRows

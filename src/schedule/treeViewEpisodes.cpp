@@ -5,7 +5,6 @@
 #include <QMutexLocker>
 #include <QUrl>
 
-#include "guide/siteSource.h"
 #include "schedule/firstColDelegate.h"
 #include "schedule/lastColDelegate.h"
 #include "schedule/myHeaderView.h"
@@ -43,6 +42,8 @@ treeViewEpisodes::treeViewEpisodes(localStore &store, QWidget *parent)
     sortProxy->setSourceModel(rowsModel);
     // Order comes only from the sort order list; rows are never edited in place.
     sortProxy->setDynamicSortFilter(false);
+    // The padded columns follow a drag; ahead of the view's own handling of it.
+    connect(headerView, &QHeaderView::sectionMoved, this, &treeViewEpisodes::assignDelegates);
     setHeader(headerView);
     setModel(sortProxy);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -258,15 +259,14 @@ void treeViewEpisodes::refresh()
     setSummary(sortProxy->index(0, 0));
 }
 
-QUrl treeViewEpisodes::guideHome()
+void treeViewEpisodes::setCredit(const QString &name, const QUrl &home)
 {
-    return siteSource().attribution().home;
+    givenCredit = { name, home };
 }
 
-QString treeViewEpisodes::summaryHtml(const QString &summary)
+QString treeViewEpisodes::summaryHtml(const QString &summary) const
 {
-    const guidePages::attribution site = siteSource().attribution();
-    return scheduleRows::summaryHtml(summary, site.name, site.home);
+    return scheduleRows::summaryHtml(summary, givenCredit.name, givenCredit.home);
 }
 
 void treeViewEpisodes::setSummary(const QModelIndex &current)
@@ -274,7 +274,7 @@ void treeViewEpisodes::setSummary(const QModelIndex &current)
     QString text;
     if (current.isValid() && current.row() < sortProxy->rowCount())
         text = sortProxy->index(current.row(), episodeModel::summaryColumn).data().toString();
-    emit summaryChanged(scheduleRows::summaryHtml(text, credit.name, credit.home));
+    emit summaryChanged(summaryHtml(text));
 }
 
 void treeViewEpisodes::indexClicked(const QModelIndex &index)

@@ -1,15 +1,15 @@
 #pragma once
 
 #include <QTreeView>
+#include <QUrl>
 #include <QVector>
 
 #include <functional>
 
-#include "guide/siteSource.h"
 #include "schedule/episodeModel.h"
 #include "schedule/mySortFilterProxyModel.h"
 #include "schedule/scheduleRows.h"
-#include "store/storedForms.h"
+#include "store/settingsTable.h"
 
 class QMenu;
 class firstColDelegate;
@@ -27,12 +27,17 @@ public:
     // Statements run on `store`'s connection under its dbLock.
     explicit treeViewEpisodes(localStore &store, QWidget *parent = nullptr);
 
-    // The summary panel's HTML for an episode's summary text.
-    static QString summaryHtml(const QString &summary);
-    // The guide site's home page, named in the attribution under a summary.
-    static QUrl guideHome();
     // Whom the summaries come from: named and linked under each one.
-    guidePages::attribution credit = siteSource().attribution();
+    struct summaryCredit
+    {
+        QString name;
+        QUrl home;
+    };
+    // The window gives the credit of the guide in use.
+    void setCredit(const QString &name, const QUrl &home);
+    const summaryCredit &credit() const { return givenCredit; }
+    // The summary panel's HTML for an episode's summary text, with the credit.
+    QString summaryHtml(const QString &summary) const;
 
     // Sorts by every entry of `sortOrder`, first to last; the caller sets
     // applyingSort around it.
@@ -101,4 +106,5 @@ private:
     myHeaderView *headerView;
     firstColDelegate *firstPadding;
     lastColDelegate *lastPadding;
+    summaryCredit givenCredit;
 };

@@ -17,8 +17,6 @@
 
 #include <unistd.h>
 
-#include "store/storeHealth.h"
-
 // The time the start of the program is given before the start copy is read
 // through, a wait that closing the store cuts short.
 class startGate
@@ -47,50 +45,12 @@ private:
 
 namespace {
 
-struct defaultSetting
+// A default as the insert spells it: text quoted, a number bare.
+QString insertLiteral(const settingDeclaration &row)
 {
-    const QString &name;
-    QString value; // the literal as it appears in the insert
-};
-
-QString quoted(const QString &text)
-{
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
-// Inserted in this order at every start; an existing row keeps its value.
-const defaultSetting defaultSettings[] = {
-    { setting::defaultTimezone, QStringLiteral("'America/New_York'") },
-    { setting::sortOrder, quoted(setting::defaults::sortOrder) },
-    { setting::columnSize, quoted(setting::defaults::columnSize) },
-    { setting::columnOrder, quoted(setting::defaults::columnOrder) },
-    { setting::selectedMode, QStringLiteral("0") },
-    { setting::fixedMode, QStringLiteral("'0,1'") },
-    { setting::hideAired, quoted(storedForms::boolText(false)) },
-    { setting::hideUnaired, quoted(storedForms::boolText(false)) },
-    { setting::windowState, QStringLiteral("''") },
-    { setting::windowSize, quoted(setting::defaults::windowSize) },
-    { setting::autoUpdate, quoted(storedForms::boolText(true)) },
-    { setting::updateFrequency, QStringLiteral("'5'") },
-    { setting::notifyEnable, quoted(storedForms::boolText(true)) },
-    { setting::notifyDelay, QStringLiteral("'10'") },
-    { setting::notifyBefore, quoted(storedForms::boolText(true)) },
-    { setting::startLogin, quoted(storedForms::boolText(true)) },
-    { setting::startMinimize, quoted(storedForms::boolText(false)) },
-    { setting::firstDayIsMonday, quoted(storedForms::boolText(true)) },
-    { setting::timeFormat, quoted(setting::defaults::timeFormat) },
-    { setting::guideSource, quoted(setting::defaults::guideSource) },
-};
-
-// Setting names are spelled into the statement text; only our own fixed names
-// may get there.
-bool isSettingName(const QString &name)
-{
-    for (const auto &row : defaultSettings) {
-        if (name == row.name)
-            return true;
-    }
-    return false;
+    if (row.storedAsNumber)
+        return row.defaultText;
+    return QLatin1Char('\'') + row.defaultText + QLatin1Char('\'');
 }
 
 // Why the data folder could not be made, in words a user can act on.
@@ -470,7 +430,7 @@ QSqlError localStore::finishBackup(const QString &part, const QString &copy, std
     if (code != SQLITE_DONE)
         error = sqliteError(code, QString::fromUtf8(sqlite3_errmsg(db)));
     else if (findings != QStringList { QStringLiteral("ok") })
-        error = sqliteError(SQLITE_CORRUPT, storeHealth::findingsOf(findings).mid(0, 3).join(QStringLiteral("; ")));
+        error = sqliteError(SQLITE_CORRUPT, findingsOf(findings).mid(0, 3).join(QStringLiteral("; ")));
     sqlite3_finalize(q);
     sqlite3_close(db);
     if (error.isValid()) {
@@ -483,6 +443,24 @@ QSqlError localStore::finishBackup(const QString &part, const QString &copy, std
         return QSqlError(QStringLiteral("The copy could not be put in place."), QString(), QSqlError::UnknownError);
     }
     return QSqlError();
+}
+
+QStringList localStore::findingsOf(const QStringList &rows)
+{
+    if (rows == QStringList { QStringLiteral("ok") })
+        return {};
+    if (rows.isEmpty())
+        return { QStringLiteral("the check gave no answer") };
+    // SQLite puts every problem it finds in one database into one row, a line
+    // each, under a heading that names the database: one finding per line.
+    QStringList findings;
+    for (const QString &row : rows) {
+        for (const QString &line : row.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (!line.startsWith(QLatin1String("*** in database ")))
+                findings << line;
+        }
+    }
+    return findings.isEmpty() ? rows : findings;
 }
 
 bool localStore::isBusy(const QSqlError &error)
@@ -559,9 +537,9 @@ void localStore::createTables(QSqlDatabase db)
 void localStore::insertDefaults(QSqlDatabase db)
 {
     QSqlQuery q(db);
-    for (const auto &row : defaultSettings) {
-        q.exec(QStringLiteral("INSERT INTO \"settings\" VALUES('%1',%2);").arg(row.name, row.value));
-    }
+    // In the table's order at every start; an existing row keeps its value.
+    for (const settingDeclaration &row : settingsTable::all())
+        q.exec(QStringLiteral("INSERT INTO \"settings\" VALUES('%1',%2);").arg(row.name, insertLiteral(row)));
 }
 
 QSqlDatabase localStore::database() const
@@ -571,7 +549,8 @@ QSqlDatabase localStore::database() const
 
 QVariant localStore::readSetting(const QString &name) const
 {
-    if (!isSettingName(name))
+    // Setting names are spelled into the statement text; only our own may get there.
+    if (!settingsTable::isSettingName(name))
         return {};
     QSqlQuery q(database());
     q.exec(QStringLiteral("select value from settings where name = '%1'").arg(name));
@@ -630,7 +609,7 @@ QVariantMap localStore::settingRows(QSqlDatabase db, const QStringList &names)
     QVariantMap rows;
     QSqlQuery q(db);
     for (const QString &name : names) {
-        if (!isSettingName(name))
+        if (!settingsTable::isSettingName(name))
             continue;
         q.exec(QStringLiteral("select value from settings where name  = '%1'").arg(name));
         if (q.next())

@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "store/settingsTable.h"
 #include "store/storedForms.h"
 
 // The start copy's check waits out the start of the program.
@@ -59,6 +60,9 @@ public:
     // read the copy through, whatever they say; it stays empty when the check
     // could not run to its end.
     static QSqlError finishBackup(const QString &part, const QString &copy, std::optional<QStringList> *rows = nullptr);
+    // What the rows of a quick_check that ran to its end say, a problem a line:
+    // empty when sound.
+    static QStringList findingsOf(const QStringList &rows);
 
     // The rows quick_check gave on the copy open() kept, which holds the file
     // as it was before the start wrote to it: what a check of the file itself

@@ -1,15 +1,95 @@
 #pragma once
-// TEMPORARY STUB
-#include "store/storedForms.h"
+
 #include <QString>
-namespace settingsTable {
-struct range
+#include <QVariant>
+
+#include <vector>
+
+// Every setting Kestro keeps, declared once: its row name, how it reads, its
+// default and, for numbers, the range the forms allow. The first start, the
+// name check and every default a caller needs read it from here.
+
+// The names of the settings rows.
+namespace setting {
+
+inline const QString defaultTimezone = QStringLiteral("default_timezone");
+inline const QString sortOrder = QStringLiteral("sort_order");
+inline const QString columnSize = QStringLiteral("column_size");
+inline const QString columnOrder = QStringLiteral("column_order");
+inline const QString selectedMode = QStringLiteral("selected_mode");
+inline const QString fixedMode = QStringLiteral("fixed_mode");
+inline const QString hideAired = QStringLiteral("hide_aired");
+inline const QString hideUnaired = QStringLiteral("hide_unaired");
+inline const QString windowState = QStringLiteral("window_state");
+inline const QString windowSize = QStringLiteral("window_size");
+inline const QString autoUpdate = QStringLiteral("auto_update");
+inline const QString updateFrequency = QStringLiteral("update_frequency");
+inline const QString notifyEnable = QStringLiteral("notify_enable");
+inline const QString notifyDelay = QStringLiteral("notify_delay");
+inline const QString notifyBefore = QStringLiteral("notify_before");
+inline const QString startLogin = QStringLiteral("start_login");
+inline const QString startMinimize = QStringLiteral("start_minimize");
+inline const QString firstDayIsMonday = QStringLiteral("first_day_is_monday");
+inline const QString timeFormat = QStringLiteral("time_format");
+// Where the guide comes from: "tvmaze" or "site".
+inline const QString guideSource = QStringLiteral("guide_source");
+
+} // namespace setting
+
+// How a setting's value is read back.
+enum class settingType
 {
-    int minimum;
-    int maximum;
+    boolean,
+    integer,
+    text,
+    bytes
 };
-inline range bounds(const QString &name)
+
+// The least and the most an integer setting takes, as its form allows.
+struct settingBounds
 {
-    return name == setting::updateFrequency ? range { 1, 30 } : range { 0, 59 };
-}
+    int minimum = 0;
+    int maximum = 0;
+};
+
+struct settingDeclaration
+{
+    QString name;
+    settingType type;
+    // The stored text of the default, as the first start inserts it.
+    QString defaultText;
+    // Integers only.
+    settingBounds bounds = {};
+    // The first start stores the default as a bare number rather than text.
+    bool storedAsNumber = false;
+};
+
+namespace settingsTable {
+
+// Every setting, in the order the first start inserts them.
+const std::vector<settingDeclaration> &all();
+// Null for a name that is not one of ours.
+const settingDeclaration *find(const QString &name);
+bool isSettingName(const QString &name);
+// The default as a fresh store gives it back: its text, or a number where it
+// is stored as one; invalid for a name that is not ours.
+QVariant defaultValue(const QString &name);
+QString defaultText(const QString &name);
+// Both 0 for a setting that is not an integer.
+settingBounds bounds(const QString &name);
+
 } // namespace settingsTable
+
+// The defaults that more than the first start needs, by name.
+namespace setting::defaults {
+
+inline const QString sortOrder = settingsTable::defaultText(setting::sortOrder);
+inline const QString columnSize = settingsTable::defaultText(setting::columnSize);
+inline const QString columnOrder = settingsTable::defaultText(setting::columnOrder);
+inline const QString timeFormat = settingsTable::defaultText(setting::timeFormat);
+inline const QString windowSize = settingsTable::defaultText(setting::windowSize);
+inline const QString guideSource = settingsTable::defaultText(setting::guideSource);
+// The other guide_source a user may choose.
+inline const QString siteSource = QStringLiteral("site");
+
+} // namespace setting::defaults

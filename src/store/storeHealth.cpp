@@ -47,7 +47,7 @@ void storeHealth::start(const localStore::copyCheck &fileAtOpen)
         }
         QStringList findings;
         if (rows) {
-            findings = findingsOf(*rows);
+            findings = localStore::findingsOf(*rows);
         } else {
             threadConnection connection;
             QMutexLocker lock(&dbLock);
@@ -83,25 +83,7 @@ QStringList storeHealth::quickCheck(QSqlDatabase db)
     QStringList rows;
     while (q.next())
         rows << q.value(0).toString();
-    return findingsOf(rows);
-}
-
-QStringList storeHealth::findingsOf(const QStringList &rows)
-{
-    if (rows == QStringList { QStringLiteral("ok") })
-        return {};
-    if (rows.isEmpty())
-        return { QStringLiteral("the check gave no answer") };
-    // SQLite puts every problem it finds in one database into one row, a line
-    // each, under a heading that names the database: one finding per line.
-    QStringList findings;
-    for (const QString &row : rows) {
-        for (const QString &line : row.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (!line.startsWith(QLatin1String("*** in database ")))
-                findings << line;
-        }
-    }
-    return findings.isEmpty() ? rows : findings;
+    return localStore::findingsOf(rows);
 }
 
 QString storeHealth::damageWarning(

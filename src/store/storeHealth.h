@@ -30,9 +30,6 @@ public:
 
     // What quick_check finds on `db`: empty when the file is sound. The caller holds dbLock.
     static QStringList quickCheck(QSqlDatabase db);
-    // What the rows of a quick_check that ran to its end say, a problem a line:
-    // empty when sound.
-    static QStringList findingsOf(const QStringList &rows);
     // The warning for a damaged file: it names the file and the backup copy.
     static QString damageWarning(
         const QString &database, const QString &backup, bool backupExists, const QStringList &findings);

@@ -1,48 +1,39 @@
 #pragma once
-// TEMPORARY STUB, replaced by the store-schedule branch
-#include "store/localStore.h"
+
 #include <QString>
 #include <QStringList>
+
+#include "store/settingsTable.h"
+
+class localStore;
+
+// The nine preferences the Preferences dialog edits, as one value: the window
+// holds it, the dialog and the updater are given it. A new value holds the
+// first start's defaults.
 struct userPreferences
 {
-    bool autoUpdate = true;
-    int updateFrequency = 5;
-    bool notifyEnable = true;
-    int notifyDelay = 10;
-    bool notifyBefore = true;
-    bool startLogin = true;
-    bool startMinimize = false;
-    bool firstDayIsMonday = true;
-    QString timeFormat = QStringLiteral("hh:mm");
-    static userPreferences defaults() { return {}; }
-    static const QStringList &names()
-    {
-        static const QStringList n { setting::autoUpdate, setting::updateFrequency, setting::notifyEnable,
-            setting::notifyDelay, setting::notifyBefore, setting::startLogin, setting::startMinimize,
-            setting::firstDayIsMonday, setting::timeFormat };
-        return n;
-    }
-    static userPreferences read(const localStore &s)
-    {
-        userPreferences p;
-        p.autoUpdate = s.readBool(setting::autoUpdate);
-        p.updateFrequency = s.readInt(setting::updateFrequency);
-        p.notifyEnable = s.readBool(setting::notifyEnable);
-        p.notifyDelay = s.readInt(setting::notifyDelay);
-        p.notifyBefore = s.readBool(setting::notifyBefore);
-        p.startLogin = s.readBool(setting::startLogin);
-        p.startMinimize = s.readBool(setting::startMinimize);
-        p.firstDayIsMonday = s.readBool(setting::firstDayIsMonday);
-        p.timeFormat = s.readText(setting::timeFormat);
-        return p;
-    }
-    void write(const localStore &store) const
-    {
-        using storedForms::boolText;
-        store.writeSettings(names(),
-            { boolText(autoUpdate), QString::number(updateFrequency), boolText(notifyEnable),
-                QString::number(notifyDelay), boolText(notifyBefore), boolText(startLogin), boolText(startMinimize),
-                boolText(firstDayIsMonday), timeFormat });
-    }
+    bool autoUpdate = settingsTable::defaultValue(setting::autoUpdate).toBool();
+    int updateFrequency = settingsTable::defaultValue(setting::updateFrequency).toInt();
+    bool notifyEnable = settingsTable::defaultValue(setting::notifyEnable).toBool();
+    int notifyDelay = settingsTable::defaultValue(setting::notifyDelay).toInt();
+    bool notifyBefore = settingsTable::defaultValue(setting::notifyBefore).toBool();
+    bool startLogin = settingsTable::defaultValue(setting::startLogin).toBool();
+    bool startMinimize = settingsTable::defaultValue(setting::startMinimize).toBool();
+    bool firstDayIsMonday = settingsTable::defaultValue(setting::firstDayIsMonday).toBool();
+    QString timeFormat = settingsTable::defaultValue(setting::timeFormat).toString();
+
+    static userPreferences defaults();
+    // The nine setting names, in the order above.
+    static const QStringList &names();
+    // As the window has always read them: a row that is gone reads as false, 0
+    // or empty, not as its default. The caller holds dbLock.
+    static userPreferences read(const localStore &store);
+    // All nine in one batch, in the stored forms the dialog writes: booleans
+    // as "true"/"false", numbers as plain decimals. The caller holds dbLock.
+    void write(const localStore &store) const;
+
     int firstDayOfWeek() const { return firstDayIsMonday ? 1 : 7; }
+
+    bool operator==(const userPreferences &other) const;
+    bool operator!=(const userPreferences &other) const { return !(*this == other); }
 };

@@ -1,0 +1,76 @@
+#include "settingsTable.h"
+
+#include "store/storedForms.h"
+
+namespace settingsTable {
+
+const std::vector<settingDeclaration> &all()
+{
+    using storedForms::boolText;
+    using type = settingType;
+    // selected_mode has always been stored as a number, every other default as text.
+    constexpr bool asNumber = true;
+    // Built on first use: the setting:: defaults are read from here while
+    // the program's statics are still being set up.
+    static const std::vector<settingDeclaration> table {
+        { setting::defaultTimezone, type::text, QStringLiteral("America/New_York") },
+        { setting::sortOrder, type::text, QStringLiteral("3:A,2:A,1:A,0:A,5:A,4:A") },
+        { setting::columnSize, type::text, QStringLiteral("0.16,0.16,0.07,0.34,0.15,0.12,0") },
+        { setting::columnOrder, type::text, QStringLiteral("0,1,2,3,4,5,6") },
+        { setting::selectedMode, type::integer, QStringLiteral("0"), { 0, 5 }, asNumber },
+        { setting::fixedMode, type::text, QStringLiteral("0,1") },
+        { setting::hideAired, type::boolean, boolText(false) },
+        { setting::hideUnaired, type::boolean, boolText(false) },
+        { setting::windowState, type::bytes, QString() },
+        { setting::windowSize, type::text, QStringLiteral("800x450") },
+        { setting::autoUpdate, type::boolean, boolText(true) },
+        { setting::updateFrequency, type::integer, QStringLiteral("5"), { 1, 30 } },
+        { setting::notifyEnable, type::boolean, boolText(true) },
+        { setting::notifyDelay, type::integer, QStringLiteral("10"), { 0, 59 } },
+        { setting::notifyBefore, type::boolean, boolText(true) },
+        { setting::startLogin, type::boolean, boolText(true) },
+        { setting::startMinimize, type::boolean, boolText(false) },
+        { setting::firstDayIsMonday, type::boolean, boolText(true) },
+        { setting::timeFormat, type::text, QStringLiteral("hh:mm") },
+        { setting::guideSource, type::text, QStringLiteral("tvmaze") },
+    };
+    return table;
+}
+
+const settingDeclaration *find(const QString &name)
+{
+    for (const settingDeclaration &row : all()) {
+        if (row.name == name)
+            return &row;
+    }
+    return nullptr;
+}
+
+bool isSettingName(const QString &name)
+{
+    return find(name) != nullptr;
+}
+
+QVariant defaultValue(const QString &name)
+{
+    const settingDeclaration *row = find(name);
+    if (!row)
+        return {};
+    if (row->storedAsNumber)
+        return row->defaultText.toLongLong();
+    return row->defaultText;
+}
+
+QString defaultText(const QString &name)
+{
+    const settingDeclaration *row = find(name);
+    return row ? row->defaultText : QString();
+}
+
+settingBounds bounds(const QString &name)
+{
+    const settingDeclaration *row = find(name);
+    return row ? row->bounds : settingBounds();
+}
+
+} // namespace settingsTable

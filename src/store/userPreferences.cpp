@@ -1,0 +1,61 @@
+#include "userPreferences.h"
+
+#include <tuple>
+
+#include "store/localStore.h"
+
+namespace {
+
+auto fields(const userPreferences &p)
+{
+    return std::tie(p.autoUpdate, p.updateFrequency, p.notifyEnable, p.notifyDelay, p.notifyBefore, p.startLogin,
+        p.startMinimize, p.firstDayIsMonday, p.timeFormat);
+}
+
+} // namespace
+
+userPreferences userPreferences::defaults()
+{
+    return {};
+}
+
+const QStringList &userPreferences::names()
+{
+    static const QStringList names { setting::autoUpdate, setting::updateFrequency, setting::notifyEnable,
+        setting::notifyDelay, setting::notifyBefore, setting::startLogin, setting::startMinimize,
+        setting::firstDayIsMonday, setting::timeFormat };
+    return names;
+}
+
+userPreferences userPreferences::read(const localStore &store)
+{
+    userPreferences p;
+    p.autoUpdate = store.readBool(setting::autoUpdate);
+    p.updateFrequency = store.readInt(setting::updateFrequency);
+    p.notifyEnable = store.readBool(setting::notifyEnable);
+    p.notifyDelay = store.readInt(setting::notifyDelay);
+    p.notifyBefore = store.readBool(setting::notifyBefore);
+    p.startLogin = store.readBool(setting::startLogin);
+    p.startMinimize = store.readBool(setting::startMinimize);
+    p.firstDayIsMonday = store.readBool(setting::firstDayIsMonday);
+    p.timeFormat = store.readText(setting::timeFormat);
+    return p;
+}
+
+void userPreferences::write(const localStore &store) const
+{
+    using storedForms::boolText;
+    // The dialog's line edit gives an empty text, never a null one, which
+    // would be stored as NULL.
+    const QString format = timeFormat.isNull() ? QString::fromLatin1("") : timeFormat;
+    // Numbers as plain decimals, whatever digits the locale shows them with.
+    store.writeSettings(names(),
+        { boolText(autoUpdate), QString::number(updateFrequency), boolText(notifyEnable), QString::number(notifyDelay),
+            boolText(notifyBefore), boolText(startLogin), boolText(startMinimize), boolText(firstDayIsMonday),
+            format });
+}
+
+bool userPreferences::operator==(const userPreferences &other) const
+{
+    return fields(*this) == fields(other);
+}

@@ -1,0 +1,131 @@
+// The settings table: what a first start stores, the names the store accepts
+// and the ranges the forms allow.
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "store/localStore.h"
+#include "store/settingsTable.h"
+#include "testSupport.h"
+
+class tst_settingsTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartStores_data();
+    void firstStartStores();
+    void unknownNamesAreRefused_data();
+    void unknownNamesAreRefused();
+    void bounds_data();
+    void bounds();
+};
+
+void tst_settingsTable::firstStartStores_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("storageClass"); // as SQLite's typeof() names it
+    const auto row = [](const char *name, const char *stored, const char *storageClass = "text") {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(stored)
+                            << QString::fromLatin1(storageClass);
+    };
+    row("default_timezone", "America/New_York");
+    row("sort_order", "3:A,2:A,1:A,0:A,5:A,4:A");
+    row("column_size", "0.16,0.16,0.07,0.34,0.15,0.12,0");
+    row("column_order", "0,1,2,3,4,5,6");
+    row("selected_mode", "0", "integer");
+    row("fixed_mode", "0,1");
+    row("hide_aired", "false");
+    row("hide_unaired", "false");
+    row("window_state", "");
+    row("window_size", "800x450");
+    row("auto_update", "true");
+    row("update_frequency", "5");
+    row("notify_enable", "true");
+    row("notify_delay", "10");
+    row("notify_before", "true");
+    row("start_login", "true");
+    row("start_minimize", "false");
+    row("first_day_is_monday", "true");
+    row("time_format", "hh:mm");
+    row("guide_source", "tvmaze");
+}
+
+void tst_settingsTable::firstStartStores()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    QFETCH(QString, storageClass);
+    temporaryHome home;
+    localStore store;
+    QCOMPARE(store.open(), QString());
+    QSqlQuery q(store.database());
+    q.prepare(QStringLiteral("select value, typeof(value) from settings where name = ?"));
+    q.addBindValue(name);
+    QVERIFY(q.exec());
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), stored);
+    QCOMPARE(q.value(1).toString(), storageClass);
+    // What the table gives as the default is what the store reads back.
+    const QVariant read = store.readSetting(name);
+    const QVariant declared = settingsTable::defaultValue(name);
+    QCOMPARE(declared.typeId(), read.typeId());
+    QCOMPARE(declared, read);
+}
+
+void tst_settingsTable::unknownNamesAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("quote that would widen the statement") << "x' or name = 'time_format";
+    QTest::newRow("other letter case") << "TIME_FORMAT";
+    QTest::newRow("padded") << " time_format";
+    QTest::newRow("start of a name") << "time";
+    QTest::newRow("table name") << "settings";
+    QTest::newRow("empty") << "";
+}
+
+void tst_settingsTable::unknownNamesAreRefused()
+{
+    QFETCH(QString, name);
+    temporaryHome home;
+    localStore store;
+    store.open();
+    QVERIFY(!settingsTable::isSettingName(name));
+    QCOMPARE(store.readSetting(name), QVariant());
+    QCOMPARE(localStore::settingRows(store.database(), { name, setting::timeFormat }).keys(),
+        QStringList { setting::timeFormat });
+    QCOMPARE(settingsTable::defaultValue(name), QVariant());
+}
+
+void tst_settingsTable::bounds_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    // As the Preferences form's spin boxes allow, and the six navigation modes.
+    QTest::newRow("update days") << "update_frequency" << 1 << 30;
+    QTest::newRow("notification minutes") << "notify_delay" << 0 << 59;
+    QTest::newRow("navigation mode") << "selected_mode" << 0 << 5;
+    QTest::newRow("a text has none") << "time_format" << 0 << 0;
+    QTest::newRow("a boolean has none") << "auto_update" << 0 << 0;
+    QTest::newRow("not ours") << "no_such_setting" << 0 << 0;
+}
+
+void tst_settingsTable::bounds()
+{
+    QFETCH(QString, name);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    const settingBounds found = settingsTable::bounds(name);
+    QCOMPARE(found.minimum, minimum);
+    QCOMPARE(found.maximum, maximum);
+    const settingDeclaration *row = settingsTable::find(name);
+    if (row && row->type == settingType::integer) {
+        // A first start must not store what the form would not let a user choose.
+        const int fallback = settingsTable::defaultValue(name).toInt();
+        QVERIFY2(fallback >= minimum && fallback <= maximum, qPrintable(row->defaultText));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_settingsTable)
+#include "tst_settingsTable.moc"
