@@ -37,7 +37,8 @@ guideUpdater::guideUpdater(QObject *parent)
     , tvmaze(std::make_unique<tvmazeSource>())
 {
     pacer = new requestPacer(
-        [this](QNetworkAccessManager *manager, const QNetworkRequest &request) { startFetch(manager, request); }, this);
+        [this](QNetworkAccessManager *manager, const QNetworkRequest &request) { startFetch(manager, request); },
+        [this] { return source().requestSpacingMs(); }, this);
     openProblem = store.open();
     {
         QMutexLocker lock(&dbLock);
@@ -81,7 +82,6 @@ void guideUpdater::beginShutdown()
 void guideUpdater::chooseSource(const QString &name)
 {
     guide = name == setting::defaults::siteSource ? site.get() : tvmaze.get();
-    pacer->setSpacing(source().requestSpacingMs());
 }
 
 QString guideUpdater::sourceName() const

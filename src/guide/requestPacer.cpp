@@ -2,9 +2,10 @@
 
 #include <QTimer>
 
-requestPacer::requestPacer(sender start, QObject *parent)
+requestPacer::requestPacer(sender start, std::function<int()> spacing, QObject *parent)
     : QObject(parent)
     , start(std::move(start))
+    , spacing(std::move(spacing))
 {
     paceTimer = new QTimer(this);
     paceTimer->setSingleShot(true);
@@ -23,6 +24,7 @@ void requestPacer::send(QNetworkAccessManager *manager, const QNetworkRequest &r
 
 void requestPacer::sendWaiting()
 {
+    const int spacingMs = spacing();
     while (!waiting.isEmpty()) {
         if (lastSent.isValid() && lastSent.elapsed() < spacingMs) {
             if (!paceTimer->isActive())

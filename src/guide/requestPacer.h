@@ -19,12 +19,12 @@ class requestPacer : public QObject
 
 public:
     using sender = std::function<void(QNetworkAccessManager *, const QNetworkRequest &)>;
-    requestPacer(sender start, QObject *parent);
+    // `spacing` gives the least time between two requests in milliseconds, as
+    // the source in use asks at the moment; 0 sends each one at once and
+    // leaves a 429 as the failure it is.
+    requestPacer(sender start, std::function<int()> spacing, QObject *parent);
 
-    // The least time between two requests, as the source in use asks; 0 sends
-    // each one at once and leaves a 429 as the failure it is.
-    void setSpacing(int ms) { spacingMs = ms; }
-    bool paced() const { return spacingMs > 0; }
+    bool paced() const { return spacing() > 0; }
 
     void send(QNetworkAccessManager *manager, const QNetworkRequest &request);
     // Drops every request not yet sent. Retries already waiting ask their
@@ -54,7 +54,7 @@ private:
         QNetworkRequest request;
     };
     sender start;
-    int spacingMs = 0;
+    std::function<int()> spacing;
     QList<waitingRequest> waiting;
     QTimer *paceTimer = nullptr;
     QElapsedTimer lastSent;
