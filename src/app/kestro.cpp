@@ -30,6 +30,7 @@
 #include "dialogs/subadd.h"
 #include "guide/guideUpdater.h"
 #include "schedule/datePicker.h"
+#include "schedule/dateRanges.h"
 #include "schedule/filterBox.h"
 #include "schedule/filterQLabel.h"
 #include "schedule/layoutFilter.h"

@@ -29,9 +29,6 @@ class guideUpdater;
 class subscriptionMenus;
 class updateDialogs;
 
-// The main window: root owner of the data layer, the tray icon, the schedule
-// and every dialog. Closing it hides it into the tray; only exit() ends the
-// program.
 // The widgets and actions the window is built of, owned by the window.
 struct windowParts
 {
@@ -80,6 +77,9 @@ struct windowParts
     QTimer *minuteTimer = nullptr;
 };
 
+// The main window: root owner of the data layer, the tray icon, the schedule
+// and every dialog. Closing it hides it into the tray; only exit() ends the
+// program.
 class kestro : public QMainWindow
 {
     Q_OBJECT
