@@ -66,6 +66,22 @@ inline void waitIdle(guideUpdater &data, int timeoutMs = 10000)
     }
 }
 
+// The guide site: Alpha's search, show and printable pages.
+namespace site {
+
+    inline const QString alphaSearch = QStringLiteral("/search.php?search=Alpha Show");
+    inline const QString alphaShow = QStringLiteral("/shows/alpha");
+    inline const QString alphaPrintable = QStringLiteral("/shows/alpha/printable");
+
+    inline void serveAlpha(guideServer &server)
+    {
+        server.page(alphaSearch, QStringLiteral("search_alpha.html"));
+        server.page(alphaShow, QStringLiteral("show_alpha.html"));
+        server.page(alphaPrintable, QStringLiteral("printable_alpha.html"));
+    }
+
+} // namespace site
+
 // TVmaze's API as the guide: its fixtures and a show stored from it before.
 namespace tvmaze {
 

@@ -24,15 +24,12 @@
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
+using namespace cycleFixture::site;
 
 namespace {
 
 const QString neverCached = u"1900-01-01"_s;
 const QString longAgo = u"2000-01-01T00:00:00"_s;
-
-const QString alphaSearch = u"/search.php?search=Alpha Show"_s;
-const QString alphaShow = u"/shows/alpha"_s;
-const QString alphaPrintable = u"/shows/alpha/printable"_s;
 
 // Alpha airs Mondays 20:00 in New York for 60 minutes; seen from Berlin.
 const QStringList alphaEpisodes {
@@ -146,9 +143,7 @@ void tst_guide::setLastCached(int subId, const QString &value)
 
 void tst_guide::serveAlpha()
 {
-    server->page(alphaSearch, u"search_alpha.html"_s);
-    server->page(alphaShow, u"show_alpha.html"_s);
-    server->page(alphaPrintable, u"printable_alpha.html"_s);
+    cycleFixture::site::serveAlpha(*server);
 }
 
 void tst_guide::waitIdle()
