@@ -1,12 +1,27 @@
 # What an installed Kestro is beside its program: the menu entry, the icons, the
-# software-centre metadata and the man page; and the Debian package made of it.
+# software-centre metadata, the man page, the licence and the change log; and the
+# Debian package made of it.
 set(desktopData ${PROJECT_SOURCE_DIR}/resources/desktop)
+set(packageData ${PROJECT_SOURCE_DIR}/resources/package)
 configure_file(${desktopData}/kestro.1.in ${PROJECT_BINARY_DIR}/kestro.1 @ONLY)
+
+# Manual pages and change logs are installed compressed, without a time stamp, so the
+# same sources give the same files.
+function(kestro_gzip source compressed)
+    add_custom_command(OUTPUT ${compressed}
+        COMMAND gzip -9nc ${source} > ${compressed}
+        DEPENDS ${source}
+        VERBATIM)
+endfunction()
+kestro_gzip(${PROJECT_BINARY_DIR}/kestro.1 ${PROJECT_BINARY_DIR}/kestro.1.gz)
+kestro_gzip(${packageData}/changelog ${PROJECT_BINARY_DIR}/changelog.gz)
+add_custom_target(kestro_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/kestro.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
 
 install(FILES ${desktopData}/${KESTRO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${desktopData}/${KESTRO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
-install(FILES ${PROJECT_BINARY_DIR}/kestro.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/kestro.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${packageData}/copyright ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestro)

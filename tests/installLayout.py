@@ -6,6 +6,7 @@ and the documented environment variables agree with the program.
 Usage: installLayout.py CMAKE BUILD_DIR SOURCE_DIR
 """
 import configparser
+import gzip
 import os
 import re
 import struct
@@ -91,9 +92,23 @@ def main(cmake, build, source):
         binaries = [b.text for b in metainfo.findall("provides/binary")]
         check(binaries == [program], f"metainfo provides {binaries}, not {program}")
 
-        man_page = "share/man/man1/kestro.1"
+        check(metainfo.findtext("project_license") == "GPL-3.0-or-later",
+              f"metainfo project_license is {metainfo.findtext('project_license')}")
+
+        man_page = "share/man/man1/kestro.1.gz"
         expected.add(man_page)
         check(man_page in files, f"{man_page} is missing")
+
+        # The licence in Debian's machine-readable form and a change log whose newest
+        # entry is this version.
+        copyright_path = "share/doc/kestro/copyright"
+        changelog_path = "share/doc/kestro/changelog.gz"
+        expected.update({copyright_path, changelog_path})
+        if copyright_path in files:
+            with open(os.path.join(prefix, copyright_path), encoding="utf-8") as f:
+                first = f.readline()
+            check(first.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"),
+                  f"{copyright_path} is not machine-readable: {first!r}")
         # Only the program and its desktop data: no libraries, tests or benchmarks.
         check(files == expected, f"installed but not expected: {sorted(files - expected)}; "
                                  f"expected but not installed: {sorted(expected - files)}")
@@ -104,8 +119,12 @@ def main(cmake, build, source):
         version = printed.stdout.strip().removeprefix("Kestro ")
         releases = [r.get("version") for r in metainfo.findall("releases/release")]
         check(releases[:1] == [version], f"the newest release in the metainfo {releases[:1]} is not {version}")
+        if changelog_path in files:
+            with gzip.open(os.path.join(prefix, changelog_path), "rt", encoding="utf-8") as f:
+                newest = f.readline()
+            check(newest.startswith(f"kestro ({version}) "), f"the change log starts with {newest!r}, not {version}")
         if man_page in files:
-            with open(os.path.join(prefix, man_page), encoding="utf-8") as f:
+            with gzip.open(os.path.join(prefix, man_page), "rt", encoding="utf-8") as f:
                 manual = f.read()
             check(f'"Kestro {version}"' in manual, f"the man page does not name version {version}")
             for name in sorted(environment_variables(source)):
