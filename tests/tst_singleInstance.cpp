@@ -199,8 +199,8 @@ void tst_singleInstance::secondProgramTouchesNoStore()
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(shown.count(), 1);
     QVERIFY2(output.contains("asked to show"), output.constData());
-    // Only the first start's lock is in the folder: no database, no copy.
-    QCOMPARE(entries(localStore::folderPath()), QStringList { QStringLiteral("kestro.lock") });
+    // Only the first start's lock and its socket's folder: no database, no copy.
+    QCOMPARE(entries(localStore::folderPath()), (QStringList { QStringLiteral("kestro.lock"), QStringLiteral("run") }));
 }
 
 void tst_singleInstance::twoProgramsAndACrash()
