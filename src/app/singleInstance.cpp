@@ -66,6 +66,7 @@ QString singleInstance::serverName(const QString &folder)
 {
     // Never in a folder others may write to, as the shared temporary folder:
     // whoever made the name first there would answer for this start.
+    QDir().mkpath(folder);
     const QString own = absoluteFolder(folder) + QStringLiteral("/run");
     if (QFile::encodeName(own).size() + 14 <= longestSocketPath)
         return privateFolder(own) ? own + QStringLiteral("/kestro.socket") : QString();
