@@ -102,11 +102,19 @@ desktopTray::route desktopTray::notify(const QString &title, const QString &text
     return lastRoute = route::service;
 }
 
+bool desktopTray::iconInPlace() const
+{
+    // Until the tray takes it in, the icon is a window of its own at the
+    // screen's origin.
+    const QRect place = trayIcon->geometry();
+    return place.isValid() && place.topLeft() != QPoint(0, 0);
+}
+
 void desktopTray::showBalloons()
 {
     // A balloon shown before the tray has embedded the icon points at the
     // screen's corner: wait for the icon's place, a few seconds at most.
-    if (!trayIcon->geometry().isValid() && placeWaits < maxPlaceWaits) {
+    if (!iconInPlace() && placeWaits < maxPlaceWaits) {
         if (!placeTimer->isActive())
             placeTimer->start();
         return;

@@ -69,6 +69,7 @@ private:
     void askCapabilities();
     void sendPending();
     void showBalloons();
+    bool iconInPlace() const;
 
     localStore &store;
     QWidget *window;
