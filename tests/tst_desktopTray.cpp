@@ -7,6 +7,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
@@ -144,6 +145,11 @@ void tst_desktopTray::serviceIsNeverWaitedFor()
     QVERIFY(serviceSide.registerObject(
         u"/org/freedesktop/Notifications"_s, service.get(), QDBusConnection::ExportAllSlots));
     QVERIFY(serviceSide.registerService(u"org.freedesktop.Notifications"_s));
+    const auto gone = qScopeGuard([&] {
+        serviceSide.unregisterService(u"org.freedesktop.Notifications"_s);
+        QDBusConnection::disconnectFromBus(side);
+        QDBusConnection::disconnectFromBus(u"kestro%1"_s.arg(connections));
+    });
     QDBusConnection kestroSide = QDBusConnection::connectToBus(address, u"kestro%1"_s.arg(connections));
     QVERIFY(kestroSide.isConnected());
 
@@ -162,10 +168,6 @@ void tst_desktopTray::serviceIsNeverWaitedFor()
     tray.notify(u"Kestro"_s, hostile);
     QTRY_COMPARE(service->bodies.size(), 2);
     QCOMPARE(service->asked, 1);
-
-    serviceSide.unregisterService(u"org.freedesktop.Notifications"_s);
-    QDBusConnection::disconnectFromBus(side);
-    QDBusConnection::disconnectFromBus(u"kestro%1"_s.arg(connections));
 }
 
 void tst_desktopTray::balloonWaitsForTheIcon()
