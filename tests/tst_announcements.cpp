@@ -1,8 +1,11 @@
 // What a minute tick announces, without a window: the span of start or end
-// times it covers and the message lines.
+// times it covers, the message lines, and which tick of a run announces an
+// episode stored in the store.
+#include <QSqlQuery>
 #include <QtTest>
 
 #include "app/announcements.h"
+#include "testSupport.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +17,8 @@ private slots:
     void tickSpan_data();
     void tickSpan();
     void messageLines();
+    void announcedOnce_data();
+    void announcedOnce();
 };
 
 void tst_announcements::tickSpan_data()
@@ -69,6 +74,91 @@ void tst_announcements::messageLines()
     const announcements::message after = announcements::compose(rows, false, u"h:mm ap"_s);
     QCOMPARE(after.lines.first(), u"Night Shift [02x07] finished airing on NBC at 9:00 pm"_s);
     QVERIFY(announcements::compose({}, true, u"hh:mm"_s).lines.isEmpty());
+}
+
+void tst_announcements::announcedOnce_data()
+{
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QStringList>("ticks");
+    QTest::addColumn<int>("announcer"); // the tick that announces it, -1 for none
+    const auto ticks = [](const char *day, std::initializer_list<const char *> times) {
+        QStringList list;
+        for (const char *time : times)
+            list << QLatin1String(day) + QLatin1Char(' ') + QLatin1String(time);
+        return list;
+    };
+    QTest::newRow("before, delay 10") << true << 10 << "2011-07-04 20:00:00"
+                                      << "21:00:00" << ticks("2011-07-04", { "19:49:30", "19:50:30", "19:51:30" }) << 1;
+    QTest::newRow("before, delay 0") << true << 0 << "2011-07-04 20:00:00"
+                                     << "21:00:00" << ticks("2011-07-04", { "19:59:30", "20:00:30", "20:01:30" }) << 1;
+    QTest::newRow("before, delay 0, tick on the second")
+        << true << 0 << "2011-07-04 20:00:00"
+        << "21:00:00" << ticks("2011-07-04", { "19:59:00", "20:00:00", "20:01:00" }) << 1;
+    QTest::newRow("before, across midnight") << true << 10 << "2011-07-05 00:04:00"
+                                             << "01:00:00" << ticks("2011-07-04", { "23:53:30", "23:54:30" }) << 1;
+    QTest::newRow("before, delay 0, across midnight")
+        << true << 0 << "2011-07-05 00:00:00"
+        << "01:00:00" << (ticks("2011-07-04", { "23:59:40" }) + ticks("2011-07-05", { "00:00:40" })) << 1;
+    QTest::newRow("before, a tick that came late")
+        << true << 10 << "2011-07-04 20:00:00"
+        << "21:00:00" << ticks("2011-07-04", { "19:49:00", "20:01:00" }) << 1;
+    QTest::newRow("before, started before the first tick")
+        << true << 10 << "2011-07-04 20:00:00"
+        << "21:00:00" << ticks("2011-07-04", { "20:00:30", "20:01:30" }) << -1;
+    QTest::newRow("after, delay 10") << false << 10 << "2011-07-04 20:00:00"
+                                     << "21:00:00" << ticks("2011-07-04", { "21:09:30", "21:10:30", "21:11:30" }) << 1;
+    QTest::newRow("after, delay 0") << false << 0 << "2011-07-04 20:00:00"
+                                    << "21:00:00" << ticks("2011-07-04", { "20:59:30", "21:00:30", "21:01:30" }) << 1;
+    QTest::newRow("after, ending past midnight")
+        << false << 10 << "2011-07-04 23:30:00"
+        << "00:30:00" << (ticks("2011-07-04", { "00:40:30" }) + ticks("2011-07-05", { "00:39:30", "00:40:30" })) << 2;
+    QTest::newRow("after, delay 0, ending at midnight")
+        << false << 0 << "2011-07-04 23:00:00"
+        << "00:00:00" << (ticks("2011-07-04", { "23:59:30" }) + ticks("2011-07-05", { "00:00:30", "00:01:30" })) << 1;
+    QTest::newRow("after, a tick that came late") << false << 10 << "2011-07-04 20:00:00"
+                                                  << "21:00:00" << ticks("2011-07-04", { "21:05:00", "21:14:00" }) << 1;
+}
+
+void tst_announcements::announcedOnce()
+{
+    QFETCH(bool, before);
+    QFETCH(int, delay);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QStringList, ticks);
+    QFETCH(int, announcer);
+    temporaryHome home;
+    localStore store;
+    store.open();
+    QSqlDatabase db = store.database();
+    QSqlQuery q(db);
+    QVERIFY(q.exec(u"insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')"_s));
+    QVERIFY(q.exec(u"insert into subscription (name, lastCached) values ('Alpha', '2100-01-01')"_s));
+    QVERIFY(q.exec(u"insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60)"_s));
+    QVERIFY(
+        q.exec(u"insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
+               "values (1, '01x01', 'a', '', '%1', '%2', '%3', 3, 'true')"_s.arg(start.left(10), start.mid(11), end)));
+
+    announcements::ticker ticker;
+    QList<int> announcers;
+    QStringList lines;
+    for (int i = 0; i < ticks.size(); ++i) {
+        // Ticks follow the start of the program, not the wall-clock second.
+        const QDateTime now = QDateTime::fromString(ticks[i], u"yyyy-MM-dd hh:mm:ss"_s).addMSecs(250);
+        const announcements::message m = ticker.announce(db, now, delay, before, u"hh:mm"_s);
+        if (!m.lines.isEmpty())
+            announcers << i;
+        lines << m.lines;
+    }
+    QCOMPARE(announcers, announcer < 0 ? QList<int>() : QList<int> { announcer });
+    if (announcer >= 0) {
+        QCOMPARE(lines.first(),
+            before ? u"Alpha [01x01] airs on NBC at %1"_s.arg(start.mid(11, 5))
+                   : u"Alpha [01x01] finished airing on NBC at %1"_s.arg(end.left(5)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_announcements)

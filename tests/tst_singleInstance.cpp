@@ -1,5 +1,6 @@
 // One start per home: the lock, the socket, the request, the window it shows,
 // and the real program started twice.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,6 +68,9 @@ private slots:
     void onlyTheRequestIsAnswered_data();
     void onlyTheRequestIsAnswered();
     void socketIsTheUsersOwn();
+    void squattersFoolNoOne_data();
+    void squattersFoolNoOne();
+    void linkedSocketFolderIsRefused();
     void requestBringsWindowForward_data();
     void requestBringsWindowForward();
     void secondProgramTouchesNoStore();
@@ -159,6 +163,65 @@ void tst_singleInstance::socketIsTheUsersOwn()
     QCOMPARE(socket.permissions() & others, QFile::Permissions());
 }
 
+void tst_singleInstance::squattersFoolNoOne_data()
+{
+    QTest::addColumn<QString>("squat");
+    QTest::newRow("the old name in the shared temporary folder") << "old name";
+    QTest::newRow("the socket's folder left open to all") << "open folder";
+}
+
+void tst_singleInstance::squattersFoolNoOne()
+{
+    QFETCH(QString, squat);
+    temporaryHome home;
+    const QString folder = localStore::folderPath();
+    QVERIFY(QDir().mkpath(folder));
+    // Another user's file stays where it is, whatever this one does; a folder
+    // stands in for it, as it can be neither removed as a socket nor listened on.
+    const QString oldName = QDir::tempPath() + QStringLiteral("/kestro-")
+        + QString::fromLatin1(
+            QCryptographicHash::hash(QFileInfo(folder).canonicalFilePath().toUtf8(), QCryptographicHash::Sha256)
+                .toHex()
+                .left(24));
+    const QString run = folder + QStringLiteral("/run");
+    if (squat == QLatin1String("old name")) {
+        QVERIFY(QDir().mkpath(oldName));
+    } else {
+        QVERIFY(QDir().mkpath(run));
+        QVERIFY(QFile::setPermissions(run, QFile::Permissions(0x7777)));
+    }
+
+    singleInstance first(folder);
+    QVERIFY(first.claim());
+    QSignalSpy shown(&first, &singleInstance::showRequested);
+    const QFileInfo socketFolder(QFileInfo(first.socketPath()).absolutePath());
+    QCOMPARE(socketFolder.absoluteFilePath(), QFileInfo(run).absoluteFilePath());
+    QCOMPARE(socketFolder.ownerId(), QFileInfo(home.path()).ownerId());
+    QCOMPARE(socketFolder.permissions() & QFile::Permissions(0x0077), QFile::Permissions());
+    QVERIFY(socketFolder.permissions().testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const laterStart second = startAgain(folder);
+    QVERIFY(!second.claimed);
+    QVERIFY(second.answered);
+    QCOMPARE(shown.count(), 1);
+    QDir(oldName).removeRecursively();
+}
+
+void tst_singleInstance::linkedSocketFolderIsRefused()
+{
+    temporaryHome home;
+    const QString folder = localStore::folderPath();
+    QVERIFY(QDir().mkpath(folder));
+    const QString elsewhere = home.path() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QFile::link(elsewhere, folder + QStringLiteral("/run")));
+    singleInstance first(folder);
+    // The lock still keeps later starts out; only the socket is given up.
+    QVERIFY(first.claim());
+    QCOMPARE(first.socketPath(), QString());
+    QCOMPARE(entries(elsewhere), QStringList());
+}
+
 void tst_singleInstance::requestBringsWindowForward_data()
 {
     QTest::addColumn<bool>("minimised");
@@ -199,8 +262,8 @@ void tst_singleInstance::secondProgramTouchesNoStore()
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(shown.count(), 1);
     QVERIFY2(output.contains("asked to show"), output.constData());
-    // Only the first start's lock is in the folder: no database, no copy.
-    QCOMPARE(entries(localStore::folderPath()), QStringList { QStringLiteral("kestro.lock") });
+    // Only the first start's lock and its socket's folder: no database, no copy.
+    QCOMPARE(entries(localStore::folderPath()), (QStringList { QStringLiteral("kestro.lock"), QStringLiteral("run") }));
 }
 
 void tst_singleInstance::twoProgramsAndACrash()

@@ -1,5 +1,9 @@
 #include "announcements.h"
 
+#include <QTimeZone>
+
+#include "store/showNames.h"
+
 namespace announcements {
 
 span tickSpan(const QDateTime &now, int delayMinutes, bool before)
@@ -18,10 +22,35 @@ message compose(const QVector<localStore::dueEpisode> &rows, bool before, const 
     const QString verb = before ? QStringLiteral("] airs on ") : QStringLiteral("] finished airing on ");
     for (const localStore::dueEpisode &row : rows) {
         const QTime at = before ? row.airFrom : row.airTo;
-        m.lines << row.name + QStringLiteral(" [") + row.no + verb + row.network + QStringLiteral(" at ")
-                + at.toString(timeFormat);
+        m.lines << showNames::shown(row.name) + QStringLiteral(" [") + showNames::shown(row.no) + verb
+                + showNames::shown(row.network) + QStringLiteral(" at ") + at.toString(timeFormat);
         m.rowIds << row.rowId;
     }
+    return m;
+}
+
+span ticker::next(const QDateTime &now, int delayMinutes, bool before)
+{
+    span own = tickSpan(now, delayMinutes, before);
+    if (previous && previous->before == before) {
+        // Wall-clock arithmetic on the text, as the statement compares it.
+        const QDateTime wall(storedForms::parseDate(previous->to.left(10)),
+            storedForms::parseTime(previous->to.mid(11)), QTimeZone::utc());
+        const QString afterPrevious = storedForms::momentText(wall.addSecs(1));
+        // A clock set back leaves the tick its own span.
+        if (afterPrevious < own.from)
+            own.from = afterPrevious;
+    }
+    previous = covered { own.to, before };
+    return own;
+}
+
+message ticker::announce(
+    QSqlDatabase db, const QDateTime &now, int delayMinutes, bool before, const QString &timeFormat)
+{
+    const span covered = next(now, delayMinutes, before);
+    message m = compose(localStore::dueEpisodes(db, before, covered.from, covered.to), before, timeFormat);
+    localStore::markAnnounced(db, m.rowIds);
     return m;
 }
 

@@ -1,18 +1,20 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <optional>
 
 #include "store/localStore.h"
 
 // What the minute tick announces: which start or end times a tick covers, and
-// the message lines for the episodes found in that span. No widgets, no store.
+// the message lines for the episodes found in that span. No widgets.
 namespace announcements {
 
 // Both limits included, as "yyyy-MM-dd hh:mm:ss" local time, compared as text
-// with "date || ' ' || airFrom" (before) or "... airTo" (after).
+// with the start (before) or the end (after) of an episode.
 struct span
 {
     QString from;
@@ -31,5 +33,28 @@ struct message
     QVariantList rowIds;
 };
 message compose(const QVector<localStore::dueEpisode> &rows, bool before, const QString &timeFormat);
+
+// Follows the ticks of one run. A tick's span reaches back to just after the
+// previous tick's, so a moment that falls between two ticks (a delay of 0, a
+// tick that came late) is still covered, once.
+class ticker
+{
+public:
+    span next(const QDateTime &now, int delayMinutes, bool before);
+    // Notifications were off: what passed meanwhile is not announced later.
+    void forget() { previous.reset(); }
+
+    // Announces what falls in the next tick's span on `db` (dbLock held) and
+    // marks it, whether or not the desktop can show it: once is enough.
+    message announce(QSqlDatabase db, const QDateTime &now, int delayMinutes, bool before, const QString &timeFormat);
+
+private:
+    struct covered
+    {
+        QString to;
+        bool before = true;
+    };
+    std::optional<covered> previous;
+};
 
 } // namespace announcements

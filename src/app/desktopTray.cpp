@@ -2,9 +2,11 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QMenu>
 #include <QMutexLocker>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/appIcon.h"
@@ -16,18 +18,6 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
 
-// Servers that read markup would take a show's "&" or "<" as markup.
-bool serviceReadsMarkup()
-{
-    static const bool markup = [] {
-        const QDBusMessage ask
-            = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetCapabilities"));
-        const QDBusReply<QStringList> reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 2000);
-        return reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
-    }();
-    return markup;
-}
-
 } // namespace
 
 desktopTray::desktopTray(localStore &store, QWidget *window)
@@ -36,9 +26,16 @@ desktopTray::desktopTray(localStore &store, QWidget *window)
     , trayMenu(new QMenu(window))
     , store(store)
     , window(window)
+    , bus(QDBusConnection::sessionBus())
 {
     trayIcon->setContextMenu(trayMenu);
     trayIcon->setVisible(true);
+    placeTimer = new QTimer(this);
+    placeTimer->setInterval(placeWaitMs);
+    connect(placeTimer, &QTimer::timeout, this, [this] {
+        ++placeWaits;
+        showBalloons();
+    });
 }
 
 bool desktopTray::available()
@@ -93,12 +90,79 @@ desktopTray::route desktopTray::notify(const QString &title, const QString &text
     ++notificationCount;
     lastText = text;
     if (available() && QSystemTrayIcon::supportsMessages()) {
-        trayIcon->showMessage(title, text, QSystemTrayIcon::Information, 0);
+        balloons.append({ title, text });
+        showBalloons();
         return lastRoute = route::balloon;
     }
-    QDBusMessage message = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
-    message << QStringLiteral("Kestro") << uint(0) << QStringLiteral("kestro") << title
-            << (serviceReadsMarkup() ? text.toHtmlEscaped() : text) << QStringList() << QVariantMap() << int(-1);
-    QDBusConnection::sessionBus().call(message, QDBus::NoBlock);
+    pending.append({ title, text });
+    if (readsMarkup)
+        sendPending();
+    else
+        askCapabilities();
     return lastRoute = route::service;
+}
+
+bool desktopTray::iconInPlace() const
+{
+    // Until the tray takes it in, the icon is a window of its own at the
+    // screen's origin.
+    const QRect place = trayIcon->geometry();
+    return place.isValid() && place.topLeft() != QPoint(0, 0);
+}
+
+void desktopTray::showBalloons()
+{
+    // A balloon shown before the tray has embedded the icon points at the
+    // screen's corner: wait for the icon's place, a few seconds at most.
+    if (!iconInPlace() && placeWaits < maxPlaceWaits) {
+        if (!placeTimer->isActive())
+            placeTimer->start();
+        return;
+    }
+    placeTimer->stop();
+    placeWaits = 0;
+    for (const notification &n : std::as_const(balloons)) {
+        trayIcon->showMessage(n.title, n.text, QSystemTrayIcon::Information, 0);
+        ++balloonsShown;
+    }
+    balloons.clear();
+}
+
+void desktopTray::useBus(const QDBusConnection &connection)
+{
+    bus = connection;
+    readsMarkup.reset();
+}
+
+void desktopTray::askCapabilities()
+{
+    if (asking)
+        return;
+    asking = true;
+    // Asked without waiting: a service that is slow to start, or never
+    // answers, must not hold up the window.
+    const QDBusMessage ask = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetCapabilities"));
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        asking = false;
+        const QDBusPendingReply<QStringList> reply = *call;
+        // No answer is asked again with the next notification.
+        if (reply.isValid())
+            readsMarkup = reply.value().contains(QStringLiteral("body-markup"));
+        sendPending();
+    });
+}
+
+void desktopTray::sendPending()
+{
+    // Servers that read markup would take a show's "&" or "<" as markup.
+    const bool escape = readsMarkup.value_or(false);
+    for (const notification &n : std::as_const(pending)) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
+        message << QStringLiteral("Kestro") << uint(0) << QStringLiteral("kestro") << n.title
+                << (escape ? n.text.toHtmlEscaped() : n.text) << QStringList() << QVariantMap() << int(-1);
+        bus.send(message);
+    }
+    pending.clear();
 }

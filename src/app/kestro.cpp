@@ -700,19 +700,16 @@ void kestro::populateTrayMenu()
 void kestro::timerMinute()
 {
     if (prefs.notifyEnable) {
-        const announcements::span span
-            = announcements::tickSpan(QDateTime::currentDateTime(), prefs.notifyDelay, prefs.notifyBefore);
         announcements::message message;
         {
             QMutexLocker lock(&data->dbLock);
-            const QSqlDatabase db = data->database();
-            message = announcements::compose(localStore::dueEpisodes(db, prefs.notifyBefore, span.from, span.to),
+            message = ticks.announce(data->database(), QDateTime::currentDateTime(), prefs.notifyDelay,
                 prefs.notifyBefore, prefs.timeFormat);
-            // Marked whether or not the desktop can show it: once is enough.
-            localStore::markAnnounced(db, message.rowIds);
         }
         if (!message.lines.isEmpty())
             ui.tray->notify(QStringLiteral("Kestro"), message.lines.join(QLatin1Char('\n')));
+    } else {
+        ticks.forget();
     }
     if (prefs.autoUpdate)
         data->recacheAll(true, true);

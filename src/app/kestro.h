@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 
+#include "app/announcements.h"
 #include "schedule/scheduleRows.h"
 #include "store/userPreferences.h"
 
@@ -201,6 +202,8 @@ private:
 
     windowParts ui;
     double seasonOffset = 0;
+    // The minute tick's spans so far.
+    announcements::ticker ticks;
 
     // Preferences, loaded by readPreferences()
     userPreferences prefs = userPreferences::defaults();

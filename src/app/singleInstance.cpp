@@ -3,13 +3,18 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +26,21 @@ QString absoluteFolder(const QString &folder)
     const QFileInfo info(folder);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+// A socket's path must fit the address of a local socket (108 bytes with its end).
+constexpr qsizetype longestSocketPath = 100;
+
+// `path` as a folder only this user can enter: made if missing, closed to
+// others if it was open, refused when it is someone else's or not a folder.
+bool privateFolder(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    ::mkdir(native.constData(), 0700);
+    struct stat info;
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    return (info.st_mode & 0777) == 0700 || ::chmod(native.constData(), 0700) == 0;
 }
 
 } // namespace
@@ -44,9 +64,20 @@ QString singleInstance::lockPath() const
 
 QString singleInstance::serverName(const QString &folder)
 {
+    // Never in a folder others may write to, as the shared temporary folder:
+    // whoever made the name first there would answer for this start.
+    QDir().mkpath(folder);
+    const QString own = absoluteFolder(folder) + QStringLiteral("/run");
+    if (QFile::encodeName(own).size() + 14 <= longestSocketPath)
+        return privateFolder(own) ? own + QStringLiteral("/kestro.socket") : QString();
+    // A data folder too deep for a socket: the user's runtime folder, which
+    // Qt makes and keeps private, with a name for this data folder.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     const QByteArray digest
         = QCryptographicHash::hash(absoluteFolder(folder).toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("kestro-") + QString::fromLatin1(digest.left(24));
+    if (runtime.isEmpty() || !privateFolder(runtime))
+        return QString();
+    return runtime + QStringLiteral("/kestro-") + QString::fromLatin1(digest.left(24));
 }
 
 QString singleInstance::socketPath() const
@@ -83,6 +114,10 @@ bool singleInstance::listen()
     server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     const QString name = serverName(folder);
+    if (name.isEmpty()) {
+        qWarning("Kestro has no private folder for its socket in %s.", qPrintable(folder));
+        return true;
+    }
     // A socket file left by a start that died is in the way; whoever holds the
     // lock, or found nobody answering, may clear it.
     if (!server->listen(name)) {

@@ -9,7 +9,7 @@ class QLocalServer;
 class QLocalSocket;
 
 // One Kestro per data folder. The first start holds a lock file in the folder
-// and listens on a local socket named after the folder; a later start finds the
+// and listens on a local socket in a private folder inside it; a later start finds the
 // lock, asks the first through the socket to show its window and ends without
 // touching the store, so two starts never fetch and store the same shows.
 class singleInstance : public QObject
@@ -29,8 +29,10 @@ public:
     bool askToShow(int timeoutMs = 5000);
 
     QString lockPath() const;
-    // The socket's name: derived from the folder's path, so starts for other
-    // homes and other users never meet.
+    // The socket's path, in a folder of the data folder that only this user
+    // may enter (made so if needed), so starts for other homes never meet and
+    // no other user can stand in for the first start. Empty when there is no
+    // such folder.
     static QString serverName(const QString &folder);
     // The socket's file while this start listens, else empty.
     QString socketPath() const;

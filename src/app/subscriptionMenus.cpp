@@ -12,6 +12,7 @@
 #include "dialogs/askUser.h"
 #include "dialogs/tzedit.h"
 #include "guide/guideUpdater.h"
+#include "store/showNames.h"
 
 subscriptionMenus::subscriptionMenus(guideUpdater &updater, QMenu *removeMenu, QMenu *timeZonesMenu, QWidget *window)
     : QObject(window)
@@ -40,7 +41,7 @@ void subscriptionMenus::populateRemoveMenu()
     QList<QAction *> entries;
     entries.reserve(names.size());
     for (const QString &name : std::as_const(names)) {
-        auto *entry = new QAction(menuText(name), removeMenu);
+        auto *entry = new QAction(menuText(showNames::shown(name)), removeMenu);
         entry->setData(name);
         connect(entry, &QAction::triggered, this, [this, entry] { confirmRemoval(entry); });
         entries << entry;
@@ -69,7 +70,7 @@ void subscriptionMenus::confirmRemoval(QAction *entry)
     }
 
     const QString name = entry->data().toString();
-    QString text = QStringLiteral("Remove \"") + name + QStringLiteral("\"?");
+    QString text = QStringLiteral("Remove \"") + showNames::shown(name) + QStringLiteral("\"?");
     // A name that looks like markup is shown as the text it is.
     if (Qt::mightBeRichText(text))
         text = Qt::convertFromPlainText(text);
@@ -95,7 +96,9 @@ void subscriptionMenus::populateTimeZonesMenu()
         countries = localStore::networkCountries(updater.database());
     }
     for (const QString &country : countries) {
-        QMenu *countryMenu = timeZonesMenu->addMenu(country);
+        QMenu *countryMenu = timeZonesMenu->addMenu(menuText(showNames::shown(country)));
+        // The title is for showing; the store knows the country by its code.
+        countryMenu->setProperty("country", country);
         connect(countryMenu, &QMenu::aboutToShow, this, [this, countryMenu] { populateCountryMenu(countryMenu); });
     }
 }
@@ -108,17 +111,18 @@ void subscriptionMenus::populateCountryMenu(QMenu *countryMenu)
         countryMenu->removeAction(entry);
         entry->deleteLater();
     }
+    const QString country = countryMenu->property("country").toString();
     QVector<localStore::networkZone> networks;
     {
         QMutexLocker lock(&updater.dbLock);
-        networks = localStore::countryNetworks(updater.database(), countryMenu->title());
+        networks = localStore::countryNetworks(updater.database(), country);
     }
     for (const localStore::networkZone &network : std::as_const(networks)) {
         const QString zone = tzedit::displayForm(network.zone);
-        QAction *entry
-            = countryMenu->addAction(menuText(network.name + QStringLiteral(" (") + zone + QStringLiteral(")")));
+        QAction *entry = countryMenu->addAction(
+            menuText(showNames::shown(network.name) + QStringLiteral(" (") + zone + QStringLiteral(")")));
         entry->setProperty("network", network.name);
-        entry->setProperty("country", countryMenu->title());
+        entry->setProperty("country", country);
         entry->setProperty("timezone", zone);
         connect(entry, &QAction::triggered, this, [this, entry] { editNetworkZone(entry); });
     }

@@ -3,13 +3,14 @@
 #include <QMutexLocker>
 
 #include "store/localStore.h"
+#include "store/showNames.h"
 #include "ui_subUpdater.h"
 
 namespace {
 
 QString updatingTitle(const QString &name)
 {
-    return QStringLiteral("Updating '") + name + QStringLiteral("'");
+    return QStringLiteral("Updating '") + showNames::shown(name) + QStringLiteral("'");
 }
 
 } // namespace
@@ -71,8 +72,8 @@ void subUpdater::updateStatus(int subId)
     // reports may count beyond total; keep the count ourselves.
     const int value = ++updatedCount;
     progressBar->setValue(value);
-    labelUpdated->setText(QStringLiteral("Updated '") + name + QStringLiteral("' (") + QString::number(value)
-        + QLatin1Char('/') + QString::number(total) + QLatin1Char(')'));
+    labelUpdated->setText(QStringLiteral("Updated '") + showNames::shown(name) + QStringLiteral("' (")
+        + QString::number(value) + QLatin1Char('/') + QString::number(total) + QLatin1Char(')'));
 
     showProgress();
 }
@@ -84,7 +85,7 @@ void subUpdater::updateFailed(int subId, const QString &reason)
     failed.insert(subId, reason);
     QStringList lines { QStringLiteral("Not updated:") };
     for (auto it = failed.cbegin(); it != failed.cend(); ++it)
-        lines << QStringLiteral("'") + remaining.value(it.key()) + QStringLiteral("': ") + it.value();
+        lines << QStringLiteral("'") + showNames::shown(remaining.value(it.key())) + QStringLiteral("': ") + it.value();
     labelFailed->setText(lines.join(QLatin1Char('\n')));
     labelFailed->show();
     showProgress();

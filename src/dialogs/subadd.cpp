@@ -13,6 +13,7 @@
 #include "guide/guideAddress.h"
 #include "guide/guideSource.h"
 #include "guide/guideUpdater.h"
+#include "store/showNames.h"
 #include "ui_subadd.h"
 
 namespace {
@@ -60,8 +61,9 @@ QString subadd::result::shown() const
     if (premiered > 0)
         parts << QString::number(premiered);
     if (!network.isEmpty())
-        parts << network;
-    return parts.isEmpty() ? title : title + QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+        parts << showNames::shown(network);
+    const QString name = showNames::shown(title);
+    return parts.isEmpty() ? name : name + QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 QString subadd::pageLabel(const QString &link)

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "store/showNames.h"
 #include "ui_tzedit.h"
 
 tzedit::tzedit(const QString &network, const QString &country, const QString &zone, QWidget *parent)
@@ -10,8 +11,8 @@ tzedit::tzedit(const QString &network, const QString &country, const QString &zo
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    ui->label->setText(QStringLiteral("Please select the time zone for '") + network + QStringLiteral("' (") + country
-        + QStringLiteral("):"));
+    ui->label->setText(QStringLiteral("Please select the time zone for '") + showNames::shown(network)
+        + QStringLiteral("' (") + showNames::shown(country) + QStringLiteral("):"));
     // After the dialog has accepted and closed.
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &tzedit::save);
 

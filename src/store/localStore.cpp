@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+#include "store/showNames.h"
+
 // The time the start of the program is given before the start copy is read
 // through, a wait that closing the store cuts short.
 class startGate
@@ -1021,7 +1023,8 @@ QStringList localStore::trayEpisodes(QSqlDatabase db, const QDate &day)
     q.exec();
     QStringList entries;
     while (q.next())
-        entries << q.value(0).toString() + QStringLiteral(" [") + q.value(1).toString() + QLatin1Char(']');
+        entries << ::showNames::shown(q.value(0).toString()) + QStringLiteral(" [")
+                + ::showNames::shown(q.value(1).toString()) + QLatin1Char(']');
     return entries;
 }
 
@@ -1035,7 +1038,9 @@ QVector<localStore::dueEpisode> localStore::dueEpisodes(
                   "owid = s.network_id                                                                                 "
                   "                   and e.announced = 'false' and e.converted='true' ")
         + (before ? QStringLiteral("and date || ' ' || airFrom between ? and ?")
-                  : QStringLiteral("and date || ' ' || airTo between ? and ?"))
+                  // An end before the start is on the next day.
+                  : QStringLiteral("and (case when airTo < airFrom then date(date, '+1 day') else date end) "
+                                   "|| ' ' || airTo between ? and ?"))
         + QStringLiteral(" order by e.date || ' ' || e.airFrom, n.name, su.name, e.no, e.rowid"));
     q.addBindValue(from);
     q.addBindValue(to);

@@ -199,7 +199,8 @@ public:
     // order of start, network, name, number.
     static QStringList trayEpisodes(QSqlDatabase db, const QDate &day);
     // Converted episodes not yet announced whose start (`before`) or end lies
-    // between the two "yyyy-MM-dd hh:mm:ss" limits, both included.
+    // between the two "yyyy-MM-dd hh:mm:ss" limits, both included. An end
+    // earlier in the day than the start is on the day after the start.
     struct dueEpisode
     {
         qint64 rowId = 0;
