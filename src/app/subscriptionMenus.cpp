@@ -2,34 +2,20 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFutureWatcher>
 #include <QLocale>
 #include <QMenu>
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <QTextDocument>
-#include <QtConcurrent>
 
 #include "app/menuText.h"
 #include "app/subscriptionFile.h"
 #include "dialogs/askUser.h"
+#include "dialogs/offThread.h"
 #include "dialogs/tzedit.h"
 #include "guide/guideUpdater.h"
 
 namespace {
-
-// Runs `task` on the global pool and hands its value to `done` on the GUI
-// thread, unless `owner` is gone by then.
-template<typename Task, typename Done> void runOffThread(QObject *owner, Task task, Done done)
-{
-    using value = decltype(task());
-    auto *watcher = new QFutureWatcher<value>(owner);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [watcher, done] {
-        watcher->deleteLater();
-        done(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(task)));
-}
 
 QString counted(qint64 count, const QString &one, const QString &many)
 {
