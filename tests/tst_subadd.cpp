@@ -20,7 +20,9 @@
 #include "dialogs/subUpdater.h"
 #include "dialogs/subadd.h"
 #include "guide/guideUpdater.h"
+#include "guide/tvmazeSource.h"
 #include "guideServer.h"
+#include "store/showNames.h"
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -62,6 +64,11 @@ private slots:
     void personLinksNeverAppear();
     void linkLabel();
     void pageTextStaysText();
+    void searchTextIsNoLongerThanAName();
+    void implausibleTitlesAreNotOffered();
+    void longAnswerIsCut_data();
+    void longAnswerIsCut();
+    void answerIsReadOffTheGuiThread();
     void subscribedShowShowsAdded();
     void searchTextIsOnlyTheQueryValue_data();
     void searchTextIsOnlyTheQueryValue();
@@ -292,11 +299,13 @@ void tst_subadd::pageWithoutResultsKeepsList()
 
     subadd *dialog = openDialog();
     QSignalSpy finished(dialog->manager, &QNetworkAccessManager::finished);
+    QSignalSpy read(dialog, &subadd::searchRead);
     type(dialog, u"Alpha"_s);
     QTRY_COMPARE(titlesOf(dialog), QStringList { u"Alpha Show"_s });
     dialog->listShows->setCurrentIndex(dialog->results->index(0, 0));
     type(dialog, u"x"_s);
     QTRY_COMPARE(finished.size(), 6);
+    QTRY_COMPARE(read.size(), 2);
     QCOMPARE(titlesOf(dialog), QStringList { u"Alpha Show"_s });
     QCOMPARE(dialog->listShows->currentIndex().row(), 0);
     QVERIFY(dialog->buttonAdd->isEnabled());
@@ -385,6 +394,83 @@ void tst_subadd::pageTextStaysText()
     QCOMPARE(label.count(u"'"_s), 2);
     QCOMPARE(label.count(u"<a "_s), 1);
     QVERIFY(label.startsWith(u"<a href='"_s + server->base() + u"x/"_s));
+}
+
+void tst_subadd::searchTextIsNoLongerThanAName()
+{
+    const QString longest(showNames::maxLength, u'x');
+    serveSearch(longest, { { u"shows/x"_s, u"X"_s } });
+    subadd *dialog = openDialog();
+    type(dialog, QString(300, u'x'));
+    QCOMPARE(dialog->editSearch->text(), longest);
+    QTRY_COMPARE(titlesOf(dialog), QStringList { u"X"_s });
+    QCOMPARE(server->hits(searchTarget(longest)), 1);
+}
+
+void tst_subadd::implausibleTitlesAreNotOffered()
+{
+    const QString longest(showNames::maxLength, u'L');
+    serveSearch(u"Alpha"_s,
+        { { u"shows/control"_s, u"Alpha\u0007Bell"_s }, { u"shows/alpha"_s, u"Alpha Show"_s },
+            { u"shows/too-long"_s, longest + u"L"_s }, { u"shows/longest"_s, longest },
+            { u"shows/nul"_s, u"Alpha"_s + QChar(0) + u"Zero"_s } });
+    subadd *dialog = openDialog();
+    QSignalSpy read(dialog, &subadd::searchRead);
+    type(dialog, u"Alpha"_s);
+    QTRY_COMPARE(read.size(), 1);
+    QCOMPARE(titlesOf(dialog), (QStringList { u"Alpha Show"_s, longest }));
+}
+
+void tst_subadd::longAnswerIsCut_data()
+{
+    QTest::addColumn<bool>("tvmaze");
+    QTest::newRow("guide site") << false;
+    QTest::newRow("TVmaze") << true;
+}
+
+void tst_subadd::longAnswerIsCut()
+{
+    QFETCH(bool, tvmaze);
+    const int count = 5000;
+    if (tvmaze) {
+        tvmazeSource::spacingMs = 0;
+        server->useForTvmaze();
+        guideServer::chooseSource(u"tvmaze"_s);
+        QByteArray json = "[";
+        for (int n = 0; n < count; ++n)
+            json += (n ? "," : "") + QByteArray(R"({"score":1,"show":{"id":)") + QByteArray::number(n + 1)
+                + R"(,"name":"Show )" + QByteArray::number(n) + R"("}})";
+        server->json(u"/search/shows?q=Show"_s, json + "]");
+    } else {
+        QList<QPair<QString, QString>> many;
+        for (int n = 0; n < count; ++n)
+            many << qMakePair(u"shows/%1"_s.arg(n), u"Show %1"_s.arg(n));
+        serveSearch(u"Show"_s, many);
+    }
+    subadd *dialog = openDialog();
+    type(dialog, u"Show"_s);
+    QTRY_COMPARE(dialog->results->rowCount(), subadd::maxResults);
+    QCOMPARE(titlesOf(dialog).first(), u"Show 0"_s);
+    QCOMPARE(titlesOf(dialog).last(), u"Show %1"_s.arg(subadd::maxResults - 1));
+    tvmazeSource::spacingMs = 500;
+}
+
+void tst_subadd::answerIsReadOffTheGuiThread()
+{
+    serveSearch(u"Alpha"_s, { { u"shows/alpha"_s, u"Alpha Show"_s } });
+    subadd *dialog = openDialog();
+    QSignalSpy read(dialog, &subadd::searchRead);
+    // Connected after the dialog's own slot, so it hears of the reply once
+    // the dialog has taken it.
+    int rowsWhenTaken = -1;
+    connect(dialog->manager, &QNetworkAccessManager::finished, this,
+        [&rowsWhenTaken, dialog] { rowsWhenTaken = dialog->results->rowCount(); });
+    type(dialog, u"Alpha"_s);
+    QTRY_COMPARE(read.size(), 1);
+    // The page was read by a pool thread; the list filled only after the
+    // event loop went on.
+    QCOMPARE(rowsWhenTaken, 0);
+    QCOMPARE(titlesOf(dialog), QStringList { u"Alpha Show"_s });
 }
 
 void tst_subadd::subscribedShowShowsAdded()

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTextDocument>
 #include <QThreadPool>
@@ -16,6 +18,7 @@
 
 #include "app/kestro.h"
 #include "app/subscriptionFile.h"
+#include "app/subscriptionMenus.h"
 #include "dialogs/askUser.h"
 #include "dialogs/subUpdater.h"
 #include "guide/guideUpdater.h"
@@ -46,6 +49,17 @@ const char *const fixture[] = {
 
 const QString clearTitle = u"Clear Subscriptions"_s;
 const QString clearText = u"Remove <u>All</u> subscriptions?"_s;
+const QString importTitle = u"Import (merge) Subscriptions File"_s;
+const QString exportTitle = u"Export Subscriptions File"_s;
+
+// "Show 0" to "Show <count - 1>", one a line.
+QByteArray numberedNames(int count)
+{
+    QByteArray text;
+    for (int n = 0; n < count; ++n)
+        text += "Show " + QByteArray::number(n) + '\n';
+    return text;
+}
 
 } // namespace
 
@@ -71,8 +85,16 @@ private slots:
     void defaultExportPath();
     void exportWritesSortedNames_data();
     void exportWritesSortedNames();
+    void exportFailureIsTold_data();
+    void exportFailureIsTold();
+    void importFolder_data();
+    void importFolder();
     void importMerges_data();
     void importMerges();
+    void importLeavesTheGuiThread();
+    void importAsksBeforeMany_data();
+    void importAsksBeforeMany();
+    void randomBytesAddNothing();
     void exportThenImportAddsNothing();
     void importThatEndsEarly_data();
     void importThatEndsEarly();
@@ -87,10 +109,14 @@ private:
     QStringList names() { return rows(u"select name from subscription order by name"_s); }
     bool cycleShown();
     void writeFile(const QString &path, const QByteArray &bytes);
+    // Import as the user starts it, waited for to its end.
+    void importFile();
 
     std::unique_ptr<temporaryHome> home;
     std::unique_ptr<kestro> window;
     QStringList questions;
+    // "information|title|text" or "warning|title|text" of every message shown.
+    QStringList messages;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     QStringList fileDialogs;
     QString fileAnswer;
@@ -108,12 +134,16 @@ void tst_subscriptions::init()
 {
     home = std::make_unique<temporaryHome>();
     questions.clear();
+    messages.clear();
     fileDialogs.clear();
     fileAnswer.clear();
     answer = QMessageBox::Yes;
     askUser::setQuestionHandler([this](QWidget *, const QString &title, const QString &text) {
         questions << title + u"|"_s + text;
         return answer;
+    });
+    askUser::setMessageHandler([this](QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text) {
+        messages << (icon == QMessageBox::Warning ? u"warning|"_s : u"information|"_s) + title + u"|"_s + text;
     });
 }
 
@@ -160,6 +190,13 @@ QStringList tst_subscriptions::storeDump()
     for (const char *table : { "subscription", "show", "network", "episode", "settings" })
         dump << rows(u"select '%1', * from %1 order by rowid"_s.arg(QLatin1String(table)));
     return dump;
+}
+
+void tst_subscriptions::importFile()
+{
+    QSignalSpy ended(window->findChild<subscriptionMenus *>(), &subscriptionMenus::importEnded);
+    window->restoreSub();
+    QTRY_COMPARE(ended.count(), 1);
 }
 
 bool tst_subscriptions::cycleShown()
@@ -402,36 +439,100 @@ void tst_subscriptions::exportWritesSortedNames()
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()), u"Aardvark\nAlpha\nBeta\nGamma\nΩmega & Co"_s);
+    QVERIFY(messages.isEmpty());
+}
+
+void tst_subscriptions::exportFailureIsTold_data()
+{
+    QTest::addColumn<QString>("target");
+    // Both hold for root too, who may write anywhere else.
+    QTest::newRow("inside a regular file") << u"/plain/out.txt"_s;
+    QTest::newRow("in a folder that is not there") << u"/missing/out.txt"_s;
+}
+
+void tst_subscriptions::exportFailureIsTold()
+{
+    QFETCH(QString, target);
+    openWindow();
+    writeFile(home->path() + u"/plain"_s, "not a folder");
+    fileAnswer = QDir::toNativeSeparators(home->path() + target);
+
+    window->backupSub();
+    QCOMPARE(messages.size(), 1);
+    const QString prefix
+        = u"warning|"_s + exportTitle + u"|The subscriptions could not be written to "_s + fileAnswer + u": "_s;
+    QVERIFY2(messages.first().startsWith(prefix), qPrintable(messages.first()));
+    // The reason the system gave follows.
+    QVERIFY(messages.first().size() > prefix.size());
+    QVERIFY(!QFile::exists(fileAnswer));
+}
+
+void tst_subscriptions::importFolder_data()
+{
+    QTest::addColumn<bool>("desktop");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("Desktop folder") << true << u"/Desktop"_s;
+    // Not home plus a "Desktop" the dialog would type in as the file name.
+    QTest::newRow("no Desktop folder") << false << QString();
+}
+
+void tst_subscriptions::importFolder()
+{
+    QFETCH(bool, desktop);
+    QFETCH(QString, folder);
+    if (desktop)
+        QVERIFY(QDir(home->path()).mkdir(u"Desktop"_s));
+    openWindow();
+    window->restoreSub();
+    QCOMPARE(fileDialogs,
+        QStringList {
+            importTitle + u"|"_s + QDir::toNativeSeparators(home->path() + folder) + u"|Text Files (*.txt)"_s });
 }
 
 void tst_subscriptions::importMerges_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QString>("message");
+    const QString two = u"information|"_s + importTitle + u"|Added 2 subscriptions."_s;
+    const QString oneSkipped = u"\nSkipped 1 line that held no show name."_s;
     QTest::newRow("CR LF, a name twice, a blank line")
-        << QByteArray("Delta\r\nEpsilon\r\n\r\nDelta\r\nAlpha\r\n") << QStringList { u"Delta"_s, u"Epsilon"_s };
+        << QByteArray("Delta\r\nEpsilon\r\n\r\nDelta\r\nAlpha\r\n") << QStringList { u"Delta"_s, u"Epsilon"_s } << two;
     QTest::newRow("LF, no final break, UTF-8")
-        << QString(u"Zeta\nΩmega & Co"_s).toUtf8() << QStringList { u"Zeta"_s, u"Ωmega & Co"_s };
-    QTest::newRow("a NUL byte ends its line")
-        << QByteArray("Eta\0junk\nTheta\n", 15) << QStringList { u"Eta"_s, u"Theta"_s };
-    QTest::newRow("blanks are kept, case matters")
-        << QByteArray(" Alpha\nalpha\n \n") << QStringList { u" "_s, u" Alpha"_s, u"alpha"_s };
-    QTest::newRow("only line ends") << QByteArray("\r\n\n\r\n") << QStringList();
+        << QString(u"Zeta\nΩmega & Co"_s).toUtf8() << QStringList { u"Zeta"_s, u"Ωmega & Co"_s } << two;
+    QTest::newRow("a NUL byte: no text file") << QByteArray("Eta\0junk\nTheta\n",
+        15) << QStringList() << u"warning|"_s + importTitle + u"|%1 is not a text file; no subscription was added."_s;
+    QTest::newRow("blanks are kept, a blank line is no name, case matters")
+        << QByteArray(" Alpha\nalpha\n \n") << QStringList { u" Alpha"_s, u"alpha"_s } << two + oneSkipped;
+    QTest::newRow("only line ends") << QByteArray("\r\n\n\r\n") << QStringList()
+                                    << u"information|"_s + importTitle + u"|Added 0 subscriptions."_s;
+    QTest::newRow("control characters") << QByteArray("Tab\there\nIota\nBell\a\nMu\rNu\n") << QStringList { u"Iota"_s }
+                                        << u"information|"_s + importTitle
+            + u"|Added 1 subscription.\nSkipped 3 lines that held no show name."_s;
+    QTest::newRow("invalid UTF-8") << QByteArray("Caf\xe9\nKappa\n\xed\xa0\x80\nLambda") // a lone surrogate
+                                   << QStringList { u"Kappa"_s, u"Lambda"_s }
+                                   << two + u"\nSkipped 2 lines that held no show name."_s;
+    const QString longest(showNames::maxLength, QChar(0xe9));
+    QTest::newRow("the longest name, and one longer")
+        << longest.toUtf8() + '\n' + QByteArray(showNames::maxLength + 1, 'y') + "\nOmicron\n"
+        << QStringList { u"Omicron"_s, longest } << two + oneSkipped;
+    QTest::newRow("a line of a megabyte")
+        << QByteArray(1 << 20, 'z') + "\r\nPi\r\nRho" << QStringList { u"Pi"_s, u"Rho"_s } << two + oneSkipped;
 }
 
 void tst_subscriptions::importMerges()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, added);
+    QFETCH(QString, message);
     openWindow();
     const QString source = home->path() + u"/list.txt"_s;
     writeFile(source, bytes);
     fileAnswer = source;
 
-    window->restoreSub();
+    importFile();
     QCOMPARE(fileDialogs,
-        QStringList { u"Import (merge) Subscriptions File|"_s + QDir::toNativeSeparators(home->path() + u"/Desktop"_s)
-            + u"|Text Files (*.txt)"_s });
+        QStringList { importTitle + u"|"_s + QDir::toNativeSeparators(home->path()) + u"|Text Files (*.txt)"_s });
     QStringList expected = QStringList { u"Alpha"_s, u"Beta"_s, u"Gamma"_s } + added;
     std::sort(expected.begin(), expected.end());
     QCOMPARE(names(), expected);
@@ -440,6 +541,87 @@ void tst_subscriptions::importMerges()
         QStringList { QString::number(added.size()) });
     QCOMPARE(cycleShown(), !added.isEmpty());
     QVERIFY(questions.isEmpty());
+    QCOMPARE(messages, QStringList { message.replace(u"%1"_s, QDir::toNativeSeparators(source)) });
+}
+
+void tst_subscriptions::importLeavesTheGuiThread()
+{
+    openWindow();
+    const QString source = home->path() + u"/list.txt"_s;
+    writeFile(source, numberedNames(500));
+    fileAnswer = source;
+    QSignalSpy ended(window->findChild<subscriptionMenus *>(), &subscriptionMenus::importEnded);
+
+    // The file is read and stored by pool threads; the window hears of it
+    // through its event loop, so nothing has happened yet when the menu's
+    // action returns.
+    window->restoreSub();
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(names().size(), 3);
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(names().size(), 503);
+}
+
+void tst_subscriptions::importAsksBeforeMany_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QMessageBox::StandardButton>("reply");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("added");
+    const QByteArray many = numberedNames(int(subscriptionMenus::askAbove));
+    QTest::newRow("2,000 new") << many << u"en_US"_s << QMessageBox::No << QString() << 2000;
+    QTest::newRow("2,001 new, No") << many + "One more" << u"en_US"_s << QMessageBox::No
+                                   << u"Add 2,001 subscriptions?"_s << 0;
+    QTest::newRow("2,001 new, Yes") << many + "One more" << u"en_US"_s << QMessageBox::Yes
+                                    << u"Add 2,001 subscriptions?"_s << 2001;
+    QTest::newRow("2,001 new, German grouping")
+        << many + "One more" << u"de_DE"_s << QMessageBox::No << u"Add 2.001 subscriptions?"_s << 0;
+    QTest::newRow("one of 2,001 subscribed already")
+        << many + "Alpha" << u"en_US"_s << QMessageBox::No << QString() << 2000;
+    QTest::newRow("one of 2,001 twice") << many + "Show 7" << u"en_US"_s << QMessageBox::No << QString() << 2000;
+    QTest::newRow("2,001 lines, one no name") << many + "\x01" << u"en_US"_s << QMessageBox::No << QString() << 2000;
+}
+
+void tst_subscriptions::importAsksBeforeMany()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, locale);
+    QFETCH(QMessageBox::StandardButton, reply);
+    QFETCH(QString, question);
+    QFETCH(int, added);
+    QLocale::setDefault(QLocale(locale));
+    const auto restoreLocale = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    openWindow();
+    const QString source = home->path() + u"/many.txt"_s;
+    writeFile(source, bytes);
+    fileAnswer = source;
+    answer = reply;
+
+    importFile();
+    QCOMPARE(questions, question.isEmpty() ? QStringList() : QStringList { importTitle + u"|"_s + question });
+    QCOMPARE(names().size(), 3 + added);
+    QCOMPARE(cycleShown(), added > 0);
+    // Told afterwards, unless the user said No.
+    QCOMPARE(messages.size(), added > 0 ? 1 : 0);
+}
+
+void tst_subscriptions::randomBytesAddNothing()
+{
+    openWindow();
+    QRandomGenerator random(20110307);
+    QByteArray bytes(300 * 1024, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    const QString source = home->path() + u"/noise.txt"_s;
+    writeFile(source, bytes);
+    fileAnswer = source;
+
+    importFile();
+    QCOMPARE(names(), (QStringList { u"Alpha"_s, u"Beta"_s, u"Gamma"_s }));
+    QVERIFY(!cycleShown());
+    QCOMPARE(messages,
+        QStringList { u"warning|"_s + importTitle + u"|"_s + QDir::toNativeSeparators(source)
+            + u" is not a text file; no subscription was added."_s });
 }
 
 void tst_subscriptions::exportThenImportAddsNothing()
@@ -449,8 +631,9 @@ void tst_subscriptions::exportThenImportAddsNothing()
     fileAnswer = path;
     window->backupSub();
     const QStringList before = storeDump();
-    window->restoreSub();
+    importFile();
     QCOMPARE(storeDump(), before);
+    QCOMPARE(messages, QStringList { u"information|"_s + importTitle + u"|Added 0 subscriptions."_s });
     // The cycle runs and, with nothing due, does nothing.
     QVERIFY(!cycleShown());
     QVERIFY(questions.isEmpty());
@@ -474,8 +657,12 @@ void tst_subscriptions::importThatEndsEarly()
     }
     const QStringList before = storeDump();
     fileAnswer = answer;
-    window->restoreSub();
+    if (answer.isEmpty())
+        window->restoreSub();
+    else
+        importFile();
     QCOMPARE(storeDump(), before);
+    QVERIFY(messages.isEmpty());
     // Ended before the update cycle: the stale subscriptions wait for it.
     QVERIFY(!cycleShown());
 }

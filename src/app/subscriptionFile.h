@@ -4,7 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
+
+#include "store/showNames.h"
+
 class QIODevice;
+class QMutex;
 
 // The plain-text list of subscription names that Export writes and Import
 // merges: UTF-8, one name per line.
@@ -13,13 +19,57 @@ namespace subscriptionFile {
 // "subscriptions-2010-3-7.txt" in the Desktop folder under `home`, or in
 // `home` itself when there is no Desktop folder; native separators.
 QString defaultExportPath(const QString &home, const QDate &today);
-// The folder the import dialog starts in.
+// The folder the import dialog starts in: Desktop under `home`, or `home`
+// itself when there is no Desktop folder.
 QString importFolder(const QString &home);
 
 // The names one per line, without a line break after the last.
 QString exportText(const QStringList &names);
-// The names of a file read in text mode: each line up to a NUL byte, its
-// line end removed. Empty lines name nothing and are left out.
-QStringList readNames(QIODevice &file);
+
+// The longest line that can still hold a name with its line end; a longer
+// line is skipped without being held whole.
+inline constexpr qsizetype maxLineBytes = 4 * showNames::maxLength + 2;
+
+struct reading
+{
+    qint64 skipped = 0; // lines that are no show name
+    // The file holds a NUL byte: it is no text, let alone a list of names.
+    // Reading stops there.
+    bool binary = false;
+};
+// Calls `take` with every line of `file` that is a plausible show name, in
+// file order, its "\n" or "\r\n" removed. Empty lines name nothing and are
+// passed over; every other line that is no name (too long, invalid UTF-8,
+// control characters) is skipped and counted. Reading ends early once `stop`
+// is set.
+reading forEachName(
+    QIODevice &file, const std::function<void(const QString &)> &take, const std::atomic<bool> *stop = nullptr);
+// The names of a small text file, as forEachName reads them; none when it is binary.
+QStringList readNames(QIODevice &file, qint64 *skipped = nullptr);
+
+// What a first reading of an import file found, before anything is stored.
+struct importCheck
+{
+    bool opened = false;
+    bool binary = false; // nothing of it is to be added
+    qint64 fresh = 0; // names neither subscribed nor earlier in the file
+    qint64 skipped = 0; // lines that are no show name
+};
+// Reads `path` and counts what it would add. Runs on a worker thread with a
+// connection of its own; the store is only read, under `dbLock`. Holds a few
+// bytes per name, never the names themselves.
+importCheck checkImport(const QString &path, QMutex &dbLock, const std::atomic<bool> &stop);
+
+struct importResult
+{
+    bool opened = false;
+    bool stored = false; // false when the store refused the names or reading was stopped
+    qint64 added = 0;
+    qint64 skipped = 0;
+};
+// Reads `path` again and adds its new names, in file order, in one
+// transaction. Runs on a worker thread with a connection of its own, holding
+// `dbLock` from the start of the transaction to its end.
+importResult mergeImport(const QString &path, QMutex &dbLock, const std::atomic<bool> &stop);
 
 } // namespace subscriptionFile

@@ -2,17 +2,28 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
+#include <QLocale>
 #include <QMenu>
 #include <QMutexLocker>
+#include <QSaveFile>
 #include <QTextDocument>
 
 #include "app/menuText.h"
 #include "app/subscriptionFile.h"
 #include "dialogs/askUser.h"
+#include "dialogs/offThread.h"
 #include "dialogs/tzedit.h"
 #include "guide/guideUpdater.h"
 #include "store/showNames.h"
+
+namespace {
+
+QString counted(qint64 count, const QString &one, const QString &many)
+{
+    return subscriptionMenus::grouped(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
+} // namespace
 
 subscriptionMenus::subscriptionMenus(guideUpdater &updater, QMenu *removeMenu, QMenu *timeZonesMenu, QWidget *window)
     : QObject(window)
@@ -143,36 +154,109 @@ void subscriptionMenus::editNetworkZone(const QObject *entry)
     });
 }
 
+QString subscriptionMenus::grouped(qint64 count)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(count);
+}
+
 void subscriptionMenus::exportSubscriptions()
 {
     const QString path = askUser::saveFileName(window, tr("Export Subscriptions File"),
         subscriptionFile::defaultExportPath(QDir::homePath(), QDate::currentDate()), tr("Text Files (*.txt)"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return;
     QStringList names;
     {
         QMutexLocker lock(&updater.dbLock);
         names = localStore::subscriptionNames(updater.database());
     }
-    file.write(subscriptionFile::exportText(names).toUtf8());
+    // Written beside the file and put in its place whole, or not at all.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        file.write(subscriptionFile::exportText(names).toUtf8());
+        if (file.commit())
+            return;
+    }
+    askUser::tell(window, QMessageBox::Warning, tr("Export Subscriptions File"),
+        tr("The subscriptions could not be written to %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
 void subscriptionMenus::importSubscriptions()
 {
+    // One at a time: a second file waits until the first is in.
+    if (importing)
+        return;
     const QString path = askUser::openFileName(window, tr("Import (merge) Subscriptions File"),
         subscriptionFile::importFolder(QDir::homePath()), tr("Text Files (*.txt)"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    importing = true;
+    // The data layer outlives every pool task: its owner waits for them first.
+    QMutex *dbLock = &updater.dbLock;
+    const std::atomic<bool> *stop = &updater.shuttingDown;
+    runOffThread(
+        this, [path, dbLock, stop] { return subscriptionFile::checkImport(path, *dbLock, *stop); },
+        [this, path](const subscriptionFile::importCheck &check) { importChecked(path, check); });
+}
+
+void subscriptionMenus::importChecked(const QString &path, const subscriptionFile::importCheck &check)
+{
+    if (!check.opened || updater.shuttingDown) {
+        endImport();
         return;
-    const QStringList names = subscriptionFile::readNames(file);
-    if (!names.isEmpty()) {
-        QMutexLocker lock(&updater.dbLock);
-        localStore::mergeSubscriptions(updater.database(), names);
     }
+    if (check.binary) {
+        askUser::tell(window, QMessageBox::Warning, tr("Import (merge) Subscriptions File"),
+            tr("%1 is not a text file; no subscription was added.").arg(QDir::toNativeSeparators(path)));
+        endImport();
+        return;
+    }
+    if (check.fresh > askAbove
+        && askUser::question(
+               window, tr("Import (merge) Subscriptions File"), tr("Add %1 subscriptions?").arg(grouped(check.fresh)))
+            != QMessageBox::Yes) {
+        endImport();
+        return;
+    }
+    if (check.fresh == 0) {
+        subscriptionFile::importResult none;
+        none.opened = none.stored = true;
+        none.skipped = check.skipped;
+        importMerged(none);
+        return;
+    }
+    QMutex *dbLock = &updater.dbLock;
+    const std::atomic<bool> *stop = &updater.shuttingDown;
+    runOffThread(
+        this, [path, dbLock, stop] { return subscriptionFile::mergeImport(path, *dbLock, *stop); },
+        [this](const subscriptionFile::importResult &result) { importMerged(result); });
+}
+
+void subscriptionMenus::importMerged(const subscriptionFile::importResult &result)
+{
+    if (updater.shuttingDown || !result.opened) {
+        endImport();
+        return;
+    }
+    const QString title = tr("Import (merge) Subscriptions File");
+    if (!result.stored) {
+        askUser::tell(window, QMessageBox::Warning, title, tr("No subscription was added: the store refused them."));
+        endImport();
+        return;
+    }
+    QString text = tr("Added %1.").arg(counted(result.added, tr("subscription"), tr("subscriptions")));
+    if (result.skipped > 0)
+        text += QLatin1Char('\n')
+            + tr("Skipped %1 that held no show name.").arg(counted(result.skipped, tr("line"), tr("lines")));
+    askUser::tell(window, QMessageBox::Information, title, text);
     updater.recacheAll(false, false);
+    endImport();
+}
+
+void subscriptionMenus::endImport()
+{
+    importing = false;
+    emit importEnded();
 }

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "app/subscriptionFile.h"
+
 class QAction;
 class QMenu;
 class QWidget;
@@ -27,13 +29,26 @@ public:
     // `entry` is a network's entry of a country submenu.
     void editNetworkZone(const QObject *entry);
     void exportSubscriptions();
+    // Reads and stores the file off the GUI thread; importEnded follows.
     void importSubscriptions();
+
+    // A file that would add more new names than this asks first.
+    static constexpr qint64 askAbove = 2000;
+    // `count` with the locale's group separator, whatever the locale's habit.
+    static QString grouped(qint64 count);
 
 signals:
     // A subscription went: `name`, or every one when `name` is empty.
     void subscriptionRemoved(const QString &name);
+    // An import ended, whatever became of it.
+    void importEnded();
 
 private:
+    void importChecked(const QString &path, const subscriptionFile::importCheck &check);
+    void importMerged(const subscriptionFile::importResult &result);
+    void endImport();
+
+    bool importing = false;
     guideUpdater &updater;
     QMenu *removeMenu;
     QMenu *timeZonesMenu;

@@ -9,6 +9,7 @@ std::optional<QMessageBox::StandardButton> nextAnswer;
 askUser::questionHandler handler;
 std::optional<QString> nextFileName;
 askUser::fileHandler fileDialogHandler;
+askUser::messageHandler messageReader;
 
 QString takeNextFileName()
 {
@@ -49,6 +50,18 @@ QString askUser::saveFileName(QWidget *parent, const QString &caption, const QSt
     return QFileDialog::getSaveFileName(parent, caption, path, filter);
 }
 
+void askUser::tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    if (messageReader) {
+        messageReader(parent, icon, title, text);
+        return;
+    }
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    // File names and the reasons the system gives are text, never markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 void askUser::setNextAnswer(QMessageBox::StandardButton answer)
 {
     nextAnswer = answer;
@@ -67,4 +80,9 @@ void askUser::setNextFileName(const QString &name)
 void askUser::setFileHandler(fileHandler handler)
 {
     fileDialogHandler = std::move(handler);
+}
+
+void askUser::setMessageHandler(messageHandler handler)
+{
+    messageReader = std::move(handler);
 }

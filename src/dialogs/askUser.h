@@ -15,6 +15,8 @@ public:
     static QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text);
     static QString openFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
     static QString saveFileName(QWidget *parent, const QString &caption, const QString &path, const QString &filter);
+    // A message the user reads and closes, shown as plain text.
+    static void tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text);
 
     // For tests: the answer to the next question only, or a handler that
     // answers every question until it is reset; the next file dialog's name
@@ -27,4 +29,7 @@ public:
     // see: the caption, the starting path and the filter.
     using fileHandler = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
     static void setFileHandler(fileHandler handler);
+    // Sees every message in place of the user until it is reset.
+    using messageHandler = std::function<void(QWidget *, QMessageBox::Icon, const QString &, const QString &)>;
+    static void setMessageHandler(messageHandler handler);
 };

@@ -10,6 +10,7 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
+#include "dialogs/offThread.h"
 #include "guide/guideAddress.h"
 #include "guide/guideSource.h"
 #include "guide/guideUpdater.h"
@@ -24,6 +25,9 @@ QString escaped(const QString &text)
     return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
 }
 
+// A network's name beside a title: enough for any real one.
+constexpr qsizetype networkLength = 60;
+
 } // namespace
 
 QVector<subadd::result> subadd::readResults(const guideSource &source, const QString &body)
@@ -32,8 +36,10 @@ QVector<subadd::result> subadd::readResults(const guideSource &source, const QSt
     QVector<result> found;
     for (const guidePages::searchResult &entry : source.readSearch(body)) {
         // Only a link that stays on the site may become a result or a label link.
+        if (found.size() == maxResults)
+            break;
         const QUrl url = source.showUrl(entry.key);
-        if (!url.isValid() || entry.title.isEmpty())
+        if (!url.isValid() || !showNames::plausible(entry.title))
             continue;
         const QString link = url.toString(QUrl::FullyEncoded);
         if (link.startsWith(person))
@@ -61,7 +67,7 @@ QString subadd::result::shown() const
     if (premiered > 0)
         parts << QString::number(premiered);
     if (!network.isEmpty())
-        parts << showNames::shown(network);
+        parts << showNames::shown(network, networkLength);
     const QString name = showNames::shown(title);
     return parts.isEmpty() ? name : name + QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
@@ -103,6 +109,8 @@ subadd::subadd(guideUpdater *data, QWidget *parent)
     ui->setupUi(this);
     editSearch = ui->editSearch;
     listShows = ui->listShows;
+    // Nothing longer can be a show's name.
+    editSearch->setMaxLength(int(showNames::maxLength));
     label = ui->label;
     buttonAdd = ui->buttonAdd;
     buttonClose = ui->buttonClose;
@@ -177,6 +185,7 @@ void subadd::searchSoon()
 void subadd::search()
 {
     abortSearch();
+    ++searchNumber;
     const QString text = editSearch->text();
     if (text.isEmpty() || !data) {
         clearResults();
@@ -190,7 +199,7 @@ void subadd::search()
 
 void subadd::searchProcess(QNetworkReply *reply)
 {
-    QString body;
+    QByteArray body;
     {
         QMutexLocker lock(&searchLock);
         if (reply != pendingSearch)
@@ -199,13 +208,29 @@ void subadd::searchProcess(QNetworkReply *reply)
         // A failed search reads as a page without results.
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() == QNetworkReply::NoError && status == 200)
-            body = QString::fromUtf8(reply->readAll());
+            body = reply->readAll();
     }
     reply->deleteLater();
     if (!data)
         return;
 
-    const QVector<result> found = readResults(data->source(), body);
+    // A long answer takes long to read: the dialog goes on meanwhile. The
+    // source lives as long as the data layer, which outlasts every pool task.
+    const guideSource *source = &data->source();
+    const int number = searchNumber;
+    runOffThread(
+        this, [source, body] { return readResults(*source, QString::fromUtf8(body)); },
+        [this, number](const QVector<result> &found) {
+            // Typing went on meanwhile: a newer search's answer is awaited.
+            if (number != searchNumber)
+                return;
+            showResults(found);
+            emit searchRead();
+        });
+}
+
+void subadd::showResults(const QVector<result> &found)
+{
     int same = 0;
     if (results->rowCount() == found.size()) {
         for (int row = 0; row < found.size(); ++row) {

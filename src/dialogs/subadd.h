@@ -32,6 +32,8 @@ public:
     // A result item holds [title, link] under this role, and the show's key
     // when the source remembers shows.
     static constexpr int resultRole = Qt::UserRole + 1;
+    // No one reads further down a list than this; a longer answer is cut.
+    static constexpr int maxResults = 100;
 
     struct result
     {
@@ -43,7 +45,8 @@ public:
         // The title with what tells namesakes apart.
         QString shown() const;
     };
-    // The results of a search page that lead to shows on the site itself, in page order.
+    // The results of a search page that lead to shows on the site itself and
+    // carry a plausible show name, in page order, at most maxResults.
     static QVector<result> readResults(const guideSource &source, const QString &body);
     // The label's rich text and tooltip for a result's link.
     static QString linkLabel(const QString &link);
@@ -71,7 +74,13 @@ public slots:
     void updateAdd(QModelIndex index);
     void add();
 
+signals:
+    // A search's answer was read and the list brought up to date with it.
+    void searchRead();
+
 private:
+    // Puts `found` in the list unless it shows the same titles already.
+    void showResults(const QVector<result> &found);
     void abortSearch();
     void clearResults();
     // Disables the button and empties the label.
@@ -80,6 +89,8 @@ private:
     Ui::subadd *ui;
     QPointer<guideUpdater> data;
     QNetworkReply *pendingSearch = nullptr;
+    // Raised by every search: an answer read for an earlier one is dropped.
+    int searchNumber = 0;
     QTimer *searchDelay = nullptr;
     QMutex searchLock;
 };

@@ -780,18 +780,25 @@ void localStore::mergeSubscriptions(QSqlDatabase db, const QStringList &names)
 {
     if (names.isEmpty())
         return;
-    const QVariantList values(names.cbegin(), names.cend());
     // One transaction: a file of thousands of names is one write, not thousands.
     db.transaction();
+    if (addNewSubscriptions(db, names))
+        db.commit();
+    else
+        db.rollback();
+}
+
+bool localStore::addNewSubscriptions(QSqlDatabase db, const QStringList &names)
+{
+    if (names.isEmpty())
+        return true;
+    const QVariantList values(names.cbegin(), names.cend());
     QSqlQuery q(db);
     q.prepare(QStringLiteral(
         "insert into subscription (name) select ? where not exists (select 1 from subscription where name = ?);"));
     q.addBindValue(values);
     q.addBindValue(values);
-    if (q.execBatch())
-        db.commit();
-    else
-        db.rollback();
+    return q.execBatch();
 }
 
 void localStore::recordCached(QSqlDatabase db, int subId, const QDateTime &when)

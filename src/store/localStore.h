@@ -136,6 +136,9 @@ public:
     // Adds the names not subscribed yet, in list order, in one transaction;
     // a name twice in `names` is added once.
     static void mergeSubscriptions(QSqlDatabase db, const QStringList &names);
+    // The same within a transaction the caller holds open; false when a
+    // statement failed.
+    static bool addNewSubscriptions(QSqlDatabase db, const QStringList &names);
     static void recordCached(QSqlDatabase db, int subId, const QDateTime &when);
     // Every subscription as never stored, so the next update fetches them all.
     static void markAllStale(QSqlDatabase db);
