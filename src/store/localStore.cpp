@@ -846,29 +846,46 @@ localStore::recordedShow localStore::recordShow(QSqlDatabase db, int subId, cons
 {
     recordedShow recorded;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("update network set name = ?, country = ? where name = ?"));
-    q.addBindValue(networkName);
-    q.addBindValue(country);
-    q.addBindValue(networkName);
-    q.exec();
+    // A show the guide gives neither a network nor a web channel stays on the
+    // network it had, so it keeps a row to be listed under; a new one gets a
+    // placeholder.
+    QString name = networkName;
+    bool known = false;
+    if (name.trimmed().isEmpty()) {
+        q.prepare(QStringLiteral("select network.name from show, network where show.network_id = network.rowid and "
+                                 "show.subscription_id = ? and network.name is not null and network.name != '' "
+                                 "limit 1"));
+        q.addBindValue(subId);
+        q.exec();
+        known = q.next();
+        name = known ? q.value(0).toString() : noNetwork();
+        q.finish();
+    }
+    if (!known) {
+        q.prepare(QStringLiteral("update network set name = ?, country = ? where name = ?"));
+        q.addBindValue(name);
+        q.addBindValue(country);
+        q.addBindValue(name);
+        q.exec();
+    }
     // A network that exists keeps its zone, which the user may have chosen.
-    if (q.numRowsAffected() < 1) {
+    if (!known && q.numRowsAffected() < 1) {
         if (!zone.isEmpty()) {
             q.prepare(QStringLiteral("insert into network (name,country,timezone) values (?,?,?)"));
-            q.addBindValue(networkName);
+            q.addBindValue(name);
             q.addBindValue(country);
             q.addBindValue(zone);
         } else {
             q.prepare(QStringLiteral("insert into network (name,country,timezone) values (?,?,(select value "
                                      "from settings where name = 'default_timezone'))"));
-            q.addBindValue(networkName);
+            q.addBindValue(name);
             q.addBindValue(country);
         }
         q.exec();
     }
 
     q.prepare(QStringLiteral("select rowid, timezone from network where name = ? limit 1;"));
-    q.addBindValue(networkName);
+    q.addBindValue(name);
     q.exec();
     int networkId = 0;
     if (q.next()) {

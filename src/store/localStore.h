@@ -162,7 +162,9 @@ public:
 
     // Records the network (a new one gets `zone`, or the default_timezone
     // setting when that is empty; one that exists keeps its zone) and the
-    // subscription's show row.
+    // subscription's show row. Without a network name the show keeps the
+    // network it had, else it goes under noNetwork().
+    static QString noNetwork() { return QStringLiteral("(no network)"); }
     struct recordedShow
     {
         int showId = 0;
