@@ -13,6 +13,12 @@
 #include "dialogs/tzedit.h"
 #include "guide/guideUpdater.h"
 
+namespace {
+
+const QString noCountry = QStringLiteral("No country");
+
+} // namespace
+
 subscriptionMenus::subscriptionMenus(guideUpdater &updater, QMenu *removeMenu, QMenu *timeZonesMenu, QWidget *window)
     : QObject(window)
     , updater(updater)
@@ -95,7 +101,9 @@ void subscriptionMenus::populateTimeZonesMenu()
         countries = localStore::networkCountries(updater.database());
     }
     for (const QString &country : countries) {
-        QMenu *countryMenu = timeZonesMenu->addMenu(country);
+        // Web channels often have no country; their zone is the user's to set all the same.
+        QMenu *countryMenu = timeZonesMenu->addMenu(country.isEmpty() ? noCountry : country);
+        countryMenu->menuAction()->setData(country);
         connect(countryMenu, &QMenu::aboutToShow, this, [this, countryMenu] { populateCountryMenu(countryMenu); });
     }
 }
@@ -111,7 +119,7 @@ void subscriptionMenus::populateCountryMenu(QMenu *countryMenu)
     QVector<localStore::networkZone> networks;
     {
         QMutexLocker lock(&updater.dbLock);
-        networks = localStore::countryNetworks(updater.database(), countryMenu->title());
+        networks = localStore::countryNetworks(updater.database(), countryMenu->menuAction()->data().toString());
     }
     for (const localStore::networkZone &network : std::as_const(networks)) {
         const QString zone = tzedit::displayForm(network.zone);

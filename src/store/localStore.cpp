@@ -930,17 +930,21 @@ void localStore::recordGuideZone(QSqlDatabase db, const QString &networkName, co
 
 QStringList localStore::networkCountries(QSqlDatabase db)
 {
-    // The guide writes country codes as it pleases; "us" and "US" are one country.
+    // The guide writes country codes as it pleases; "us" and "US" are one
+    // country. Networks without one (web channels) come last, as "".
     QSqlQuery q(db);
-    q.exec(QStringLiteral("select distinct upper(country) from network order by upper(country);"));
+    q.exec(QStringLiteral("select distinct upper(coalesce(country, '')) as code from network order by code = '', "
+                          "code;"));
     return firstColumn(q);
 }
 
 QVector<localStore::networkZone> localStore::countryNetworks(QSqlDatabase db, const QString &country)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("select name, timezone from network where upper(country) = upper(?) order by name;"));
-    q.addBindValue(country);
+    q.prepare(QStringLiteral(
+        "select name, timezone from network where upper(coalesce(country, '')) = upper(?) order by name;"));
+    // A null text would bind as NULL, which equals nothing.
+    q.addBindValue(country.isEmpty() ? QString::fromLatin1("", 0) : country);
     q.exec();
     QVector<networkZone> found;
     while (q.next())

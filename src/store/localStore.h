@@ -174,14 +174,16 @@ public:
         const QString &zone, const QString &airtime, int runtime);
     // The zone the guide itself gives the network, beside the one in use.
     static void recordGuideZone(QSqlDatabase db, const QString &networkName, const QString &zone);
-    // The countries of the stored networks, upper case, each once.
+    // The countries of the stored networks, upper case, each once; "" stands
+    // for the networks without a country, and comes last.
     static QStringList networkCountries(QSqlDatabase db);
     struct networkZone
     {
         QString name;
         QString zone; // stored form, with underscores
     };
-    // The networks of `country`, in any letter case, by name.
+    // The networks of `country`, in any letter case, by name; "" gives those
+    // without a country.
     static QVector<networkZone> countryNetworks(QSqlDatabase db, const QString &country);
     // Gives the network `zone` and marks its subscriptions as never stored, so
     // the next update fetches them again.
