@@ -1,6 +1,7 @@
 #include "localStore.h"
 
 #include <QAtomicInteger>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,9 +11,11 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include <unistd.h>
@@ -73,7 +76,9 @@ constexpr int sqliteBusy = 5;
 constexpr int sqliteLocked = 6;
 constexpr int sqliteReadOnly = 8;
 constexpr int sqliteFull = 13;
+constexpr int sqliteCorrupt = 11;
 constexpr int sqliteCantOpen = 14;
+constexpr int sqliteNotADatabase = 26;
 
 // Runs `statement`, a step of a transaction, on `q`; when it fails, rolls
 // the transaction back and tells why.
@@ -131,6 +136,33 @@ bool syncToDisk(const QString &path)
 QSqlError sqliteError(int code, const QString &text)
 {
     return QSqlError(text, QString(), QSqlError::StatementError, QString::number(code));
+}
+
+// `path` followed by the time, and a count should that name be taken.
+QString datedName(const QString &path)
+{
+    const QString dated = path + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString name = dated;
+    for (int k = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++k)
+        name = dated + QStringLiteral("-%1").arg(k);
+    return name;
+}
+
+// How many subscriptions the database at `path` holds, -1 when it cannot tell.
+qint64 subscriptionsIn(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return -1;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *q = nullptr;
+    qint64 count = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "select count(*) from subscription", -1, &q, nullptr) == SQLITE_OK
+        && sqlite3_step(q) == SQLITE_ROW)
+        count = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return count;
 }
 
 void warnCopyKept(const QString &copy, const QSqlError &error)
@@ -295,12 +327,17 @@ QString localStore::open()
     if (!QDir().mkdir(folder) && !QDir(folder).exists())
         problem = QStringLiteral("The folder %1 could not be created: %2").arg(folder, folderProblem(folder));
 
-    // Only a file with something in it is worth a copy; an empty one must not
-    // replace a good copy.
-    const bool hasData = QFileInfo(databasePath()).size() > 0;
-    connectionName = QLatin1String(QSqlDatabase::defaultConnection);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-    db.setDatabaseName(databasePath());
+    // Only a database is worth a copy; an empty file must not replace a good
+    // copy, and one the copy could stand in for is not opened at all: SQLite
+    // would take it for a new store and the next start's copy would be of that.
+    restorable = false;
+    const fileState state = stateOf(databasePath());
+    const bool hasData = state == fileState::database;
+    QSqlDatabase db = connection();
+    if (problem.isEmpty() && state != fileState::missing && !hasData && (state != fileState::empty || backupExists())) {
+        restorable = backupExists();
+        return unusableText(state, databasePath(), backupPath(), restorable);
+    }
     if (!db.open() && problem.isEmpty())
         problem = QStringLiteral("The database %1 could not be opened: %2").arg(databasePath(), db.lastError().text());
     if (!problem.isEmpty())
@@ -378,7 +415,119 @@ QString localStore::open()
     // for the busy time-out; carry on without it.
     if (isBusy(error))
         db.close();
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    if (code == sqliteCorrupt || code == sqliteNotADatabase) {
+        db.close();
+        restorable = backupExists();
+        return unusableText(fileState::damaged, databasePath(), backupPath(), restorable, error.text());
+    }
     return writeProblemText(error, folder, databasePath());
+}
+
+QSqlDatabase localStore::connection()
+{
+    if (!connectionName.isNull())
+        return QSqlDatabase::database(connectionName, false);
+    connectionName = QLatin1String(QSqlDatabase::defaultConnection);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(databasePath());
+    return db;
+}
+
+localStore::fileState localStore::stateOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return info.isSymLink() ? fileState::unreadable : fileState::missing;
+    if (info.isDir())
+        return fileState::folder;
+    if (!info.isFile())
+        return fileState::notAFile;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fileState::unreadable;
+    const QByteArray head = file.read(16);
+    if (head.isEmpty())
+        return fileState::empty;
+    return head == QByteArray("SQLite format 3", 16) ? fileState::database : fileState::notDatabase;
+}
+
+bool localStore::backupExists()
+{
+    const QFileInfo copy(backupPath());
+    return copy.isFile() && copy.size() > 0;
+}
+
+QString localStore::unusableText(
+    fileState state, const QString &file, const QString &backup, bool backupExists, const QString &detail)
+{
+    QString why;
+    switch (state) {
+    case fileState::empty:
+        why = QStringLiteral("the file is empty");
+        break;
+    case fileState::folder:
+        why = QStringLiteral("it is a folder, not a file");
+        break;
+    case fileState::notAFile:
+        why = QStringLiteral("it is not a plain file");
+        break;
+    case fileState::unreadable:
+        why = QStringLiteral("it cannot be read");
+        break;
+    case fileState::notDatabase:
+        why = QStringLiteral("it is not a database");
+        break;
+    default:
+        why = detail.isEmpty() ? QStringLiteral("it is damaged") : QStringLiteral("it is damaged (%1)").arg(detail);
+        break;
+    }
+    QString text = QStringLiteral("The database %1 could not be used: %2.").arg(file, why);
+    if (backupExists) {
+        text += QStringLiteral("\n\nKestro keeps a copy of it from an earlier start at %1. Choose Restore Backup to "
+                               "put that copy back; what is at %2 now is kept beside it under a name ending in "
+                               "\".damaged-\" and the time. Or exit Kestro, move %2 aside and copy %1 in its place.")
+                    .arg(backup, file);
+    } else {
+        text += QStringLiteral("\n\nThere is no backup copy to go back to. Exit Kestro, move %1 aside (or remove it) "
+                               "and start Kestro again to begin with an empty store.")
+                    .arg(file);
+    }
+    return text;
+}
+
+QString localStore::restoreBackup(QString *keptAs)
+{
+    settleBackup();
+    const QString file = databasePath();
+    const QString copy = backupPath();
+    if (!backupExists())
+        return QStringLiteral("There is no backup copy at %1.").arg(copy);
+    connection().close();
+    const QString aside = datedName(file + QStringLiteral(".damaged-"));
+    // A journal beside the file is the file's: left there, SQLite would play
+    // it into the copy.
+    for (const QString &suffix :
+        { QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
+        const QFileInfo from(file + suffix);
+        if (!from.exists() && !from.isSymLink())
+            continue;
+        if (std::rename(QFile::encodeName(file + suffix).constData(), QFile::encodeName(aside + suffix).constData())
+            != 0) {
+            return QStringLiteral("%1 could not be moved aside to %2: %3")
+                .arg(file + suffix, aside + suffix, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(copy, part) || !syncToDisk(part)
+        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+        QFile::remove(part);
+        return QStringLiteral("The copy %1 could not be put in place as %2.").arg(copy, file);
+    }
+    if (keptAs)
+        *keptAs = aside;
+    return open();
 }
 
 QSqlError localStore::keepBackup(QSqlDatabase db)
@@ -436,6 +585,17 @@ QSqlError localStore::finishBackup(const QString &part, const QString &copy, std
     if (error.isValid()) {
         QFile::remove(part);
         return error;
+    }
+    // A file that lost most of the subscriptions the last copy holds was most
+    // likely emptied or replaced by mistake: that copy is kept too.
+    const qint64 before = subscriptionsIn(copy);
+    if (before > 0 && subscriptionsIn(part) * 2 < before) {
+        const QString older = datedName(copy + QLatin1Char('.'));
+        if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(older).constData()) != 0) {
+            QFile::remove(part);
+            return QSqlError(QStringLiteral("The older copy could not be kept as %1.").arg(older), QString(),
+                QSqlError::UnknownError);
+        }
     }
     if (!syncToDisk(part)
         || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(copy).constData()) != 0) {
