@@ -6,14 +6,14 @@ namespace showNames {
 
 namespace {
 
-bool unwanted(char32_t c)
-{
-    // C0 and C1 controls and DEL.
-    if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
-        return true;
-    // Noncharacters: U+FDD0..U+FDEF and the last two of every plane.
-    return (c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) == 0xfffe;
-}
+    bool unwanted(char32_t c)
+    {
+        // C0 and C1 controls and DEL.
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
+            return true;
+        // Noncharacters: U+FDD0..U+FDEF and the last two of every plane.
+        return (c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) == 0xfffe;
+    }
 
 } // namespace
 
