@@ -462,6 +462,13 @@ void tst_localStore::unopenableStoreIsReported()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.write(content);
     blocker.close();
+    // A later start has a copy from an earlier one (the small disk has no room for it).
+    const bool withCopy = content.startsWith("SQLite format 3") && setup != hostile::fullDisk;
+    if (withCopy) {
+        QFile copy(localStore::backupPath());
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(content);
+    }
 
     std::optional<otherWriter> writer;
     if (setup == hostile::lockedByOther) {
@@ -481,6 +488,7 @@ void tst_localStore::unopenableStoreIsReported()
         = blockedPath == QLatin1String(".kestro") ? localStore::folderPath() : localStore::databasePath();
     QVERIFY2(problem.contains(reportedPath), qPrintable(problem));
     QVERIFY2(problem.contains(reason), qPrintable(problem));
+    QVERIFY2(problem.contains(localStore::backupPath()) == withCopy, qPrintable(problem));
     // The program carries on: reads give the empty values, writes are lost.
     QCOMPARE(store.readText(QStringLiteral("time_format")), QString());
     QCOMPARE(store.readBool(QStringLiteral("auto_update")), false);

@@ -148,6 +148,16 @@ QString datedName(const QString &path)
     return name;
 }
 
+// A failure to use the store names the copy to go back to, when there is one.
+QString withCopyNote(const QString &problem)
+{
+    if (!localStore::backupExists())
+        return problem;
+    return problem
+        + QStringLiteral("\n\nA copy of the database from an earlier start is kept at %1.")
+              .arg(localStore::backupPath());
+}
+
 // How many subscriptions the database at `path` holds, -1 when it cannot tell.
 qint64 subscriptionsIn(const QString &path)
 {
@@ -341,7 +351,7 @@ QString localStore::open()
     if (!db.open() && problem.isEmpty())
         problem = QStringLiteral("The database %1 could not be opened: %2").arg(databasePath(), db.lastError().text());
     if (!problem.isEmpty())
-        return problem;
+        return withCopyNote(problem);
 
     // The copy comes before anything at start changes the file: a second
     // connection holds the file in a read transaction, and a thread copies it
@@ -421,7 +431,7 @@ QString localStore::open()
         restorable = backupExists();
         return unusableText(fileState::damaged, databasePath(), backupPath(), restorable, error.text());
     }
-    return writeProblemText(error, folder, databasePath());
+    return withCopyNote(writeProblemText(error, folder, databasePath()));
 }
 
 QSqlDatabase localStore::connection()
