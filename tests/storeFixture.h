@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDir>
 #include <QFile>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -117,4 +119,36 @@ inline void damagePage(const QString &path, const QString &name, int offset = 0,
         page = qFromBigEndian<quint32>(header.constData() + 8);
     QVERIFY(file.seek(qint64(page - 1) * pageSize + offset));
     QCOMPARE(file.write(QByteArray(length, '\xa5')), qint64(length));
+}
+
+// What can be found in the store's place instead of a database.
+enum class spoilt
+{
+    emptied, // a file of 0 bytes
+    randomBytes,
+    folder,
+};
+Q_DECLARE_METATYPE(spoilt)
+
+// Puts `how` in the place of the store under the current HOME, a closed one
+// or none; gives the bytes that are there now (none for a folder).
+inline QByteArray spoilStore(spoilt how)
+{
+    const QString path = localStore::databasePath();
+    QDir().mkpath(localStore::folderPath());
+    QFile::remove(path);
+    if (how == spoilt::folder) {
+        QDir().mkdir(path);
+        return QByteArray();
+    }
+    QByteArray bytes;
+    if (how == spoilt::randomBytes) {
+        QRandomGenerator random(7);
+        for (int k = 0; k < 8192; ++k)
+            bytes += char(random.bounded(256));
+    }
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return bytes;
 }

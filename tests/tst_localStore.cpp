@@ -1,6 +1,7 @@
 // The store: first start, defaults, setting reads and writes, the orphan sweep.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -189,6 +190,13 @@ private slots:
     void copyLeftHalfWayIsCleared_data();
     void copyLeftHalfWayIsCleared();
     void walStoreIsCopiedWithItsLog();
+    void unusableStoreIsTold_data();
+    void unusableStoreIsTold();
+    void emptiedStoreNeverReplacesTheCopy();
+    void restoreKeepsTheDamagedAside_data();
+    void restoreKeepsTheDamagedAside();
+    void copyThatLostMostSubscriptionsKeepsTheOlder_data();
+    void copyThatLostMostSubscriptionsKeepsTheOlder();
     void storedDateAndTimeTexts_data();
     void storedDateAndTimeTexts();
 };
@@ -454,6 +462,13 @@ void tst_localStore::unopenableStoreIsReported()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.write(content);
     blocker.close();
+    // A later start has a copy from an earlier one (the small disk has no room for it).
+    const bool withCopy = content.startsWith("SQLite format 3") && setup != hostile::fullDisk;
+    if (withCopy) {
+        QFile copy(localStore::backupPath());
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(content);
+    }
 
     std::optional<otherWriter> writer;
     if (setup == hostile::lockedByOther) {
@@ -473,6 +488,7 @@ void tst_localStore::unopenableStoreIsReported()
         = blockedPath == QLatin1String(".kestro") ? localStore::folderPath() : localStore::databasePath();
     QVERIFY2(problem.contains(reportedPath), qPrintable(problem));
     QVERIFY2(problem.contains(reason), qPrintable(problem));
+    QVERIFY2(problem.contains(localStore::backupPath()) == withCopy, qPrintable(problem));
     // The program carries on: reads give the empty values, writes are lost.
     QCOMPARE(store.readText(QStringLiteral("time_format")), QString());
     QCOMPARE(store.readBool(QStringLiteral("auto_update")), false);
@@ -793,4 +809,177 @@ void tst_localStore::storedDateAndTimeTexts()
     QCOMPARE(storedForms::dateText(date).isNull(), date.toString(QStringLiteral("yyyy-MM-dd")).isNull());
     if (date.isValid() && date.year() > 0 && date.year() <= 9999)
         QCOMPARE(storedForms::parseDate(storedForms::dateText(date)), date);
+}
+
+void tst_localStore::unusableStoreIsTold_data()
+{
+    QTest::addColumn<spoilt>("how");
+    QTest::addColumn<bool>("withCopy");
+    QTest::addColumn<QString>("reason"); // empty: the store is used as a new one
+    QTest::newRow("0 bytes, backup") << spoilt::emptied << true << "could not be used: the file is empty.";
+    QTest::newRow("0 bytes, no backup") << spoilt::emptied << false << QString();
+    QTest::newRow("random bytes, backup") << spoilt::randomBytes << true << "could not be used: it is not a database.";
+    QTest::newRow("random bytes, no backup")
+        << spoilt::randomBytes << false << "could not be used: it is not a database.";
+    QTest::newRow("a folder, backup") << spoilt::folder << true << "could not be used: it is a folder, not a file.";
+    QTest::newRow("a folder, no backup") << spoilt::folder << false << "could not be used: it is a folder, not a file.";
+}
+
+void tst_localStore::unusableStoreIsTold()
+{
+    QFETCH(spoilt, how);
+    QFETCH(bool, withCopy);
+    QFETCH(QString, reason);
+    temporaryHome home;
+    if (withCopy)
+        storeWithCopy();
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray goodCopy = contents(localStore::backupPath());
+    const QByteArray bytes = spoilStore(how);
+    const QString file = localStore::databasePath();
+    const QString copy = localStore::backupPath();
+
+    localStore store;
+    const QString problem = store.open();
+    QCOMPARE(store.canRestore(), withCopy && !reason.isEmpty());
+    if (reason.isEmpty()) {
+        // Nothing to go back to: an empty file is a new store.
+        QCOMPARE(problem, QString());
+        exec(store.database(), QStringLiteral("insert into subscription (name) values ('Lost')"));
+        return;
+    }
+    QVERIFY2(problem.startsWith(QStringLiteral("The database %1 %2").arg(file, reason)), qPrintable(problem));
+    if (withCopy) {
+        QVERIFY2(problem.contains(QStringLiteral("copy of it from an earlier start at %1. Choose Restore Backup to put "
+                                                 "that copy back")
+                                      .arg(copy)),
+            qPrintable(problem));
+        QVERIFY2(
+            problem.contains(QStringLiteral("exit Kestro, move %1 aside and copy %2 in its place.").arg(file, copy)),
+            qPrintable(problem));
+    } else {
+        QVERIFY2(!problem.contains(copy), qPrintable(problem));
+        QVERIFY2(
+            problem.contains(QStringLiteral("There is no backup copy to go back to. Exit Kestro, move %1 aside (or "
+                                            "remove it) and start Kestro again")
+                                 .arg(file)),
+            qPrintable(problem));
+    }
+    // Nothing was made of it, and the copy is as it was.
+    store.writeSetting(QStringLiteral("time_format"), QStringLiteral("hh"));
+    store.sweepOrphans();
+    QCOMPARE(QFileInfo(file).isDir(), how == spoilt::folder);
+    QCOMPARE(contents(file), bytes);
+    QCOMPARE(contents(copy), goodCopy);
+}
+
+void tst_localStore::emptiedStoreNeverReplacesTheCopy()
+{
+    temporaryHome home;
+    storeWithCopy();
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray goodCopy = contents(localStore::backupPath());
+    spoilStore(spoilt::emptied);
+    for (int start = 0; start < 2; ++start) {
+        localStore store;
+        QVERIFY(!store.open().isEmpty());
+    }
+    QCOMPARE(contents(localStore::backupPath()), goodCopy);
+    QCOMPARE(QFileInfo(localStore::databasePath()).size(), qint64(0));
+}
+
+void tst_localStore::restoreKeepsTheDamagedAside_data()
+{
+    QTest::addColumn<spoilt>("how");
+    QTest::addColumn<bool>("journal"); // a journal left beside the damaged file
+    QTest::newRow("0 bytes") << spoilt::emptied << false;
+    QTest::newRow("random bytes, with a journal") << spoilt::randomBytes << true;
+    QTest::newRow("a folder") << spoilt::folder << false;
+}
+
+void tst_localStore::restoreKeepsTheDamagedAside()
+{
+    QFETCH(spoilt, how);
+    QFETCH(bool, journal);
+    temporaryHome home;
+    storeWithCopy();
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray goodCopy = contents(localStore::backupPath());
+    const QByteArray bytes = spoilStore(how);
+    const QString file = localStore::databasePath();
+    if (journal) {
+        QFile left(file + QStringLiteral("-journal"));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.write(QByteArray(4096, 'j'));
+    }
+
+    localStore store;
+    QVERIFY(!store.open().isEmpty());
+    QVERIFY(store.canRestore());
+    QString keptAs;
+    QCOMPARE(store.restoreBackup(&keptAs), QString());
+    QVERIFY2(keptAs.startsWith(file + QStringLiteral(".damaged-")), qPrintable(keptAs));
+    QCOMPARE(QFileInfo(keptAs).isDir(), how == spoilt::folder);
+    QCOMPARE(contents(keptAs), bytes);
+    QCOMPARE(QFile::exists(keptAs + QStringLiteral("-journal")), journal);
+    QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+    // The store is the copy's, open and writable.
+    QCOMPARE(column(store.database(), QStringLiteral("select count(*) from episode")),
+        QStringList { QStringLiteral("300") });
+    exec(store.database(), QStringLiteral("insert into subscription (name) values ('Fringe')"));
+    QCOMPARE(column(store.database(), QStringLiteral("select name from subscription order by name")),
+        QStringList({ QStringLiteral("Fringe"), QStringLiteral("Lost") }));
+    store.settleBackup();
+    QCOMPARE(
+        inCopy({ QStringLiteral("select count(*) from episode") }), QList<QStringList> { { QStringLiteral("300") } });
+    QCOMPARE(contents(localStore::backupPath()).size(), goodCopy.size());
+}
+
+void tst_localStore::copyThatLostMostSubscriptionsKeepsTheOlder_data()
+{
+    QTest::addColumn<QString>("change"); // made between two starts; empty: the file is removed
+    QTest::addColumn<bool>("olderKept");
+    QTest::newRow("one of four removed") << "delete from subscription where name = 'A'" << false;
+    QTest::newRow("two of four removed") << "delete from subscription where name in ('A', 'B')" << false;
+    QTest::newRow("three of four removed") << "delete from subscription where name != 'D'" << true;
+    QTest::newRow("all removed") << "delete from subscription" << true;
+    QTest::newRow("store replaced by a new one") << QString() << true;
+}
+
+void tst_localStore::copyThatLostMostSubscriptionsKeepsTheOlder()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, olderKept);
+    temporaryHome home;
+    {
+        localStore store;
+        store.open();
+        exec(store.database(), QStringLiteral("insert into subscription (name) values ('A'), ('B'), ('C'), ('D')"));
+    }
+    {
+        localStore store;
+        QCOMPARE(store.open(), QString());
+        if (!change.isEmpty())
+            exec(store.database(), change);
+    }
+    if (change.isEmpty())
+        QVERIFY(QFile::remove(localStore::databasePath()));
+    const QByteArray fourCopy = contents(localStore::backupPath());
+    // The start after the change copies what it left; one more start copies that again.
+    for (int start = 0; start < 2; ++start) {
+        localStore store;
+        QCOMPARE(store.open(), QString());
+    }
+    const QStringList files = QDir(localStore::folderPath()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), olderKept ? 3 : 2);
+    QCOMPARE(files.mid(0, 2), QStringList({ QStringLiteral("kestro.db"), QStringLiteral("kestro.db.bak") }));
+    if (olderKept) {
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^kestro\\.db\\.bak\\.\\d{8}-\\d{6}$")).match(files.at(2)).hasMatch(),
+            qPrintable(files.at(2)));
+        QCOMPARE(contents(localStore::folderPath() + QLatin1Char('/') + files.at(2)), fourCopy);
+    }
 }

@@ -1,7 +1,9 @@
 // Start-up and shutdown of the main window: arguments, showing, hiding, ending.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QSqlQuery>
@@ -10,6 +12,7 @@
 
 #include "app/desktopTray.h"
 #include "app/kestro.h"
+#include "dialogs/subadd.h"
 #include "guide/guideUpdater.h"
 #include "schedule/datePicker.h"
 #include "schedule/filterBox.h"
@@ -51,6 +54,8 @@ private slots:
     void startSweepsOrphans();
     void storeDamageIsWarned_data();
     void storeDamageIsWarned();
+    void unusableStoreOffersTheBackup_data();
+    void unusableStoreOffersTheBackup();
 };
 
 void tst_startup::argumentList()
@@ -270,6 +275,60 @@ void tst_startup::storeDamageIsWarned()
         QVERIFY2(box->text().contains(localStore::databasePath()), qPrintable(box->text()));
         QVERIFY2(box->text().contains(localStore::backupPath()), qPrintable(box->text()));
     }
+}
+
+void tst_startup::unusableStoreOffersTheBackup_data()
+{
+    QTest::addColumn<spoilt>("how");
+    QTest::newRow("0 bytes") << spoilt::emptied;
+    QTest::newRow("random bytes") << spoilt::randomBytes;
+    QTest::newRow("a folder") << spoilt::folder;
+}
+
+void tst_startup::unusableStoreOffersTheBackup()
+{
+    QFETCH(spoilt, how);
+    temporaryHome home;
+    storeWithCopy();
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray goodCopy = contents(localStore::backupPath());
+    spoilStore(how);
+
+    // Shown, and with no subscription to be seen: still no add dialog over a
+    // store that cannot be used.
+    kestro window({});
+    QVERIFY(window.findChildren<subadd *>().isEmpty());
+    QMessageBox *box = shownMessageBox(window);
+    QVERIFY(box);
+    QVERIFY(!box->isModal());
+    QVERIFY2(
+        box->text().startsWith(QStringLiteral("The database %1 could not be used").arg(localStore::databasePath())),
+        qPrintable(box->text()));
+    QVERIFY2(box->text().contains(localStore::backupPath()), qPrintable(box->text()));
+    QAbstractButton *restore = nullptr;
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == QStringLiteral("Restore Backup"))
+            restore = button;
+    }
+    QVERIFY(restore);
+    QCOMPARE(window.parts().networkFilter->count(), 1);
+
+    restore->click();
+    // The store is the backup's, and the window shows what it holds.
+    QCOMPARE(storeRows(window.updater()->dbLock, window.updater()->database(),
+                 QStringLiteral("select name from subscription")),
+        QStringList { QStringLiteral("Lost") });
+    QCOMPARE(window.parts().networkFilter->count(), 2);
+    QTRY_VERIFY(shownMessageBox(window) && shownMessageBox(window) != box);
+    const QString told = shownMessageBox(window)->text();
+    QVERIFY2(told.contains(localStore::databasePath() + QStringLiteral(".damaged-")), qPrintable(told));
+    const QStringList aside
+        = QDir(localStore::folderPath())
+              .entryList({ QStringLiteral("kestro.db.damaged-*") }, QDir::AllEntries | QDir::NoDotAndDotDot);
+    QCOMPARE(aside.size(), 1);
+    window.updater()->store.settleBackup();
+    QCOMPARE(contents(localStore::backupPath()).size(), goodCopy.size());
 }
 
 QTEST_MAIN(tst_startup)

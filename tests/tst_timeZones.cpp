@@ -45,6 +45,8 @@ private slots:
     void cleanup();
 
     void menuListsNetworksByCountry();
+    void networkWithoutCountryCanBeRezoned_data();
+    void networkWithoutCountryCanBeRezoned();
     void dialogPreselects_data();
     void dialogPreselects();
     void okStoresOnlyAChange_data();
@@ -220,6 +222,38 @@ void tst_timeZones::menuListsNetworksByCountry()
 
     emit us->aboutToShow();
     QCOMPARE(us->actions().size(), 2);
+}
+
+void tst_timeZones::networkWithoutCountryCanBeRezoned_data()
+{
+    QTest::addColumn<QString>("country");
+    QTest::newRow("null") << QString();
+    QTest::newRow("empty") << u""_s;
+}
+
+void tst_timeZones::networkWithoutCountryCanBeRezoned()
+{
+    QFETCH(QString, country);
+    addNetworkShow(u"CBS"_s, u"us"_s, u"America/New_York"_s, u"Alpha Show"_s, fresh);
+    // A web channel TVmaze gives no country.
+    const int beta = addNetworkShow(u"Stream+"_s, country, u"America/New_York"_s, u"Beta & Co"_s, fresh);
+
+    QVERIFY(countryMenu(u"No country"_s));
+    QStringList titles;
+    for (QAction *entry : window->parts().timeZonesMenu->actions())
+        titles << entry->text();
+    QCOMPARE(titles, (QStringList { u"US"_s, u"No country"_s }));
+    tzedit *dialog = openDialog(u"No country"_s, u"Stream+"_s);
+    QVERIFY(dialog);
+    auto *box = dialog->findChild<QComboBox *>(u"comboBox"_s);
+    QCOMPARE(box->currentText(), u"US - America/New York"_s);
+    box->setCurrentIndex(box->findText(u"GB - Europe/London"_s));
+    dialog->findChild<QDialogButtonBox *>(u"buttonBox"_s)->button(QDialogButtonBox::Ok)->click();
+
+    QCOMPARE(rows(u"select name, timezone from network order by name"_s),
+        (QStringList { u"CBS|America/New_York"_s, u"Stream+|Europe/London"_s }));
+    QCOMPARE(lastCached(beta), neverCached);
+    waitIdle();
 }
 
 void tst_timeZones::dialogPreselects_data()

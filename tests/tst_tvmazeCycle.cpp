@@ -40,9 +40,13 @@ private slots:
     void episodeNumbers();
     void wrongShapesReadAsNothing_data();
     void wrongShapesReadAsNothing();
+    void episodeFieldTypes_data();
+    void episodeFieldTypes();
 
     // The cycle
     void existingNetworkKeepsUsersZone();
+    void showWithoutNetworkKeepsOne_data();
+    void showWithoutNetworkKeepsOne();
     void tooManyRequestsThenOk();
     void tooManyRequestsFiveTimesFails();
     void failureLeavesStoreAlone_data();
@@ -276,6 +280,61 @@ void tst_tvmazeCycle::wrongShapesReadAsNothing()
     QVERIFY(!tvmazePages::readEpisodes("[{\"season\": 1}, 7]").valid);
 }
 
+void tst_tvmazeCycle::episodeFieldTypes_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value"); // as JSON; empty leaves the field out
+    QTest::addColumn<bool>("read");
+    // What TVmaze really sends for what it does not know.
+    QTest::newRow("as sent") << u"name"_s << u"\"Pilot\""_s << true;
+    QTest::newRow("airtime empty") << u"airtime"_s << u"\"\""_s << true;
+    QTest::newRow("airdate empty") << u"airdate"_s << u"\"\""_s << true;
+    QTest::newRow("summary null") << u"summary"_s << u"null"_s << true;
+    QTest::newRow("runtime null") << u"runtime"_s << u"null"_s << true;
+    QTest::newRow("number null (a special)") << u"number"_s << u"null"_s << true;
+    QTest::newRow("airstamp null") << u"airstamp"_s << u"null"_s << true;
+    QTest::newRow("name left out") << u"name"_s << QString() << true;
+    // Fields of another type: not the list we know.
+    QTest::newRow("name a number") << u"name"_s << u"12345"_s << false;
+    QTest::newRow("name true") << u"name"_s << u"true"_s << false;
+    QTest::newRow("airdate a number") << u"airdate"_s << u"20110704"_s << false;
+    QTest::newRow("season a string") << u"season"_s << u"\"1\""_s << false;
+    QTest::newRow("number a string") << u"number"_s << u"\"1\""_s << false;
+    QTest::newRow("airtime an object") << u"airtime"_s << u"{\"at\": \"20:00\"}"_s << false;
+    QTest::newRow("airstamp a number") << u"airstamp"_s << u"1309824000"_s << false;
+    QTest::newRow("runtime a string") << u"runtime"_s << u"\"60\""_s << false;
+    QTest::newRow("summary an array") << u"summary"_s << u"[\"<p>A.</p>\"]"_s << false;
+}
+
+void tst_tvmazeCycle::episodeFieldTypes()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(bool, read);
+    QMap<QString, QString> fields { { u"id"_s, u"1"_s }, { u"name"_s, u"\"Pilot\""_s }, { u"season"_s, u"1"_s },
+        { u"number"_s, u"1"_s }, { u"airdate"_s, u"\"2011-07-04\""_s }, { u"airtime"_s, u"\"20:00\""_s },
+        { u"airstamp"_s, u"\"2011-07-05T00:00:00+00:00\""_s }, { u"runtime"_s, u"60"_s },
+        { u"summary"_s, u"\"<p>The start.</p>\""_s } };
+    const auto json = [](const QMap<QString, QString> &object) -> QString {
+        QStringList members;
+        for (auto it = object.cbegin(); it != object.cend(); ++it)
+            members << u"\"%1\": %2"_s.arg(it.key(), it.value());
+        return u"{"_s + members.join(u", "_s) + u"}"_s;
+    };
+    const QString good = json(fields);
+    if (value.isEmpty())
+        fields.remove(field);
+    else
+        fields[field] = value;
+    // One odd episode among good ones spoils the whole list.
+    const QByteArray body = (u"["_s + good + u", "_s + json(fields) + u"]"_s).toUtf8();
+    const tvmazePages::episodeList list = tvmazePages::readEpisodes(body);
+    QCOMPARE(list.valid, read);
+    QCOMPARE(list.episodes.size(), read ? 2 : 0);
+    if (read)
+        QCOMPARE(list.episodes.at(0).name, u"Pilot"_s);
+}
+
 void tst_tvmazeCycle::existingNetworkKeepsUsersZone()
 {
     serveAlpha();
@@ -294,6 +353,40 @@ void tst_tvmazeCycle::existingNetworkKeepsUsersZone()
     QCOMPARE(rows(episodeQuery(alpha)).first(),
         u"01x01|Pilot|The start.\nTom & Jerry's day out.|2011-07-05|03:00:00|04:00:00|3|true"_s);
     QCOMPARE(rows(episodeQuery(alpha)).at(1), u"01x02|Late Feed||2011-07-12|03:00:00|04:00:00|3|true"_s);
+}
+
+void tst_tvmazeCycle::showWithoutNetworkKeepsOne_data()
+{
+    QTest::addColumn<bool>("storedBefore");
+    QTest::addColumn<QString>("network"); // name|country|zone of the show's network afterwards
+    QTest::newRow("stored on CBS before") << true << u"CBS|us|America/New_York"_s;
+    QTest::newRow("new") << false << u"(no network)||America/New_York"_s;
+}
+
+void tst_tvmazeCycle::showWithoutNetworkKeepsOne()
+{
+    QFETCH(bool, storedBefore);
+    QFETCH(QString, network);
+    serveAlpha();
+    // Neither a network nor a web channel.
+    server->json(alphaShow, fixture(u"show_alpha_no_network.json"_s));
+    const int alpha = storedBefore ? storedShow(u"Alpha"_s, 101, neverCached) : addSubscription(u"Alpha"_s);
+
+    data->recacheAll(false, true);
+    waitIdle();
+    QVERIFY(lastCached(alpha) != neverCached);
+    {
+        QMutexLocker lock(&data->dbLock);
+        localStore::sweepOrphans(data->database());
+    }
+    QCOMPARE(rows(u"select n.name, n.country, n.timezone from show, network as n where n.rowid = show.network_id "
+                  "and show.subscription_id = %1"_s.arg(alpha)),
+        QStringList { network });
+    QCOMPARE(rows(u"select count(*) from network"_s), QStringList { u"1"_s });
+    // Listed in the All view and the Show filter.
+    QCOMPARE(rows(episodeQuery(alpha)).size(), alphaRows.size());
+    QMutexLocker lock(&data->dbLock);
+    QCOMPARE(localStore::showNames(data->database()), QStringList { u"Alpha"_s });
 }
 
 void tst_tvmazeCycle::tooManyRequestsThenOk()
@@ -353,6 +446,11 @@ void tst_tvmazeCycle::failureLeavesStoreAlone_data()
                                         << QByteArray();
     QTest::newRow("array for the show") << alphaShow << 200 << QByteArray("[]") << QByteArray();
     QTest::newRow("object for the episodes") << alphaEpisodes << 200 << QByteArray("{\"id\": 1}") << QByteArray();
+    QTest::newRow("an episode's name a number")
+        << alphaEpisodes << 200 << fixture(u"episodes_alpha.json"_s).replace("\"Pilot\"", "12345") << QByteArray();
+    QTest::newRow("an airdate a number") << alphaEpisodes << 200
+                                         << fixture(u"episodes_alpha.json"_s).replace("\"2011-07-11\"", "20110711")
+                                         << QByteArray();
 }
 
 void tst_tvmazeCycle::failureLeavesStoreAlone()
@@ -376,6 +474,9 @@ void tst_tvmazeCycle::failureLeavesStoreAlone()
     data->recacheAll(false, true);
     waitIdle();
     QCOMPARE(failed.size(), 1);
+    // The progress dialog lists the show with this reason.
+    if (target == alphaEpisodes && status == 200)
+        QCOMPARE(failed.first().at(1).toString(), u"its episode list could not be read"_s);
     QCOMPARE(rows(episodeQuery(alpha)), before);
     QCOMPARE(lastCached(alpha), neverCached);
     QCOMPARE(server->hits(u"/shows/101?moved"_s), 0);

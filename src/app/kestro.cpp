@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMutexLocker>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
@@ -43,6 +44,7 @@
 namespace {
 
 const QString quietArgument = QStringLiteral("-quiet");
+const QString restoreBackupText = QStringLiteral("Restore Backup");
 
 // An empty widget that pads the ends of a tool bar.
 QWidget *spacer(QWidget *parent)
@@ -103,7 +105,7 @@ kestro::kestro(const QStringList &arguments)
         // once the window is up, off this thread. The store's copy, checked
         // as it was taken, tells what this file held at open when it could.
         auto *health = new storeHealth(data->dbLock, this);
-        connect(health, &storeHealth::damaged, this, &kestro::showStoreWarning);
+        connect(health, &storeHealth::damaged, this, [this](const QString &warning) { showStoreWarning(warning); });
         QTimer::singleShot(0, health, [health, fileAtOpen = data->store.openCheck()] { health->start(fileAtOpen); });
     }
 }
@@ -351,8 +353,9 @@ void kestro::firstRunCheck()
         QMutexLocker lock(&data->dbLock);
         count = localStore::subscriptionCount(data->database());
     }
-    // The add dialog uses the store itself: the lock must be free by now.
-    if (count == 0 && !quietRequested(arguments) && !prefs.startMinimize)
+    // The add dialog uses the store itself: the lock must be free by now. A
+    // store that could not be used shows no subscriptions, yet may hold many.
+    if (count == 0 && data->storeProblem().isEmpty() && !quietRequested(arguments) && !prefs.startMinimize)
         addSub();
 }
 
@@ -360,16 +363,39 @@ void kestro::reportStoreProblem(const QString &problem)
 {
     // Tell the user, but never stop the start: the program runs on with an
     // empty store that keeps nothing.
-    showStoreWarning(problem + QStringLiteral("\n\nKestro will run, but nothing you do will be saved."));
+    showStoreWarning(
+        problem + QStringLiteral("\n\nKestro will run, but nothing you do will be saved."), data->store.canRestore());
 }
 
-void kestro::showStoreWarning(const QString &text)
+QMessageBox *kestro::showStoreWarning(const QString &text, bool restore)
 {
     qWarning("%s", qPrintable(text));
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestro"), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
+    if (restore) {
+        QPushButton *button = box->addButton(restoreBackupText, QMessageBox::AcceptRole);
+        connect(button, &QPushButton::clicked, this, &kestro::restoreStore);
+    }
     box->show();
+    return box;
+}
+
+void kestro::restoreStore()
+{
+    QString keptAs;
+    const QString problem = data->restoreStore(&keptAs);
+    if (!problem.isEmpty()) {
+        reportStoreProblem(QStringLiteral("The backup could not be put back. ") + problem);
+        return;
+    }
+    readPreferences();
+    updateCombos(true);
+    ui.episodes->refresh();
+    QMessageBox *box
+        = showStoreWarning(QStringLiteral("The backup %1 is back in place as %2. What was there before is kept as %3.")
+                               .arg(localStore::backupPath(), localStore::databasePath(), keptAs));
+    box->setIcon(QMessageBox::Information);
 }
 
 void kestro::followInstance(singleInstance &instance)

@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QMessageBox;
 class QSpinBox;
 class QTimer;
 class QToolBar;
@@ -187,7 +188,10 @@ private:
     void showDay(const QDate &day);
     void firstRunCheck();
     void reportStoreProblem(const QString &problem);
-    void showStoreWarning(const QString &text);
+    // The warning box, not modal; `restore` offers to put the backup back.
+    QMessageBox *showStoreWarning(const QString &text, bool restore = false);
+    // Puts the store's backup in place of the unusable store and shows what it holds.
+    void restoreStore();
     // The preferences dialog stored `chosen` and the guide source `source`.
     void preferencesSaved(const userPreferences &chosen, const QString &source);
     // A subscription went (`name`, or every one when it is empty).

@@ -23,6 +23,8 @@ QString counted(qint64 count, const QString &one, const QString &many)
     return subscriptionMenus::grouped(count) + QLatin1Char(' ') + (count == 1 ? one : many);
 }
 
+const QString noCountry = QStringLiteral("No country");
+
 } // namespace
 
 subscriptionMenus::subscriptionMenus(guideUpdater &updater, QMenu *removeMenu, QMenu *timeZonesMenu, QWidget *window)
@@ -107,7 +109,9 @@ void subscriptionMenus::populateTimeZonesMenu()
         countries = localStore::networkCountries(updater.database());
     }
     for (const QString &country : countries) {
-        QMenu *countryMenu = timeZonesMenu->addMenu(menuText(showNames::shown(country)));
+        // Web channels often have no country; their zone is the user's to set all the same.
+        QMenu *countryMenu
+            = timeZonesMenu->addMenu(country.isEmpty() ? noCountry : menuText(showNames::shown(country)));
         // The title is for showing; the store knows the country by its code.
         countryMenu->setProperty("country", country);
         connect(countryMenu, &QMenu::aboutToShow, this, [this, countryMenu] { populateCountryMenu(countryMenu); });

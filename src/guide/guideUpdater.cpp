@@ -79,6 +79,15 @@ void guideUpdater::beginShutdown()
     pacer->clear();
 }
 
+QString guideUpdater::restoreStore(QString *keptAs)
+{
+    QMutexLocker lock(&dbLock);
+    openProblem = store.restoreBackup(keptAs);
+    if (openProblem.isEmpty())
+        chooseSource(store.readText(setting::guideSource));
+    return openProblem;
+}
+
 void guideUpdater::chooseSource(const QString &name)
 {
     guide = name == setting::defaults::siteSource ? site.get() : tvmaze.get();

@@ -80,6 +80,9 @@ public:
     QSqlDatabase database() const { return store.database(); }
     // What went wrong opening the store, empty when nothing did.
     QString storeProblem() const { return openProblem; }
+    // Puts the store's backup copy in place of a store that could not be
+    // used and opens it (localStore::restoreBackup); the new storeProblem().
+    QString restoreStore(QString *keptAs = nullptr);
 
     void setPreferences(const updatePreferences &value) { preferences = value; }
     // Whether a reply is outstanding, a page is being read or a request asked

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
+
 #include "guide/guideAddress.h"
 #include "store/storedForms.h"
 #include "tz/timezoneConverter.h"
@@ -167,6 +169,32 @@ namespace {
         return false;
     }
 
+    // TVmaze writes what it does not know as null (a clock also as ""); a value
+    // of another type means the list is not the one we know how to read.
+    bool nullOr(const QJsonValue &value, QJsonValue::Type type)
+    {
+        return value.isNull() || value.isUndefined() || value.type() == type;
+    }
+
+    bool fieldsTyped(const QJsonObject &o)
+    {
+        static const std::pair<QLatin1String, QJsonValue::Type> fields[] = {
+            { QLatin1String("season"), QJsonValue::Double },
+            { QLatin1String("number"), QJsonValue::Double },
+            { QLatin1String("name"), QJsonValue::String },
+            { QLatin1String("summary"), QJsonValue::String },
+            { QLatin1String("airdate"), QJsonValue::String },
+            { QLatin1String("airtime"), QJsonValue::String },
+            { QLatin1String("airstamp"), QJsonValue::String },
+            { QLatin1String("runtime"), QJsonValue::Double },
+        };
+        for (const auto &[name, type] : fields) {
+            if (!nullOr(o.value(name), type))
+                return false;
+        }
+        return true;
+    }
+
     // The episode table's text columns take no null; an absent text is empty.
     QString notNull(const QString &text)
     {
@@ -276,6 +304,8 @@ episodeList readEpisodes(const QByteArray &json)
         if (!entry.isObject())
             return episodeList();
         const QJsonObject o = entry.toObject();
+        if (!fieldsTyped(o))
+            return episodeList();
         episode e;
         e.season = qBound(0, o.value(QLatin1String("season")).toInt(0), 9999);
         const QJsonValue number = o.value(QLatin1String("number"));

@@ -1,6 +1,7 @@
 #include "localStore.h"
 
 #include <QAtomicInteger>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,9 +11,11 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include <unistd.h>
@@ -75,7 +78,9 @@ constexpr int sqliteBusy = 5;
 constexpr int sqliteLocked = 6;
 constexpr int sqliteReadOnly = 8;
 constexpr int sqliteFull = 13;
+constexpr int sqliteCorrupt = 11;
 constexpr int sqliteCantOpen = 14;
+constexpr int sqliteNotADatabase = 26;
 
 // Runs `statement`, a step of a transaction, on `q`; when it fails, rolls
 // the transaction back and tells why.
@@ -133,6 +138,43 @@ bool syncToDisk(const QString &path)
 QSqlError sqliteError(int code, const QString &text)
 {
     return QSqlError(text, QString(), QSqlError::StatementError, QString::number(code));
+}
+
+// `path` followed by the time, and a count should that name be taken.
+QString datedName(const QString &path)
+{
+    const QString dated = path + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString name = dated;
+    for (int k = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++k)
+        name = dated + QStringLiteral("-%1").arg(k);
+    return name;
+}
+
+// A failure to use the store names the copy to go back to, when there is one.
+QString withCopyNote(const QString &problem)
+{
+    if (!localStore::backupExists())
+        return problem;
+    return problem
+        + QStringLiteral("\n\nA copy of the database from an earlier start is kept at %1.")
+              .arg(localStore::backupPath());
+}
+
+// How many subscriptions the database at `path` holds, -1 when it cannot tell.
+qint64 subscriptionsIn(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return -1;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *q = nullptr;
+    qint64 count = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "select count(*) from subscription", -1, &q, nullptr) == SQLITE_OK
+        && sqlite3_step(q) == SQLITE_ROW)
+        count = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return count;
 }
 
 void warnCopyKept(const QString &copy, const QSqlError &error)
@@ -297,16 +339,21 @@ QString localStore::open()
     if (!QDir().mkdir(folder) && !QDir(folder).exists())
         problem = QStringLiteral("The folder %1 could not be created: %2").arg(folder, folderProblem(folder));
 
-    // Only a file with something in it is worth a copy; an empty one must not
-    // replace a good copy.
-    const bool hasData = QFileInfo(databasePath()).size() > 0;
-    connectionName = QLatin1String(QSqlDatabase::defaultConnection);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-    db.setDatabaseName(databasePath());
+    // Only a database is worth a copy; an empty file must not replace a good
+    // copy, and one the copy could stand in for is not opened at all: SQLite
+    // would take it for a new store and the next start's copy would be of that.
+    restorable = false;
+    const fileState state = stateOf(databasePath());
+    const bool hasData = state == fileState::database;
+    QSqlDatabase db = connection();
+    if (problem.isEmpty() && state != fileState::missing && !hasData && (state != fileState::empty || backupExists())) {
+        restorable = backupExists();
+        return unusableText(state, databasePath(), backupPath(), restorable);
+    }
     if (!db.open() && problem.isEmpty())
         problem = QStringLiteral("The database %1 could not be opened: %2").arg(databasePath(), db.lastError().text());
     if (!problem.isEmpty())
-        return problem;
+        return withCopyNote(problem);
 
     // The copy comes before anything at start changes the file: a second
     // connection holds the file in a read transaction, and a thread copies it
@@ -380,7 +427,119 @@ QString localStore::open()
     // for the busy time-out; carry on without it.
     if (isBusy(error))
         db.close();
-    return writeProblemText(error, folder, databasePath());
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    if (code == sqliteCorrupt || code == sqliteNotADatabase) {
+        db.close();
+        restorable = backupExists();
+        return unusableText(fileState::damaged, databasePath(), backupPath(), restorable, error.text());
+    }
+    return withCopyNote(writeProblemText(error, folder, databasePath()));
+}
+
+QSqlDatabase localStore::connection()
+{
+    if (!connectionName.isNull())
+        return QSqlDatabase::database(connectionName, false);
+    connectionName = QLatin1String(QSqlDatabase::defaultConnection);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(databasePath());
+    return db;
+}
+
+localStore::fileState localStore::stateOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return info.isSymLink() ? fileState::unreadable : fileState::missing;
+    if (info.isDir())
+        return fileState::folder;
+    if (!info.isFile())
+        return fileState::notAFile;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fileState::unreadable;
+    const QByteArray head = file.read(16);
+    if (head.isEmpty())
+        return fileState::empty;
+    return head == QByteArray("SQLite format 3", 16) ? fileState::database : fileState::notDatabase;
+}
+
+bool localStore::backupExists()
+{
+    const QFileInfo copy(backupPath());
+    return copy.isFile() && copy.size() > 0;
+}
+
+QString localStore::unusableText(
+    fileState state, const QString &file, const QString &backup, bool backupExists, const QString &detail)
+{
+    QString why;
+    switch (state) {
+    case fileState::empty:
+        why = QStringLiteral("the file is empty");
+        break;
+    case fileState::folder:
+        why = QStringLiteral("it is a folder, not a file");
+        break;
+    case fileState::notAFile:
+        why = QStringLiteral("it is not a plain file");
+        break;
+    case fileState::unreadable:
+        why = QStringLiteral("it cannot be read");
+        break;
+    case fileState::notDatabase:
+        why = QStringLiteral("it is not a database");
+        break;
+    default:
+        why = detail.isEmpty() ? QStringLiteral("it is damaged") : QStringLiteral("it is damaged (%1)").arg(detail);
+        break;
+    }
+    QString text = QStringLiteral("The database %1 could not be used: %2.").arg(file, why);
+    if (backupExists) {
+        text += QStringLiteral("\n\nKestro keeps a copy of it from an earlier start at %1. Choose Restore Backup to "
+                               "put that copy back; what is at %2 now is kept beside it under a name ending in "
+                               "\".damaged-\" and the time. Or exit Kestro, move %2 aside and copy %1 in its place.")
+                    .arg(backup, file);
+    } else {
+        text += QStringLiteral("\n\nThere is no backup copy to go back to. Exit Kestro, move %1 aside (or remove it) "
+                               "and start Kestro again to begin with an empty store.")
+                    .arg(file);
+    }
+    return text;
+}
+
+QString localStore::restoreBackup(QString *keptAs)
+{
+    settleBackup();
+    const QString file = databasePath();
+    const QString copy = backupPath();
+    if (!backupExists())
+        return QStringLiteral("There is no backup copy at %1.").arg(copy);
+    connection().close();
+    const QString aside = datedName(file + QStringLiteral(".damaged-"));
+    // A journal beside the file is the file's: left there, SQLite would play
+    // it into the copy.
+    for (const QString &suffix :
+        { QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
+        const QFileInfo from(file + suffix);
+        if (!from.exists() && !from.isSymLink())
+            continue;
+        if (std::rename(QFile::encodeName(file + suffix).constData(), QFile::encodeName(aside + suffix).constData())
+            != 0) {
+            return QStringLiteral("%1 could not be moved aside to %2: %3")
+                .arg(file + suffix, aside + suffix, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(copy, part) || !syncToDisk(part)
+        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+        QFile::remove(part);
+        return QStringLiteral("The copy %1 could not be put in place as %2.").arg(copy, file);
+    }
+    if (keptAs)
+        *keptAs = aside;
+    return open();
 }
 
 QSqlError localStore::keepBackup(QSqlDatabase db)
@@ -438,6 +597,17 @@ QSqlError localStore::finishBackup(const QString &part, const QString &copy, std
     if (error.isValid()) {
         QFile::remove(part);
         return error;
+    }
+    // A file that lost most of the subscriptions the last copy holds was most
+    // likely emptied or replaced by mistake: that copy is kept too.
+    const qint64 before = subscriptionsIn(copy);
+    if (before > 0 && subscriptionsIn(part) * 2 < before) {
+        const QString older = datedName(copy + QLatin1Char('.'));
+        if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(older).constData()) != 0) {
+            QFile::remove(part);
+            return QSqlError(QStringLiteral("The older copy could not be kept as %1.").arg(older), QString(),
+                QSqlError::UnknownError);
+        }
     }
     if (!syncToDisk(part)
         || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(copy).constData()) != 0) {
@@ -855,29 +1025,46 @@ localStore::recordedShow localStore::recordShow(QSqlDatabase db, int subId, cons
 {
     recordedShow recorded;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("update network set name = ?, country = ? where name = ?"));
-    q.addBindValue(networkName);
-    q.addBindValue(country);
-    q.addBindValue(networkName);
-    q.exec();
+    // A show the guide gives neither a network nor a web channel stays on the
+    // network it had, so it keeps a row to be listed under; a new one gets a
+    // placeholder.
+    QString name = networkName;
+    bool known = false;
+    if (name.trimmed().isEmpty()) {
+        q.prepare(QStringLiteral("select network.name from show, network where show.network_id = network.rowid and "
+                                 "show.subscription_id = ? and network.name is not null and network.name != '' "
+                                 "limit 1"));
+        q.addBindValue(subId);
+        q.exec();
+        known = q.next();
+        name = known ? q.value(0).toString() : noNetwork();
+        q.finish();
+    }
+    if (!known) {
+        q.prepare(QStringLiteral("update network set name = ?, country = ? where name = ?"));
+        q.addBindValue(name);
+        q.addBindValue(country);
+        q.addBindValue(name);
+        q.exec();
+    }
     // A network that exists keeps its zone, which the user may have chosen.
-    if (q.numRowsAffected() < 1) {
+    if (!known && q.numRowsAffected() < 1) {
         if (!zone.isEmpty()) {
             q.prepare(QStringLiteral("insert into network (name,country,timezone) values (?,?,?)"));
-            q.addBindValue(networkName);
+            q.addBindValue(name);
             q.addBindValue(country);
             q.addBindValue(zone);
         } else {
             q.prepare(QStringLiteral("insert into network (name,country,timezone) values (?,?,(select value "
                                      "from settings where name = 'default_timezone'))"));
-            q.addBindValue(networkName);
+            q.addBindValue(name);
             q.addBindValue(country);
         }
         q.exec();
     }
 
     q.prepare(QStringLiteral("select rowid, timezone from network where name = ? limit 1;"));
-    q.addBindValue(networkName);
+    q.addBindValue(name);
     q.exec();
     int networkId = 0;
     if (q.next()) {
@@ -922,17 +1109,21 @@ void localStore::recordGuideZone(QSqlDatabase db, const QString &networkName, co
 
 QStringList localStore::networkCountries(QSqlDatabase db)
 {
-    // The guide writes country codes as it pleases; "us" and "US" are one country.
+    // The guide writes country codes as it pleases; "us" and "US" are one
+    // country. Networks without one (web channels) come last, as "".
     QSqlQuery q(db);
-    q.exec(QStringLiteral("select distinct upper(country) from network order by upper(country);"));
+    q.exec(QStringLiteral("select distinct upper(coalesce(country, '')) as code from network order by code = '', "
+                          "code;"));
     return firstColumn(q);
 }
 
 QVector<localStore::networkZone> localStore::countryNetworks(QSqlDatabase db, const QString &country)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("select name, timezone from network where upper(country) = upper(?) order by name;"));
-    q.addBindValue(country);
+    q.prepare(QStringLiteral(
+        "select name, timezone from network where upper(coalesce(country, '')) = upper(?) order by name;"));
+    // A null text would bind as NULL, which equals nothing.
+    q.addBindValue(country.isEmpty() ? QString::fromLatin1("", 0) : country);
     q.exec();
     QVector<networkZone> found;
     while (q.next())

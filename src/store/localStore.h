@@ -45,7 +45,36 @@ public:
     // writable and then creates the tables and inserts the default settings.
     // Returns an empty text on success, else what went wrong (the store then
     // carries on empty or read-only: statements that cannot run fail quietly).
+    // A file that is empty while a backup exists, or that is no database at
+    // all, is left as it is and not opened.
     QString open();
+
+    // What is in the store's place, as far as its first bytes tell.
+    enum class fileState
+    {
+        missing,
+        empty,
+        folder,
+        notAFile, // a device, a pipe, a socket
+        unreadable,
+        notDatabase,
+        damaged, // a database SQLite refuses to read
+        database,
+    };
+    static fileState stateOf(const QString &path);
+    // Whether the backup copy is there to be put back.
+    static bool backupExists();
+    // Why a store in `state` cannot be used, naming the file, the backup when
+    // it exists, and what to do; `detail` is SQLite's word on a damaged one.
+    static QString unusableText(fileState state, const QString &file, const QString &backup, bool backupExists,
+        const QString &detail = QString());
+    // open() found the store unusable and a backup to put in its place.
+    bool canRestore() const { return restorable; }
+    // Puts the backup copy in the store's place, keeping what was there (and
+    // any journal beside it) under a name ending in ".damaged-" and the time,
+    // given in `keptAs`, and opens the store again. The caller holds dbLock.
+    // Empty on success, else why not.
+    QString restoreBackup(QString *keptAs = nullptr);
 
     // Copies the database open on `db` to backupPath(), replacing the old copy
     // only once the new one has been read through whole and found sound.
@@ -56,6 +85,8 @@ public:
     // place as `copy` when sound and removes it otherwise. The check may run on
     // any thread.
     static QSqlError copyForBackup(QSqlDatabase db, const QString &part);
+    // A `copy` holding more than twice the subscriptions of the new one is
+    // kept beside it, under its name followed by "." and the time.
     // `rows`, when given, gets the rows quick_check gave on the copy once it
     // read the copy through, whatever they say; it stays empty when the check
     // could not run to its end.
@@ -165,7 +196,9 @@ public:
 
     // Records the network (a new one gets `zone`, or the default_timezone
     // setting when that is empty; one that exists keeps its zone) and the
-    // subscription's show row.
+    // subscription's show row. Without a network name the show keeps the
+    // network it had, else it goes under noNetwork().
+    static QString noNetwork() { return QStringLiteral("(no network)"); }
     struct recordedShow
     {
         int showId = 0;
@@ -175,14 +208,16 @@ public:
         const QString &zone, const QString &airtime, int runtime);
     // The zone the guide itself gives the network, beside the one in use.
     static void recordGuideZone(QSqlDatabase db, const QString &networkName, const QString &zone);
-    // The countries of the stored networks, upper case, each once.
+    // The countries of the stored networks, upper case, each once; "" stands
+    // for the networks without a country, and comes last.
     static QStringList networkCountries(QSqlDatabase db);
     struct networkZone
     {
         QString name;
         QString zone; // stored form, with underscores
     };
-    // The networks of `country`, in any letter case, by name.
+    // The networks of `country`, in any letter case, by name; "" gives those
+    // without a country.
     static QVector<networkZone> countryNetworks(QSqlDatabase db, const QString &country);
     // Gives the network `zone` and marks its subscriptions as never stored, so
     // the next update fetches them again.
@@ -219,7 +254,11 @@ public:
     QMutex dbLock;
 
 private:
+    // The connection of the GUI thread, added once and reopened by a restore.
+    QSqlDatabase connection();
+
     QString connectionName;
+    bool restorable = false;
     // Takes the copy at open(), checks it and puts it in place; joined when
     // the store goes, so the copy is settled by then.
     std::thread backupCheck;
