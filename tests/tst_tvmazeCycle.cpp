@@ -326,14 +326,14 @@ void tst_tvmazeCycle::tooManyRequestsFiveTimesFails()
     requestPacer::retryWaitMs = 50;
     guideServer::answer busy;
     busy.status = 429;
-    server->set(alphaShow, busy);
+    server->set(alphaEpisodes, busy);
     const int alpha = addSubscription(u"Alpha"_s);
     QSignalSpy failed(data.get(), &guideUpdater::failureReported);
 
     data->recacheAll(false, true);
     waitIdle();
-    QCOMPARE(server->hits(alphaShow), requestPacer::maxTries);
-    QCOMPARE(server->hits(alphaEpisodes), 0);
+    QCOMPARE(server->hits(alphaEpisodes), requestPacer::maxTries);
+    QCOMPARE(rows(episodeQuery(alpha)), QStringList());
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().at(0).toInt(), alpha);
     QCOMPARE(lastCached(alpha), neverCached);
