@@ -36,10 +36,11 @@ public:
 
     // A source that answers 429 is asked again after Retry-After, or after
     // retryWaitMs, doubled each time, for at most maxTries requests in all,
-    // and after at most maxWaitMs of waiting per show (its owner's to count).
+    // and after at most maxWaitMs of waiting per show (its owner's to count;
+    // tests shorten it).
     static inline int retryWaitMs = 2000;
     static constexpr int maxTries = 5;
-    static constexpr qint64 maxWaitMs = 5 * 60 * 1000;
+    static inline qint64 maxWaitMs = 5 * 60 * 1000;
     // How long to wait before the next try after the `tries`th 429 (1 for the
     // first), given the answer's Retry-After header at `now`: a wait the
     // server names is kept, however long.
