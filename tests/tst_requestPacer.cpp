@@ -39,15 +39,14 @@ void tst_requestPacer::retryWait_data()
     QTest::newRow("not a number: as if not named") << QByteArray("soon") << 1 << qint64(2000);
     // The clock reads Friday, 1 March 2024, 12:00:00 UTC.
     QTest::newRow("IMF-fixdate") << QByteArray("Fri, 01 Mar 2024 12:01:30 GMT") << 1 << qint64(90000);
-    QTest::newRow("IMF-fixdate a year on") << QByteArray("Sat, 01 Mar 2025 12:00:00 GMT") << 1
-                                           << qint64(365) * 24 * 3600 * 1000;
+    QTest::newRow("IMF-fixdate a year on")
+        << QByteArray("Sat, 01 Mar 2025 12:00:00 GMT") << 1 << qint64(365) * 24 * 3600 * 1000;
     QTest::newRow("RFC 850 date") << QByteArray("Friday, 01-Mar-24 12:00:10 GMT") << 1 << qint64(10000);
     QTest::newRow("asctime date") << QByteArray("Fri Mar  1 12:00:05 2024") << 1 << qint64(5000);
     QTest::newRow("a date gone by: no wait") << QByteArray("Thu, 29 Feb 2024 12:00:00 GMT") << 3 << qint64(0);
-    QTest::newRow("no such day: as if not named") << QByteArray("Fri, 31 Feb 2024 12:00:00 GMT") << 1
-                                                  << qint64(2000);
-    QTest::newRow("a zone other than GMT: as if not named") << QByteArray("Fri, 01 Mar 2024 12:01:30 CET") << 1
-                                                            << qint64(2000);
+    QTest::newRow("no such day: as if not named") << QByteArray("Fri, 31 Feb 2024 12:00:00 GMT") << 1 << qint64(2000);
+    QTest::newRow("a zone other than GMT: as if not named")
+        << QByteArray("Fri, 01 Mar 2024 12:01:30 CET") << 1 << qint64(2000);
 }
 
 void tst_requestPacer::retryWait()

@@ -358,9 +358,8 @@ void tst_tvmazeCycle::guideAsksToWait_data()
     QTest::newRow("a date years on fails at once")
         << QByteArrayList { "+315400000" } << false
         << u"the guide asked us to wait 3650 days, more than the 3 seconds we wait for a show"_s;
-    QTest::newRow("the waits of one show add up")
-        << QByteArrayList { "2", "2" } << false
-        << u"the guide asked us to wait 2 seconds, more than the 3 seconds we wait for a show"_s;
+    QTest::newRow("the waits of one show add up") << QByteArrayList { "2",
+        "2" } << false << u"the guide asked us to wait 2 seconds, more than the 3 seconds we wait for a show"_s;
 }
 
 void tst_tvmazeCycle::guideAsksToWait()
@@ -440,8 +439,8 @@ void tst_tvmazeCycle::newSubscriptionCostsTwoRequests()
     waitIdle();
     QCOMPARE(failed.size(), 0);
     QCOMPARE(server->requests.size(), requestsEach * names);
-    QCOMPARE(rows(u"select count(*) from subscription where lastCached > '1900-01-01'"_s).value(0),
-        QString::number(names));
+    QCOMPARE(
+        rows(u"select count(*) from subscription where lastCached > '1900-01-01'"_s).value(0), QString::number(names));
     QCOMPARE(rows(u"select airtime, runtime, count(*) from show group by 1, 2"_s),
         QStringList { u"20:00|60|%1"_s.arg(names) });
 }

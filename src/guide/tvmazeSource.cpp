@@ -244,23 +244,23 @@ QVector<guidePages::searchResult> readSearch(const QByteArray &json)
 
 namespace {
 
-guidePages::showDetails showOf(const QJsonObject &show)
-{
-    guidePages::showDetails details;
-    if (keyText(show.value(QLatin1String("id"))).isEmpty())
+    guidePages::showDetails showOf(const QJsonObject &show)
+    {
+        guidePages::showDetails details;
+        if (keyText(show.value(QLatin1String("id"))).isEmpty())
+            return details;
+        const QJsonObject where = channel(show);
+        const QJsonObject country = where.value(QLatin1String("country")).toObject();
+        details.networkName = where.value(QLatin1String("name")).toString().trimmed();
+        details.country = country.value(QLatin1String("code")).toString().toLower();
+        details.zone = country.value(QLatin1String("timezone")).toString();
+        details.airtime = clockTime(show.value(QLatin1String("schedule")).toObject().value(QLatin1String("time")));
+        details.runtime = minutes(show.value(QLatin1String("runtime")));
+        if (details.runtime == 0)
+            details.runtime = minutes(show.value(QLatin1String("averageRuntime")));
+        details.valid = true;
         return details;
-    const QJsonObject where = channel(show);
-    const QJsonObject country = where.value(QLatin1String("country")).toObject();
-    details.networkName = where.value(QLatin1String("name")).toString().trimmed();
-    details.country = country.value(QLatin1String("code")).toString().toLower();
-    details.zone = country.value(QLatin1String("timezone")).toString();
-    details.airtime = clockTime(show.value(QLatin1String("schedule")).toObject().value(QLatin1String("time")));
-    details.runtime = minutes(show.value(QLatin1String("runtime")));
-    if (details.runtime == 0)
-        details.runtime = minutes(show.value(QLatin1String("averageRuntime")));
-    details.valid = true;
-    return details;
-}
+    }
 
 } // namespace
 

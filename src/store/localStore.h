@@ -159,8 +159,7 @@ public:
     };
     // An update cycle reads its subscriptions a batch at a time, each with
     // what is stored of its show. Stale at `threshold`, by rowid, after `afterId`:
-    static QVector<rememberedShow> staleShowsAfter(
-        QSqlDatabase db, const QDateTime &threshold, int afterId, int limit);
+    static QVector<rememberedShow> staleShowsAfter(QSqlDatabase db, const QDateTime &threshold, int afterId, int limit);
     // Every one, by name, after `afterName` (from the first when it is null):
     static QVector<rememberedShow> showsByNameAfter(QSqlDatabase db, const QString &afterName, int limit);
     // The oldest lastCached, stale at `threshold`, of a show that is stored and
