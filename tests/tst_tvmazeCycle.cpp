@@ -351,7 +351,7 @@ void tst_tvmazeCycle::guideAsksToWait_data()
     QTest::addColumn<QByteArrayList>("retryAfters");
     QTest::addColumn<bool>("stored");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("HTTP-date two seconds on") << QByteArrayList { "+2" } << true << QString();
+    QTest::newRow("HTTP-date five seconds on") << QByteArrayList { "+5" } << true << QString();
     QTest::newRow("a wait of years fails at once")
         << QByteArrayList { "999999999" } << false
         << u"the guide asked us to wait 11574 days, more than the 3 seconds we wait for a show"_s;
@@ -397,12 +397,14 @@ void tst_tvmazeCycle::guideAsksToWait()
         QCOMPARE(waits.size(), retryAfters.size() - 1);
         return;
     }
-    // The date's second, counted from the moment of the answer.
+    // The date counted from the moment of the answer, whole seconds: made
+    // before the cycle began, so somewhat less than five.
     QCOMPARE(waits.size(), 1);
     QCOMPARE(waits.first().at(0).toInt(), alpha);
-    QVERIFY(waits.first().at(1).toLongLong() >= 1000 && waits.first().at(1).toLongLong() <= 2000);
+    const qint64 waitMs = waits.first().at(1).toLongLong();
+    QVERIFY2(waitMs >= 1000 && waitMs <= 5000 && waitMs % 1000 == 0, qPrintable(QString::number(waitMs)));
     const qsizetype first = server->requests.indexOf(alphaEpisodes);
-    QVERIFY(server->arrivals.at(first + 1) - server->arrivals.at(first) >= 950);
+    QVERIFY(server->arrivals.at(first + 1) - server->arrivals.at(first) >= waitMs - 50);
 }
 
 void tst_tvmazeCycle::newSubscriptionCostsTwoRequests_data()
