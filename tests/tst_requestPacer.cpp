@@ -14,6 +14,8 @@ class tst_requestPacer : public QObject
 private slots:
     void retryWait_data();
     void retryWait();
+    void waitText_data();
+    void waitText();
     void spacingAsTheSourceSaysNow();
     void clearDropsWhatWaits();
     void retryOnlyWhenStillWanted();
@@ -29,16 +31,47 @@ void tst_requestPacer::retryWait_data()
     QTest::newRow("seconds named") << QByteArray("7") << 1 << qint64(7000);
     QTest::newRow("seconds with blanks") << QByteArray(" 12 ") << 4 << qint64(12000);
     QTest::newRow("no wait at all") << QByteArray("0") << 2 << qint64(0);
-    QTest::newRow("a wait beyond reason is cut to five minutes") << QByteArray("999999") << 1 << qint64(300000);
+    // Kept as named: whoever waits decides how long is too long.
+    QTest::newRow("a wait of years") << QByteArray("999999999") << 1 << qint64(999999999) * 1000;
+    QTest::newRow("more digits than a number holds: a century")
+        << QByteArray("99999999999999999999999") << 1 << qint64(100) * 366 * 24 * 3600 * 1000;
     QTest::newRow("negative: as if not named") << QByteArray("-5") << 2 << qint64(4000);
     QTest::newRow("not a number: as if not named") << QByteArray("soon") << 1 << qint64(2000);
+    // The clock reads Friday, 1 March 2024, 12:00:00 UTC.
+    QTest::newRow("IMF-fixdate") << QByteArray("Fri, 01 Mar 2024 12:01:30 GMT") << 1 << qint64(90000);
+    QTest::newRow("IMF-fixdate a year on")
+        << QByteArray("Sat, 01 Mar 2025 12:00:00 GMT") << 1 << qint64(365) * 24 * 3600 * 1000;
+    QTest::newRow("RFC 850 date") << QByteArray("Friday, 01-Mar-24 12:00:10 GMT") << 1 << qint64(10000);
+    QTest::newRow("asctime date") << QByteArray("Fri Mar  1 12:00:05 2024") << 1 << qint64(5000);
+    QTest::newRow("a date gone by: no wait") << QByteArray("Thu, 29 Feb 2024 12:00:00 GMT") << 3 << qint64(0);
+    QTest::newRow("no such day: as if not named") << QByteArray("Fri, 31 Feb 2024 12:00:00 GMT") << 1 << qint64(2000);
+    QTest::newRow("a zone other than GMT: as if not named")
+        << QByteArray("Fri, 01 Mar 2024 12:01:30 CET") << 1 << qint64(2000);
 }
 
 void tst_requestPacer::retryWait()
 {
     QFETCH(QByteArray, retryAfter);
     QFETCH(int, tries);
-    QTEST(requestPacer::retryWait(retryAfter, tries), "waitMs");
+    const QDateTime now(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
+    QTEST(requestPacer::retryWait(retryAfter, tries, now), "waitMs");
+}
+
+void tst_requestPacer::waitText_data()
+{
+    QTest::addColumn<qint64>("waitMs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a moment") << qint64(300) << u"1 second"_s;
+    QTest::newRow("seconds") << qint64(45000) << u"45 seconds"_s;
+    QTest::newRow("minutes") << qint64(300000) << u"5 minutes"_s;
+    QTest::newRow("hours") << qint64(5) * 3600 * 1000 << u"5 hours"_s;
+    QTest::newRow("Retry-After: 999999999") << qint64(999999999) * 1000 << u"11574 days"_s;
+}
+
+void tst_requestPacer::waitText()
+{
+    QFETCH(qint64, waitMs);
+    QTEST(requestPacer::waitText(waitMs), "text");
 }
 
 void tst_requestPacer::spacingAsTheSourceSaysNow()

@@ -53,6 +53,7 @@ private slots:
     // Preferences and the add dialog
     void preferencesSwitchSource();
     void addDialogTellsNamesakesApart();
+    void dialogSaysTheGuideAskedToWait();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached, qint64 key = 0);
@@ -163,9 +164,9 @@ void tst_tvmaze::wholeChainForTwoShows()
         (QStringList { u"Alpha|101"_s, u"Beta|202"_s }));
     QCOMPARE(server->hits(u"/shows/977"_s), 0);
 
-    // Polite: six requests, none closer than the spacing to the one before,
-    // each naming Kestro and its version.
-    QCOMPARE(server->requests.size(), 6);
+    // Polite: four requests (each search answer holds its show), none closer
+    // than the spacing to the one before, each naming Kestro and its version.
+    QCOMPARE(server->requests.size(), 4);
     for (int k = 1; k < server->arrivals.size(); ++k)
         QVERIFY2(server->arrivals.at(k) - server->arrivals.at(k - 1) >= 450, qPrintable(server->requests.at(k)));
     for (const QByteArray &agent : server->userAgents)
@@ -260,6 +261,32 @@ void tst_tvmaze::addDialogTellsNamesakesApart()
         (QStringList { u"/search/shows?q=The Office"_s, u"/shows/1036"_s, u"/shows/1036/episodes?specials=1"_s }));
     QCOMPARE(rows(u"select name, country, timezone from network"_s), QStringList { u"BBC Two|gb|Europe/London"_s });
     QCOMPARE(rows(episodeQuery(1)), QStringList { u"01x01|Downsize|Brent.|2001-07-09|22:30:00|23:00:00|3|true"_s });
+}
+
+// The dialog says, as plain text, that the guide asked to wait and how long.
+void tst_tvmaze::dialogSaysTheGuideAskedToWait()
+{
+    serveAlpha();
+    const QString name = u"<b>Alpha</b>"_s;
+    server->json(u"/search/shows?q="_s + name, fixture(u"search_alpha.json"_s));
+    guideServer::answer busy;
+    busy.status = 429;
+    busy.retryAfter = "3";
+    guideServer::answer ok;
+    ok.body = fixture(u"episodes_alpha.json"_s);
+    server->sequence(alphaEpisodes, { busy, ok });
+    const int alpha = addSubscription(name);
+
+    data->recacheAll(false, true);
+    const QList<subUpdater *> dialogs = window->findChildren<subUpdater *>();
+    QCOMPARE(dialogs.size(), 1);
+    QPointer<subUpdater> dialog = dialogs.first();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        dialog->labelUpdated->text(), u"The guide asked us to wait 3 seconds ('<b>Alpha</b>')."_s, 10000);
+    QCOMPARE(dialog->labelUpdated->textFormat(), Qt::PlainText);
+    QCOMPARE(dialog->windowTitle(), u"Updating '<b>Alpha</b>'"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->windowTitle(), u"Update Complete"_s, 10000);
+    QVERIFY(lastCached(alpha) != neverCached);
 }
 
 QTEST_MAIN(tst_tvmaze)

@@ -49,6 +49,10 @@ private slots:
     void showWithoutNetworkKeepsOne();
     void tooManyRequestsThenOk();
     void tooManyRequestsFiveTimesFails();
+    void guideAsksToWait_data();
+    void guideAsksToWait();
+    void newSubscriptionCostsTwoRequests_data();
+    void newSubscriptionCostsTwoRequests();
     void failureLeavesStoreAlone_data();
     void failureLeavesStoreAlone();
     void onlyChangedShowsAreFetched();
@@ -82,6 +86,7 @@ void tst_tvmazeCycle::init()
     server = std::make_unique<guideServer>();
     server->useForTvmaze();
     requestPacer::retryWaitMs = 2000;
+    requestPacer::maxWaitMs = 5 * 60 * 1000;
     tvmazeSource::spacingMs = 500;
     restartUpdater();
 }
@@ -419,17 +424,120 @@ void tst_tvmazeCycle::tooManyRequestsFiveTimesFails()
     requestPacer::retryWaitMs = 50;
     guideServer::answer busy;
     busy.status = 429;
-    server->set(alphaShow, busy);
+    server->set(alphaEpisodes, busy);
     const int alpha = addSubscription(u"Alpha"_s);
     QSignalSpy failed(data.get(), &guideUpdater::failureReported);
 
     data->recacheAll(false, true);
     waitIdle();
-    QCOMPARE(server->hits(alphaShow), requestPacer::maxTries);
-    QCOMPARE(server->hits(alphaEpisodes), 0);
+    QCOMPARE(server->hits(alphaEpisodes), requestPacer::maxTries);
+    QCOMPARE(rows(episodeQuery(alpha)), QStringList());
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().at(0).toInt(), alpha);
     QCOMPARE(lastCached(alpha), neverCached);
+}
+
+void tst_tvmazeCycle::guideAsksToWait_data()
+{
+    // Retry-After of each 429 in turn, before the list comes; "+N": an
+    // HTTP-date N seconds from now.
+    QTest::addColumn<QByteArrayList>("retryAfters");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("HTTP-date five seconds on") << QByteArrayList { "+5" } << true << QString();
+    QTest::newRow("a wait of years fails at once")
+        << QByteArrayList { "999999999" } << false
+        << u"the guide asked us to wait 11574 days, more than the 3 seconds we wait for a show"_s;
+    QTest::newRow("a date years on fails at once")
+        << QByteArrayList { "+315400000" } << false
+        << u"the guide asked us to wait 3650 days, more than the 3 seconds we wait for a show"_s;
+    QTest::newRow("the waits of one show add up") << QByteArrayList { "2",
+        "2" } << false << u"the guide asked us to wait 2 seconds, more than the 3 seconds we wait for a show"_s;
+}
+
+void tst_tvmazeCycle::guideAsksToWait()
+{
+    QFETCH(QByteArrayList, retryAfters);
+    QFETCH(bool, stored);
+    QFETCH(QString, reason);
+    requestPacer::maxWaitMs = 3000;
+    serveAlpha();
+    QList<guideServer::answer> answers;
+    for (const QByteArray &retryAfter : retryAfters) {
+        guideServer::answer busy;
+        busy.status = 429;
+        busy.retryAfter = retryAfter;
+        if (retryAfter.startsWith('+')) {
+            const QDateTime when = QDateTime::currentDateTimeUtc().addSecs(retryAfter.mid(1).toLongLong());
+            busy.retryAfter = QLocale::c().toString(when, u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s).toLatin1();
+        }
+        answers << busy;
+    }
+    guideServer::answer ok;
+    ok.body = fixture(u"episodes_alpha.json"_s);
+    server->sequence(alphaEpisodes, answers << ok);
+    const int alpha = addSubscription(u"Alpha"_s);
+    QSignalSpy failed(data.get(), &guideUpdater::failureReported);
+    QSignalSpy waits(data.get(), &guideUpdater::waitRequested);
+
+    data->recacheAll(false, true);
+    waitIdle();
+    QCOMPARE(lastCached(alpha) != neverCached, stored);
+    QCOMPARE(failed.size(), stored ? 0 : 1);
+    if (!stored) {
+        QCOMPARE(failed.first().at(1).toString(), reason);
+        QCOMPARE(server->hits(alphaEpisodes), retryAfters.size());
+        QCOMPARE(waits.size(), retryAfters.size() - 1);
+        return;
+    }
+    // The date counted from the moment of the answer, whole seconds: made
+    // before the cycle began, so somewhat less than five.
+    QCOMPARE(waits.size(), 1);
+    QCOMPARE(waits.first().at(0).toInt(), alpha);
+    const qint64 waitMs = waits.first().at(1).toLongLong();
+    QVERIFY2(waitMs >= 1000 && waitMs <= 5000 && waitMs % 1000 == 0, qPrintable(QString::number(waitMs)));
+    const qsizetype first = server->requests.indexOf(alphaEpisodes);
+    QVERIFY(server->arrivals.at(first + 1) - server->arrivals.at(first) >= waitMs - 50);
+}
+
+void tst_tvmazeCycle::newSubscriptionCostsTwoRequests_data()
+{
+    QTest::addColumn<int>("names");
+    QTest::addColumn<bool>("wholeShow");
+    QTest::addColumn<int>("requestsEach");
+    QTest::newRow("three names") << 3 << true << 2;
+    QTest::newRow("an import of 300 names") << 300 << true << 2;
+    QTest::newRow("a search answer without the schedule: its page too") << 3 << false << 3;
+}
+
+// The search answer carries the whole show, so a name costs its search and
+// its episode list.
+void tst_tvmazeCycle::newSubscriptionCostsTwoRequests()
+{
+    QFETCH(int, names);
+    QFETCH(bool, wholeShow);
+    QFETCH(int, requestsEach);
+    tvmazeSource::spacingMs = 1;
+    QByteArray search = fixture(u"search_alpha.json"_s);
+    if (!wholeShow)
+        search.replace(R"("schedule": {"time": "20:00", "days": ["Monday"]},)", "");
+    for (int k = 1; k <= names; ++k) {
+        const QByteArray key = QByteArray::number(1000 + k);
+        addSubscription(u"Show %1"_s.arg(k));
+        server->json(u"/search/shows?q=Show %1"_s.arg(k), QByteArray(search).replace("101", key));
+        server->json(u"/shows/%1"_s.arg(1000 + k), fixture(u"show_alpha.json"_s).replace("101", key));
+        server->json(u"/shows/%1/episodes?specials=1"_s.arg(1000 + k), fixture(u"episodes_alpha.json"_s));
+    }
+    QSignalSpy failed(data.get(), &guideUpdater::failureReported);
+
+    data->recacheAll(false, true);
+    waitIdle();
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(server->requests.size(), requestsEach * names);
+    QCOMPARE(
+        rows(u"select count(*) from subscription where lastCached > '1900-01-01'"_s).value(0), QString::number(names));
+    QCOMPARE(rows(u"select airtime, runtime, count(*) from show group by 1, 2"_s),
+        QStringList { u"20:00|60|%1"_s.arg(names) });
 }
 
 void tst_tvmazeCycle::failureLeavesStoreAlone_data()

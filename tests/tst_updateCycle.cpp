@@ -8,6 +8,7 @@
 
 #include "cycleFixture.h"
 #include "guide/guideUpdater.h"
+#include "guide/subscriptionQueue.h"
 #include "guideServer.h"
 #include "storeFixture.h"
 #include "testSupport.h"
@@ -42,6 +43,10 @@ private slots:
     void staleSelection();
     void questionAndCycleSignals();
     void destroyedMidCycle();
+    void chainsRunFewAtATime_data();
+    void chainsRunFewAtATime();
+    void tricklingReplyEndsAtItsDeadline();
+    void stuckShowHoldsBackNoOther();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached);
@@ -80,6 +85,9 @@ void tst_updateCycle::init()
 
 void tst_updateCycle::cleanup()
 {
+    guideUpdater::maxChains = 8;
+    guideUpdater::replyDeadlineMs = 120000;
+    subscriptionQueue::batchSize = 64;
     data.reset();
     server.reset();
     home.reset();
@@ -343,6 +351,96 @@ void tst_updateCycle::destroyedMidCycle()
     QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
     // Whatever the tasks still asked for went with the updater.
     QTest::qWait(200);
+}
+
+void tst_updateCycle::chainsRunFewAtATime_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::newRow("stale ones, in the store's order") << false;
+    QTest::newRow("all of them, in name order") << true;
+}
+
+// The cycle holds a few chains and one batch of the store, however many
+// subscriptions wait: one chain at a time here, batches of three.
+void tst_updateCycle::chainsRunFewAtATime()
+{
+    QFETCH(bool, all);
+    guideUpdater::maxChains = 1;
+    subscriptionQueue::batchSize = 3;
+    answer = true;
+    const QStringList names { u"Golf"_s, u"Alpha"_s, u"Foxtrot"_s, u"Charlie"_s, u"Echo"_s, u"Bravo"_s, u"Delta"_s };
+    guideServer::answer slow;
+    slow.status = 404;
+    slow.delayMs = 30;
+    for (const QString &name : names) {
+        addSubscription(name, all ? u"2999-01-01T00:00:00"_s : neverCached);
+        server->set(u"/search.php?search="_s + name, slow);
+    }
+    QSignalSpy failed(data.get(), &guideUpdater::failureReported);
+    qsizetype mostAtOnce = 0;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] { mostAtOnce = qMax(mostAtOnce, data->pendingReplies.size()); });
+    sampler.start(5);
+
+    data->recacheAll(false, true);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), names.size(), 10000);
+    waitIdle();
+    QCOMPARE(mostAtOnce, 1);
+    QStringList expected = names;
+    if (all)
+        expected.sort();
+    for (QString &name : expected)
+        name.prepend(u"/search.php?search="_s);
+    QCOMPARE(server->requests, expected);
+    QVERIFY(!data->cycleInProgress());
+}
+
+// Bytes that keep coming, each within the transfer timeout, still end.
+void tst_updateCycle::tricklingReplyEndsAtItsDeadline()
+{
+    guideUpdater::replyDeadlineMs = 2000;
+    serveAlpha();
+    guideServer::answer drip;
+    drip.body = server->fixtureText(u"printable_alpha.html"_s).toUtf8();
+    drip.dripMs = 100;
+    server->set(alphaPrintable, drip);
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    QSignalSpy failed(data.get(), &guideUpdater::failureReported);
+    data->recacheAll(false, true);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 15000);
+    QCOMPARE(failed.first().at(0).toInt(), alpha);
+    QCOMPARE(failed.first().at(1).toString(), u"the guide's reply did not come whole within 2 seconds"_s);
+    QVERIFY(!data->cycleInProgress());
+    QCOMPARE(lastCached(alpha), neverCached);
+    QVERIFY(rows(u"select * from episode"_s).isEmpty());
+}
+
+// While one show's list trickles in, the minute tick still updates the
+// shows that have gone stale since.
+void tst_updateCycle::stuckShowHoldsBackNoOther()
+{
+    serveAlpha();
+    guideServer::answer drip;
+    drip.body = server->fixtureText(u"printable_alpha.html"_s).toUtf8();
+    drip.dripMs = 200;
+    server->set(alphaPrintable, drip);
+    server->page(u"/search.php?search=Beta & Co"_s, u"search_beta.html"_s);
+    server->page(u"/shows/beta"_s, u"show_beta.html"_s);
+    server->page(u"/shows/beta/printable"_s, u"printable_beta.html"_s);
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    data->recacheAll(false, true);
+    QTRY_COMPARE_WITH_TIMEOUT(server->hits(alphaPrintable), 1, 10000);
+
+    const int beta = addSubscription(u"Beta & Co"_s);
+    data->recacheAll(true, true);
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(beta) != neverCached, 10000);
+    QCOMPARE(rows(u"select count(*) from episode, show where episode.show_id = show.rowid and "
+                  "show.subscription_id = %1"_s.arg(beta)),
+        QStringList { u"2"_s });
+    // Alpha's chain was left alone: still in flight, neither cut off nor asked for twice.
+    QCOMPARE(lastCached(alpha), neverCached);
+    QVERIFY(data->cycleInProgress());
+    QCOMPARE(server->hits(alphaSearch), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_updateCycle)

@@ -29,6 +29,7 @@ subUpdater *updateDialogs::openProgress(const QDateTime &threshold, bool all)
     auto *dialog = new subUpdater(updater.store, threshold, all, window);
     connect(&updater, &guideUpdater::statusReported, dialog, &subUpdater::updateStatus);
     connect(&updater, &guideUpdater::failureReported, dialog, &subUpdater::updateFailed);
+    connect(&updater, &guideUpdater::waitRequested, dialog, &subUpdater::guideAskedToWait);
     connect(dialog, &subUpdater::cancelRequested, &updater, &guideUpdater::abortAll);
     connect(dialog, &subUpdater::closed, &updater, &guideUpdater::cycleClosed);
     return dialog;

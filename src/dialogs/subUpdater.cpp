@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 
+#include "guide/requestPacer.h"
 #include "store/localStore.h"
 #include "store/showNames.h"
 #include "ui_subUpdater.h"
@@ -89,6 +90,16 @@ void subUpdater::updateFailed(int subId, const QString &reason)
     labelFailed->setText(lines.join(QLatin1Char('\n')));
     labelFailed->show();
     showProgress();
+}
+
+void subUpdater::guideAskedToWait(int subId, qint64 waitMs)
+{
+    QString text = QStringLiteral("The guide asked us to wait ") + requestPacer::waitText(waitMs);
+    // A long name would stretch the dialog; the window title has it whole.
+    const QString name = remaining.value(subId);
+    if (!name.isEmpty())
+        text += QStringLiteral(" ('") + showNames::shown(name, 40) + QStringLiteral("')");
+    labelUpdated->setText(text + QLatin1Char('.'));
 }
 
 void subUpdater::showProgress()

@@ -47,6 +47,8 @@ signals:
 public slots:
     void updateStatus(int subId);
     void updateFailed(int subId, const QString &reason);
+    // The guide asked to wait before the subscription's next request.
+    void guideAskedToWait(int subId, qint64 waitMs);
     void closeActions();
     // Escape hides a running cycle's dialog and lets the cycle go on; once the
     // cycle is over it closes the dialog as its button does.

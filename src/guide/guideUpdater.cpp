@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include "guide/siteSource.h"
@@ -142,6 +143,14 @@ QNetworkReply *guideUpdater::fetch(QNetworkAccessManager *manager, QNetworkReque
             reply->abort();
         }
     });
+    // The transfer timeout counts only silence: a reply that drips a byte now
+    // and then would never end, and its chain would hold its cycle for ever.
+    QTimer::singleShot(replyDeadlineMs, reply, [reply] {
+        if (reply->isFinished())
+            return;
+        reply->setProperty("overdue", true);
+        reply->abort();
+    });
     return reply;
 }
 
@@ -158,18 +167,22 @@ void guideUpdater::recacheAll(bool automatic, bool prompt)
 {
     if (shuttingDown)
         return;
+    const QDateTime now = nowToTheSecond();
+    const QDateTime threshold
+        = now.addDays(-(preferences.autoUpdate ? qint64(preferences.updateFrequency) : qint64(1)));
     // The minute tick must not cut off a cycle still at work (a manual one,
     // or a slow page); a manual update may replace anything.
-    if (automatic && cycleInProgress())
+    if (automatic && cycleInProgress()) {
+        // Once only chains in flight are left, some of them slow, whatever has
+        // gone stale since joins them: one slow show holds back no other.
+        if (queue.exhausted() && !awaitingChanges)
+            select(threshold, false, now);
         return;
+    }
     abortAll();
     toldNotSaved = false;
     emit cycleCutOff();
     restarts.clear();
-
-    const QDateTime now = nowToTheSecond();
-    const QDateTime threshold
-        = now.addDays(-(preferences.autoUpdate ? qint64(preferences.updateFrequency) : qint64(1)));
 
     int stale = 0;
     {
@@ -197,25 +210,39 @@ void guideUpdater::recacheAll(bool automatic, bool prompt)
         all = true;
     }
     emit cycleStarted(threshold, all, automatic);
+    select(threshold, all, now);
+}
 
-    const bool remembers = source().remembersShows();
-    QVector<localStore::subscriptionRef> selected;
-    QVector<localStore::rememberedShow> shows;
-    {
+void guideUpdater::select(const QDateTime &threshold, bool all, const QDateTime &now)
+{
+    queue.start(threshold, all);
+    QString oldestText;
+    // Asked for by the user, every show is fetched afresh.
+    if (source().remembersShows() && !all) {
         QMutexLocker lock(&dbLock);
-        selected
-            = all ? localStore::subscriptionsByName(database()) : localStore::staleSubscriptions(database(), threshold);
-        if (remembers)
-            shows = localStore::rememberedShows(database());
+        oldestText = localStore::oldestRememberedCached(database(), threshold);
     }
-    if (remembers) {
-        startRemembered(selected, shows, all, now);
+    if (oldestText.isNull()) {
+        changesRead({}, false);
         return;
     }
-    for (const localStore::subscriptionRef &sub : selected) {
-        unsettled.insert(sub.id);
-        emit safeGet(searchManager, searchRequest(sub.id, sub.name, currentCycle));
+    // The shortest period that reaches back to the oldest store; beyond a
+    // month the answer would not cover it, so every show is fetched.
+    const qint64 age = storedForms::cachedTime(oldestText).secsTo(now);
+    constexpr qint64 day = 24 * 3600;
+    const QString period = age <= day ? QStringLiteral("day")
+        : age <= 7 * day              ? QStringLiteral("week")
+        : age <= 30 * day             ? QStringLiteral("month")
+                                      : QString();
+    if (period.isEmpty()) {
+        changesRead({}, false);
+        return;
     }
+    awaitingChanges = true;
+    requestContext context;
+    context.cycle = currentCycle;
+    context.updates = true;
+    emit safeGet(updatesManager, pageRequest(source().updatesUrl(period), context));
 }
 
 void guideUpdater::safeGetSlot(QNetworkAccessManager *manager, QNetworkRequest request)
@@ -238,74 +265,67 @@ void guideUpdater::safeGetSlot(QNetworkAccessManager *manager, QNetworkRequest r
     send(manager, request);
 }
 
-void guideUpdater::startRemembered(const QVector<localStore::subscriptionRef> &selected,
-    const QVector<localStore::rememberedShow> &shows, bool all, const QDateTime &now)
+void guideUpdater::changesRead(QHash<QString, qint64> changed, bool known)
 {
-    QHash<int, localStore::rememberedShow> byId;
-    for (const localStore::rememberedShow &show : shows)
-        byId.insert(show.subId, show);
-    waitingForUpdates.clear();
-    qint64 oldest = now.toSecsSinceEpoch();
-    for (const localStore::subscriptionRef &sub : selected) {
-        unsettled.insert(sub.id);
-        const localStore::rememberedShow show = byId.value(sub.id);
-        if (show.showKey.isEmpty()) {
-            emit safeGet(searchManager, searchRequest(sub.id, sub.name, currentCycle));
-            continue;
-        }
-        requestContext context;
-        context.subId = sub.id;
-        context.subName = sub.name;
-        context.cycle = currentCycle;
-        context.showKey = show.showKey;
-        // New, moved to another zone, or asked for by the user: show and episodes afresh.
-        if (all || show.showId == 0 || show.lastCached == storedForms::neverCached) {
-            emit safeGet(showManager, pageRequest(source().showUrl(show.showKey), context));
-            continue;
-        }
-        context.showId = show.showId;
-        context.airtime = QTime::fromString(show.airtime, QStringLiteral("hh:mm"));
-        context.runtime = show.runtime;
-        context.zone = show.zone;
-        context.sourceZone = show.guideZone;
-        context.cachedAt = storedForms::cachedTime(show.lastCached).toSecsSinceEpoch();
-        oldest = qMin(oldest, context.cachedAt);
-        waitingForUpdates.append(context);
-    }
-    if (waitingForUpdates.isEmpty())
+    awaitingChanges = false;
+    changes = std::move(changed);
+    changesKnown = known;
+    startChains();
+}
+
+void guideUpdater::startChains()
+{
+    // Settling a chain starts the next one; an unchanged show settles at once,
+    // so this is reached again from within and leaves the work to the loop.
+    if (startingChains || awaitingChanges || shuttingDown)
         return;
-    // The shortest period that reaches back to the oldest store; beyond a
-    // month the answer would not cover it, so every show is fetched.
-    const qint64 age = now.toSecsSinceEpoch() - oldest;
-    constexpr qint64 day = 24 * 3600;
-    const QString period = age <= day ? QStringLiteral("day")
-        : age <= 7 * day              ? QStringLiteral("week")
-        : age <= 30 * day             ? QStringLiteral("month")
-                                      : QString();
-    if (period.isEmpty()) {
-        fetchChanged({}, false);
+    startingChains = true;
+    localStore::rememberedShow show;
+    while (unsettled.size() < maxChains && queue.next(database(), dbLock, show)) {
+        // Selected again by a later tick while its chain still runs.
+        if (!unsettled.contains(show.subId))
+            startChain(show);
+    }
+    startingChains = false;
+}
+
+void guideUpdater::startChain(const localStore::rememberedShow &show)
+{
+    unsettled.insert(show.subId);
+    // A source without lasting ids, or a show not found there yet: search for it.
+    if (!source().remembersShows() || show.showKey.isEmpty()) {
+        emit safeGet(searchManager, searchRequest(show.subId, show.name, currentCycle));
         return;
     }
     requestContext context;
+    context.subId = show.subId;
+    context.subName = show.name;
     context.cycle = currentCycle;
-    context.updates = true;
-    emit safeGet(updatesManager, pageRequest(source().updatesUrl(period), context));
+    context.showKey = show.showKey;
+    // New, moved to another zone, or asked for by the user: show and episodes afresh.
+    if (queue.all() || show.showId == 0 || show.lastCached == storedForms::neverCached) {
+        emit safeGet(showManager, pageRequest(source().showUrl(show.showKey), context));
+        return;
+    }
+    context.showId = show.showId;
+    context.airtime = QTime::fromString(show.airtime, QStringLiteral("hh:mm"));
+    context.runtime = show.runtime;
+    context.zone = show.zone;
+    context.sourceZone = show.guideZone;
+    context.cachedAt = storedForms::cachedTime(show.lastCached).toSecsSinceEpoch();
+    const auto it = changes.constFind(context.showKey);
+    // Unchanged since it was stored: only its lastCached moves on.
+    if (changesKnown && (it == changes.cend() || it.value() < context.cachedAt)) {
+        emit updateStatusSignal(context.subId);
+        return;
+    }
+    emit safeGet(episodeManager, pageRequest(source().episodesUrl(context.showKey), context));
 }
 
-void guideUpdater::fetchChanged(const QHash<QString, qint64> &changed, bool known)
+void guideUpdater::chainSettled(int subId)
 {
-    const QVector<requestContext> shows = std::exchange(waitingForUpdates, {});
-    for (const requestContext &context : shows) {
-        if (context.cycle != currentCycle)
-            continue;
-        const auto it = changed.constFind(context.showKey);
-        // Unchanged since it was stored: only its lastCached moves on.
-        if (known && (it == changed.cend() || it.value() < context.cachedAt)) {
-            emit updateStatusSignal(context.subId);
-            continue;
-        }
-        emit safeGet(episodeManager, pageRequest(source().episodesUrl(context.showKey), context));
-    }
+    if (unsettled.remove(subId))
+        startChains();
 }
 
 void guideUpdater::readUpdatesProxy(QNetworkReply *reply)
@@ -316,7 +336,7 @@ void guideUpdater::readUpdatesProxy(QNetworkReply *reply)
         return;
     QHash<QString, qint64> changed;
     const bool known = source().readUpdates(body, changed);
-    fetchChanged(changed, known);
+    changesRead(std::move(changed), known);
 }
 
 void guideUpdater::send(QNetworkAccessManager *manager, const QNetworkRequest &request)
@@ -337,9 +357,20 @@ void guideUpdater::retryLater(QNetworkReply *reply, requestContext context)
         fail(context, QStringLiteral("the guide kept asking us to wait"));
         return;
     }
+    const qint64 waitMs
+        = requestPacer::retryWait(reply->rawHeader("Retry-After"), context.tries, QDateTime::currentDateTimeUtc());
+    // However long the guide names, a show waits no more than this in all.
+    if (context.waitedMs + waitMs > requestPacer::maxWaitMs) {
+        fail(context,
+            QStringLiteral("the guide asked us to wait %1, more than the %2 we wait for a show")
+                .arg(requestPacer::waitText(waitMs), requestPacer::waitText(requestPacer::maxWaitMs)));
+        return;
+    }
+    context.waitedMs += waitMs;
+    emit waitRequested(context.subId, waitMs);
     QNetworkRequest request = reply->request();
     request.setAttribute(contextAttribute, QVariant::fromValue(context));
-    pacer->sendLater(reply->manager(), request, requestPacer::retryWait(reply->rawHeader("Retry-After"), context.tries),
+    pacer->sendLater(reply->manager(), request, waitMs,
         [this, cycle = context.cycle] { return !shuttingDown && cycle == currentCycle; });
 }
 
@@ -352,8 +383,10 @@ void guideUpdater::abortAll()
     }
     ++currentCycle;
     unsettled.clear();
+    queue.clear();
+    awaitingChanges = false;
+    changes.clear();
     pacer->clear();
-    waitingForUpdates.clear();
     // abort() emits finished at once, and the reply slots take replyLock: so
     // abort outside it. The slots no longer find these replies and ignore them.
     for (QNetworkReply *reply : replies) {
@@ -384,6 +417,12 @@ bool guideUpdater::takeReply(QNetworkReply *reply, QString &body, requestContext
         fail(context, QStringLiteral("the guide's reply was too large"));
         return false;
     }
+    if (reply->property("overdue").toBool()) {
+        fail(context,
+            QStringLiteral("the guide's reply did not come whole within %1")
+                .arg(requestPacer::waitText(replyDeadlineMs)));
+        return false;
+    }
     if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError) {
         fail(context, QStringLiteral("the guide stopped answering"));
         return false;
@@ -402,10 +441,10 @@ bool guideUpdater::takeReply(QNetworkReply *reply, QString &body, requestContext
 
 void guideUpdater::fail(const requestContext &context, const QString &reason)
 {
-    // Without the answer which shows changed, every waiting show is fetched.
+    // Without the answer which shows changed, every stored show is fetched.
     if (context.updates) {
         if (context.cycle == currentCycle)
-            fetchChanged({}, false);
+            changesRead({}, false);
         return;
     }
     emit updateFailedSignal(context.subId, context.cycle, reason);
@@ -484,7 +523,14 @@ void guideUpdater::readSearch(const QString &body, const requestContext &context
     next.subId = context.subId;
     next.subName = context.subName;
     next.cycle = context.cycle;
+    next.waitedMs = context.waitedMs;
     next.showKey = key;
+    // Where the search answer holds the show whole, its page is not asked for.
+    const guidePages::showDetails show = source().readSearchShow(body);
+    if (show.valid) {
+        recordShow(show, next);
+        return;
+    }
     requestFromTask(showManager, url, next);
 }
 
@@ -497,6 +543,11 @@ void guideUpdater::readShow(const QString &body, const requestContext &context)
         fail(context, QStringLiteral("its show page could not be read"));
         return;
     }
+    recordShow(show, context);
+}
+
+void guideUpdater::recordShow(const guidePages::showDetails &show, const requestContext &context)
+{
     const QUrl url = source().episodesUrl(context.showKey);
     if (!url.isValid()) {
         fail(context, QStringLiteral("the guide's link leads elsewhere"));
@@ -557,6 +608,7 @@ void guideUpdater::readEpisode(const QString &body, const requestContext &contex
         next.subId = context.subId;
         next.subName = context.subName;
         next.cycle = context.cycle;
+        next.waitedMs = context.waitedMs;
         next.restart = true;
         requestFromTask(searchManager, source().searchUrl(context.subName), next);
         return;
@@ -584,7 +636,6 @@ void guideUpdater::storeRows(const requestContext &context, const QVector<stored
 
 void guideUpdater::relayStatus(int subId)
 {
-    unsettled.remove(subId);
     // Progress dialogs record what they are told; with none alive, nobody
     // would, so record it here.
     static const QMetaMethod reported = QMetaMethod::fromSignal(&guideUpdater::statusReported);
@@ -592,6 +643,7 @@ void guideUpdater::relayStatus(int subId)
         emit statusReported(subId);
     else
         recordCached(subId);
+    chainSettled(subId);
 }
 
 void guideUpdater::relayFailure(int subId, int cycle, const QString &reason)
@@ -599,13 +651,13 @@ void guideUpdater::relayFailure(int subId, int cycle, const QString &reason)
     // A chain of a cycle that was cut off ended as it was bound to.
     if (cycle != currentCycle)
         return;
-    unsettled.remove(subId);
     emit failureReported(subId, reason);
-    if (!reason.startsWith(notSaved) || toldNotSaved)
-        return;
-    // Once a cycle: a full disk or a locked store fails every show alike.
-    toldNotSaved = true;
-    emit saveFailed(localStore::databasePath(), reason.mid(notSaved.size() + 2));
+    if (reason.startsWith(notSaved) && !toldNotSaved) {
+        // Once a cycle: a full disk or a locked store fails every show alike.
+        toldNotSaved = true;
+        emit saveFailed(localStore::databasePath(), reason.mid(notSaved.size() + 2));
+    }
+    chainSettled(subId);
 }
 
 void guideUpdater::recordCached(int subId)

@@ -15,6 +15,7 @@
 
 #include "guide/guideSource.h"
 #include "guide/requestPacer.h"
+#include "guide/subscriptionQueue.h"
 #include "store/localStore.h"
 #include "store/userPreferences.h"
 #include "tz/timezoneConverter.h"
@@ -45,6 +46,8 @@ struct requestContext
     bool updates = false;
     // Answers "429 Too Many Requests" so far.
     int tries = 0;
+    // How long the subscription's chain has waited as the guide asked, in all.
+    qint64 waitedMs = 0;
     // When the subscription was last stored (seconds since 1970, UTC).
     qint64 cachedAt = 0;
     // The zone the source gives the network, empty when not known.
@@ -89,16 +92,23 @@ public:
     // for by a task waits to be sent.
     bool busy();
     // Whether subscriptions of the current cycle are neither stored nor failed.
-    bool cycleInProgress() const { return !unsettled.isEmpty(); }
+    bool cycleInProgress() const { return !unsettled.isEmpty() || awaitingChanges || !queue.exhausted(); }
 
     // A reply that brings no data for this long fails; one larger than this is
     // cut off as it arrives. Tests shorten them.
     static inline int transferTimeoutMs = 30000;
     static inline qint64 maxReplyBytes = 64 * 1024 * 1024;
+    // A reply that is not whole this long after it was asked for fails, however
+    // steadily it trickles in. The largest real answers (an episode list of
+    // thousands, above a megabyte) take seconds; tests shorten it.
+    static inline int replyDeadlineMs = 120000;
+    // Subscriptions whose chains run at once; the rest wait in the store.
+    static inline int maxChains = 8;
 
     // Every guide request goes out this way: redirects come back as replies
-    // of their own, silence ends it after transferTimeoutMs, and a reply past
-    // maxReplyBytes is cut off as it arrives, marked "tooLarge".
+    // of their own, silence ends it after transferTimeoutMs, a reply past
+    // maxReplyBytes is cut off as it arrives, marked "tooLarge", and one not
+    // done by replyDeadlineMs is cut off, marked "overdue".
     static QNetworkReply *fetch(QNetworkAccessManager *manager, QNetworkRequest request);
     const guideSource &source() const { return *guide.load(); }
     // "tvmaze" or "site"; anything else is TVmaze.
@@ -145,6 +155,9 @@ signals:
     // words for the user. Emitted on any thread; failureReported on the GUI thread.
     void updateFailedSignal(int subId, int cycle, const QString &reason);
     void failureReported(int subId, const QString &reason);
+    // The guide asked to wait `waitMs` before the subscription's next request
+    // (subId 0: the cycle's question which shows changed). GUI thread.
+    void waitRequested(int subId, qint64 waitMs);
     // A cycle of the subscriptions stale at `threshold`, or of all of them,
     // begins; its requests go out once this returns. An automatic cycle is
     // one nobody asked for, which the user does not watch.
@@ -180,14 +193,21 @@ private:
     void fail(const requestContext &context, const QString &reason);
     void startTask(void (guideUpdater::*task)(const QString &, const requestContext &), const QString &body,
         const requestContext &context);
+    // Records the show and its network, then asks for its episodes.
+    void recordShow(const guidePages::showDetails &show, const requestContext &context);
     void storeRows(const requestContext &context, const QVector<storedEpisode> &rows);
 
-    // A source that keeps show ids: new subscriptions are searched, known ones
-    // wait for the cycle's question which shows changed.
-    void startRemembered(const QVector<localStore::subscriptionRef> &selected,
-        const QVector<localStore::rememberedShow> &shows, bool all, const QDateTime &now);
-    // `known`: `changed` holds the answer; else every waiting show is fetched.
-    void fetchChanged(const QHash<QString, qint64> &changed, bool known);
+    // Selects the subscriptions stale at `threshold` (or all) for the current
+    // cycle; a source that keeps show ids is first asked which shows changed.
+    void select(const QDateTime &threshold, bool all, const QDateTime &now);
+    // `known`: `changed` holds the answer which shows changed; else every
+    // stored show is fetched. Then the chains start.
+    void changesRead(QHash<QString, qint64> changed, bool known);
+    // Starts chains from the queue while fewer than maxChains run.
+    void startChains();
+    void startChain(const localStore::rememberedShow &show);
+    // A chain of the current cycle ended, stored or failed: its slot is free.
+    void chainSettled(int subId);
     // Every request goes out through the pacer, spaced as the source asks.
     void send(QNetworkAccessManager *manager, const QNetworkRequest &request);
     void startFetch(QNetworkAccessManager *manager, const QNetworkRequest &request);
@@ -199,14 +219,21 @@ private:
     // reading for an earlier choice reads with one that exists.
     std::atomic<const guideSource *> guide { nullptr };
     requestPacer *pacer = nullptr;
-    QVector<requestContext> waitingForUpdates;
+    // What the current cycle has still to start, and whether it waits for the
+    // answer which shows changed before it starts any.
+    subscriptionQueue queue;
+    bool awaitingChanges = false;
+    bool changesKnown = false;
+    QHash<QString, qint64> changes;
+    bool startingChains = false;
     updatePreferences preferences;
     QString openProblem;
     // Bumped by abortAll: requests asked for by tasks of an earlier cycle are dropped.
     std::atomic<int> currentCycle { 0 };
     // Restarts after unequal list counts, per subscription, in this cycle.
     QHash<int, int> restarts;
-    // Subscriptions of the current cycle not yet stored or failed.
+    // Subscriptions of the current cycle whose chains run: neither stored nor
+    // failed yet. At most maxChains.
     QSet<int> unsettled;
     // The store could not be written in this cycle; the user has been told.
     bool toldNotSaved = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QNetworkRequest>
@@ -34,13 +35,22 @@ public:
     bool busy() const { return !waiting.isEmpty() || retryWaits > 0; }
 
     // A source that answers 429 is asked again after Retry-After, or after
-    // retryWaitMs, doubled each time, for at most maxTries requests in all.
+    // retryWaitMs, doubled each time, for at most maxTries requests in all,
+    // and after at most maxWaitMs of waiting per show (its owner's to count;
+    // tests shorten it).
     static inline int retryWaitMs = 2000;
     static constexpr int maxTries = 5;
+    static inline qint64 maxWaitMs = 5 * 60 * 1000;
     // How long to wait before the next try after the `tries`th 429 (1 for the
-    // first), given the answer's Retry-After header: a wait the server names
-    // is kept, within reason.
-    static qint64 retryWait(const QByteArray &retryAfter, int tries);
+    // first), given the answer's Retry-After header at `now`: a wait the
+    // server names is kept, however long.
+    static qint64 retryWait(const QByteArray &retryAfter, int tries, const QDateTime &now);
+    // The wait a Retry-After value names, in delay-seconds or as an HTTP-date
+    // (RFC 9110, with its two obsolete forms), counted from `now`; a date
+    // gone by is no wait. -1 when the value is neither.
+    static qint64 retryAfterMs(const QByteArray &value, const QDateTime &now);
+    // A wait in words for the user: "45 seconds", "5 minutes", "11574 days".
+    static QString waitText(qint64 ms);
     // Sends `request` again after `waitMs`, if `stillWanted` says so by then.
     void sendLater(QNetworkAccessManager *manager, const QNetworkRequest &request, qint64 waitMs,
         std::function<bool()> stillWanted);

@@ -270,26 +270,50 @@ QVector<guidePages::searchResult> readSearch(const QByteArray &json)
     return results;
 }
 
+namespace {
+
+    guidePages::showDetails showOf(const QJsonObject &show)
+    {
+        guidePages::showDetails details;
+        if (keyText(show.value(QLatin1String("id"))).isEmpty())
+            return details;
+        const QJsonObject where = channel(show);
+        const QJsonObject country = where.value(QLatin1String("country")).toObject();
+        details.networkName = where.value(QLatin1String("name")).toString().trimmed();
+        details.country = country.value(QLatin1String("code")).toString().toLower();
+        details.zone = country.value(QLatin1String("timezone")).toString();
+        details.airtime = clockTime(show.value(QLatin1String("schedule")).toObject().value(QLatin1String("time")));
+        details.runtime = minutes(show.value(QLatin1String("runtime")));
+        if (details.runtime == 0)
+            details.runtime = minutes(show.value(QLatin1String("averageRuntime")));
+        details.valid = true;
+        return details;
+    }
+
+} // namespace
+
 guidePages::showDetails readShow(const QByteArray &json)
 {
-    guidePages::showDetails details;
     const QJsonDocument doc = parsed(json);
-    if (!doc.isObject())
-        return details;
-    const QJsonObject show = doc.object();
-    if (keyText(show.value(QLatin1String("id"))).isEmpty())
-        return details;
-    const QJsonObject where = channel(show);
-    const QJsonObject country = where.value(QLatin1String("country")).toObject();
-    details.networkName = where.value(QLatin1String("name")).toString().trimmed();
-    details.country = country.value(QLatin1String("code")).toString().toLower();
-    details.zone = country.value(QLatin1String("timezone")).toString();
-    details.airtime = clockTime(show.value(QLatin1String("schedule")).toObject().value(QLatin1String("time")));
-    details.runtime = minutes(show.value(QLatin1String("runtime")));
-    if (details.runtime == 0)
-        details.runtime = minutes(show.value(QLatin1String("averageRuntime")));
-    details.valid = true;
-    return details;
+    return doc.isObject() ? showOf(doc.object()) : guidePages::showDetails();
+}
+
+guidePages::showDetails readSearchShow(const QByteArray &json)
+{
+    const QJsonDocument doc = parsed(json);
+    const QJsonArray entries = doc.array();
+    for (const QJsonValue &entry : entries) {
+        const QJsonObject show = entry.toObject().value(QLatin1String("show")).toObject();
+        if (keyText(show.value(QLatin1String("id"))).isEmpty()
+            || show.value(QLatin1String("name")).toString().trimmed().isEmpty())
+            continue;
+        // The entry readSearch lists first; without its schedule it is not
+        // the whole show, and its page is asked for as before.
+        if (!show.value(QLatin1String("schedule")).isObject())
+            break;
+        return showOf(show);
+    }
+    return guidePages::showDetails();
 }
 
 episodeList readEpisodes(const QByteArray &json)
@@ -431,6 +455,11 @@ QUrl tvmazeSource::showUrl(const QString &key) const
 guidePages::showDetails tvmazeSource::readShow(const QString &body) const
 {
     return tvmazePages::readShow(body.toUtf8());
+}
+
+guidePages::showDetails tvmazeSource::readSearchShow(const QString &body) const
+{
+    return tvmazePages::readSearchShow(body.toUtf8());
 }
 
 QUrl tvmazeSource::episodesUrl(const QString &key) const

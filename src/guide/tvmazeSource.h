@@ -26,6 +26,9 @@ QString plainText(const QString &html);
 // Best match first, as the API lists them.
 QVector<guidePages::searchResult> readSearch(const QByteArray &json);
 guidePages::showDetails readShow(const QByteArray &json);
+// The show of the search's first result: the API's search answer carries
+// the whole show object, as its show address gives it.
+guidePages::showDetails readSearchShow(const QByteArray &json);
 
 struct episode
 {
@@ -74,6 +77,7 @@ public:
     QVector<guidePages::searchResult> readSearch(const QString &body) const override;
     QUrl showUrl(const QString &key) const override;
     guidePages::showDetails readShow(const QString &body) const override;
+    guidePages::showDetails readSearchShow(const QString &body) const override;
     QUrl episodesUrl(const QString &key) const override;
     guidePages::episodeList readEpisodes(const QString &body) const override;
     guidePages::attribution attribution() const override;

@@ -1004,13 +1004,16 @@ void localStore::rememberShowKey(QSqlDatabase db, int subId, const QString &show
     q.exec();
 }
 
-QVector<localStore::rememberedShow> localStore::rememberedShows(QSqlDatabase db)
+namespace {
+
+const QString rememberedColumns
+    = QStringLiteral("select s.rowid, s.name, s.lastCached, s.tvmaze_id, show.rowid, show.airtime, show.runtime, "
+                     "n.timezone, n.guide_zone from subscription as s left join show on show.subscription_id = "
+                     "s.rowid left join network as n on n.rowid = show.network_id ");
+
+QVector<localStore::rememberedShow> rememberedRows(QSqlQuery &q)
 {
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("select s.rowid, s.name, s.lastCached, s.tvmaze_id, show.rowid, show.airtime, show.runtime, "
-                          "n.timezone, n.guide_zone from subscription as s left join show on show.subscription_id = "
-                          "s.rowid left join network as n on n.rowid = show.network_id"));
-    QVector<rememberedShow> found;
+    QVector<localStore::rememberedShow> found;
     while (q.next()) {
         const qint64 key = q.value(3).toLongLong();
         found.append({ q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(),
@@ -1018,6 +1021,44 @@ QVector<localStore::rememberedShow> localStore::rememberedShows(QSqlDatabase db)
             q.value(7).toString(), q.value(8).toString() });
     }
     return found;
+}
+
+} // namespace
+
+QVector<localStore::rememberedShow> localStore::staleShowsAfter(
+    QSqlDatabase db, const QDateTime &threshold, int afterId, int limit)
+{
+    QSqlQuery q(db);
+    q.prepare(rememberedColumns + QStringLiteral("where s.lastCached <= ? and s.rowid > ? order by s.rowid limit ?"));
+    q.addBindValue(storedForms::cachedText(threshold));
+    q.addBindValue(afterId);
+    q.addBindValue(limit);
+    q.exec();
+    return rememberedRows(q);
+}
+
+QVector<localStore::rememberedShow> localStore::showsByNameAfter(QSqlDatabase db, const QString &afterName, int limit)
+{
+    QSqlQuery q(db);
+    // Two statements, so that each reads the name's index.
+    const QString after = afterName.isNull() ? QString() : QStringLiteral("where s.name > ? ");
+    q.prepare(rememberedColumns + after + QStringLiteral("order by s.name limit ?"));
+    if (!afterName.isNull())
+        q.addBindValue(afterName);
+    q.addBindValue(limit);
+    q.exec();
+    return rememberedRows(q);
+}
+
+QString localStore::oldestRememberedCached(QSqlDatabase db, const QDateTime &threshold)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select min(s.lastCached) from subscription as s join show on show.subscription_id = "
+                             "s.rowid where s.lastCached <= ? and s.lastCached <> ? and s.tvmaze_id > 0"));
+    q.addBindValue(storedForms::cachedText(threshold));
+    q.addBindValue(storedForms::neverCached);
+    q.exec();
+    return q.next() ? q.value(0).toString() : QString();
 }
 
 localStore::recordedShow localStore::recordShow(QSqlDatabase db, int subId, const QString &networkName,

@@ -191,8 +191,14 @@ public:
         QString zone; // the network's zone as stored
         QString guideZone; // the zone the guide gives the network, empty when not known
     };
-    // Every subscription with what is stored of its show, in the table's order.
-    static QVector<rememberedShow> rememberedShows(QSqlDatabase db);
+    // An update cycle reads its subscriptions a batch at a time, each with
+    // what is stored of its show. Stale at `threshold`, by rowid, after `afterId`:
+    static QVector<rememberedShow> staleShowsAfter(QSqlDatabase db, const QDateTime &threshold, int afterId, int limit);
+    // Every one, by name, after `afterName` (from the first when it is null):
+    static QVector<rememberedShow> showsByNameAfter(QSqlDatabase db, const QString &afterName, int limit);
+    // The oldest lastCached, stale at `threshold`, of a show that is stored and
+    // remembered at the guide; null when there is none.
+    static QString oldestRememberedCached(QSqlDatabase db, const QDateTime &threshold);
 
     // Records the network (a new one gets `zone`, or the default_timezone
     // setting when that is empty; one that exists keeps its zone) and the

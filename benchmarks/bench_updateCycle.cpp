@@ -1,0 +1,109 @@
+// An update cycle over 10,000 stale subscriptions against the loopback guide
+// server: how much memory the cycle takes above the idle program. Most names
+// are not found; every hundredth is a small show, read and stored.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "guide/guideUpdater.h"
+#include "guideServer.h"
+
+namespace {
+
+constexpr int subscriptionCount = 10000;
+
+// The process's resident memory, or its peak since the last reset, in bytes.
+qint64 statusBytes(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(field + ':')))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// Linux resets the peak (VmHWM) to the present size on "5".
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+void fillSubscriptions(guideUpdater &data, guideServer &server)
+{
+    QMutexLocker lock(&data.dbLock);
+    QSqlDatabase db = data.database();
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert into subscription (name) values (?)"));
+    for (int k = 0; k < subscriptionCount; ++k) {
+        const QString name = QStringLiteral("Show %1").arg(k, 5, 10, QLatin1Char('0'));
+        q.addBindValue(name);
+        q.exec();
+        if (k % 100 == 0)
+            server.page(QStringLiteral("/search.php?search=") + name, QStringLiteral("search_alpha.html"));
+    }
+    db.commit();
+    server.page(QStringLiteral("/shows/alpha"), QStringLiteral("show_alpha.html"));
+    server.page(QStringLiteral("/shows/alpha/printable"), QStringLiteral("printable_alpha.html"));
+}
+
+void cycleOverTenThousand(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir home;
+        qputenv("HOME", home.path().toUtf8());
+        guideServer server;
+        server.useForGuide();
+        auto data = std::make_unique<guideUpdater>();
+        fillSubscriptions(*data, server);
+        int settled = 0;
+        int stored = 0;
+        // As the progress dialog would: record what is stored, count what ends.
+        QObject::connect(data.get(), &guideUpdater::statusReported, data.get(), [&](int subId) {
+            data->recordCached(subId);
+            ++settled;
+            ++stored;
+        });
+        QObject::connect(data.get(), &guideUpdater::failureReported, data.get(), [&] { ++settled; });
+        QCoreApplication::processEvents();
+        resetPeak();
+        const qint64 idle = statusBytes("VmRSS");
+        QElapsedTimer clock;
+        clock.start();
+        state.ResumeTiming();
+
+        data->recacheAll(false, false);
+        while (settled < subscriptionCount)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+        state.PauseTiming();
+        state.counters["peak_above_idle_MB"] = double(statusBytes("VmHWM") - idle) / (1024 * 1024);
+        state.counters["idle_MB"] = double(idle) / (1024 * 1024);
+        state.counters["stored"] = stored;
+        state.counters["seconds"] = clock.elapsed() / 1000.0;
+        data.reset();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(cycleOverTenThousand)->Unit(benchmark::kSecond)->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

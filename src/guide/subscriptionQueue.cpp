@@ -1,0 +1,43 @@
+#include "subscriptionQueue.h"
+
+#include <QMutexLocker>
+
+void subscriptionQueue::start(const QDateTime &from, bool all)
+{
+    threshold = from;
+    everyOne = all;
+    done = false;
+    afterId = 0;
+    afterName = QString();
+    batch.clear();
+    position = 0;
+}
+
+void subscriptionQueue::clear()
+{
+    done = true;
+    batch.clear();
+    position = 0;
+}
+
+bool subscriptionQueue::next(QSqlDatabase db, QMutex &lock, localStore::rememberedShow &out)
+{
+    if (position >= batch.size()) {
+        if (done)
+            return false;
+        {
+            QMutexLocker locker(&lock);
+            batch = everyOne ? localStore::showsByNameAfter(db, afterName, batchSize)
+                             : localStore::staleShowsAfter(db, threshold, afterId, batchSize);
+        }
+        position = 0;
+        // A short batch is the last; the next one would begin after it anyway.
+        done = batch.size() < batchSize;
+        if (batch.isEmpty())
+            return false;
+        afterId = batch.last().subId;
+        afterName = batch.last().name;
+    }
+    out = batch.at(position++);
+    return true;
+}
