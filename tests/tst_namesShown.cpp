@@ -228,8 +228,8 @@ void tst_namesShown::addDialogResult()
     found.title = name;
     found.premiered = 2004;
     found.network = name;
-    const QString shown = showNames::shown(name);
-    QCOMPARE(found.shown(), shown + u" (2004, "_s + shown + u")"_s);
+    // The network beside the title is cut shorter than a name.
+    QCOMPARE(found.shown(), showNames::shown(name) + u" (2004, "_s + showNames::shown(name, 60) + u")"_s);
 }
 
 QTEST_MAIN(tst_namesShown)

@@ -373,8 +373,11 @@ void tst_tvmazeCycle::showWithoutNetworkKeepsOne()
     QFETCH(bool, storedBefore);
     QFETCH(QString, network);
     serveAlpha();
-    // Neither a network nor a web channel.
-    server->json(alphaShow, fixture(u"show_alpha_no_network.json"_s));
+    // Neither a network nor a web channel, on the show's page and in the
+    // search answer that carries the show.
+    const QByteArray bare = fixture(u"show_alpha_no_network.json"_s);
+    server->json(alphaShow, bare);
+    server->json(alphaSearch, "[{\"score\": 0.9, \"show\": " + bare + "}]");
     const int alpha = storedBefore ? storedShow(u"Alpha"_s, 101, neverCached) : addSubscription(u"Alpha"_s);
 
     data->recacheAll(false, true);
