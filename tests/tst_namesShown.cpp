@@ -155,7 +155,7 @@ void tst_namesShown::progressDialog()
 {
     QFETCH(QString, name);
     openWindow(name);
-    const QString shown = showNames::shown(name);
+    const QString shown = showNames::shown(name, showNames::lineLength);
     subUpdater *dialog = window->progressDialogs()->openProgress(QDateTime(), true);
     QCOMPARE(dialog->windowTitle(), u"Updating '"_s + shown + u"'"_s);
     dialog->updateFailed(1, u"no answer for 30 seconds"_s);
@@ -173,7 +173,7 @@ void tst_namesShown::trayMenu()
     openWindow(name);
     window->parts().tray->populate(QDate::currentDate().addDays(
         QDateTime::currentDateTime().addSecs(5 * 60).date() == QDate::currentDate() ? 0 : 1));
-    const QString shown = showNames::shown(name);
+    const QString shown = showNames::shown(name, showNames::lineLength);
     QVERIFY2(readableEntries(window->parts().trayMenu).contains(shown + u" ["_s + shown + u"]"_s),
         qPrintable(readableEntries(window->parts().trayMenu).join(u'|').left(2000)));
 }
@@ -195,7 +195,7 @@ void tst_namesShown::removeMenu()
     openWindow(name);
     QMenu *menu = window->parts().removeMenu;
     emit menu->aboutToShow();
-    const QString shown = showNames::shown(name);
+    const QString shown = showNames::shown(name, showNames::lineLength);
     QCOMPARE(readableEntries(menu), (QStringList { u"All"_s, shown }));
     menu->actions().last()->trigger();
     QCOMPARE(questions.size(), 1);
@@ -208,11 +208,11 @@ void tst_namesShown::timeZonesMenu()
     openWindow(name);
     QMenu *menu = window->parts().timeZonesMenu;
     emit menu->aboutToShow();
-    const QString country = showNames::shown(name.toUpper());
+    const QString country = showNames::shown(name.toUpper(), showNames::lineLength);
     QCOMPARE(readableEntries(menu), QStringList { country });
     QMenu *countryMenu = menu->actions().first()->menu();
     emit countryMenu->aboutToShow();
-    const QString shown = showNames::shown(name);
+    const QString shown = showNames::shown(name, showNames::lineLength);
     QCOMPARE(readableEntries(countryMenu), QStringList { shown + u" (America/New York)"_s });
     countryMenu->actions().first()->trigger();
     auto *dialog = window->findChild<tzedit *>();

@@ -54,7 +54,7 @@ void subscriptionMenus::populateRemoveMenu()
     QList<QAction *> entries;
     entries.reserve(names.size());
     for (const QString &name : std::as_const(names)) {
-        auto *entry = new QAction(menuText(showNames::shown(name)), removeMenu);
+        auto *entry = new QAction(menuText(showNames::shown(name, showNames::lineLength)), removeMenu);
         entry->setData(name);
         connect(entry, &QAction::triggered, this, [this, entry] { confirmRemoval(entry); });
         entries << entry;
@@ -83,7 +83,7 @@ void subscriptionMenus::confirmRemoval(QAction *entry)
     }
 
     const QString name = entry->data().toString();
-    QString text = QStringLiteral("Remove \"") + showNames::shown(name) + QStringLiteral("\"?");
+    QString text = QStringLiteral("Remove \"") + showNames::shown(name, showNames::lineLength) + QStringLiteral("\"?");
     // A name that looks like markup is shown as the text it is.
     if (Qt::mightBeRichText(text))
         text = Qt::convertFromPlainText(text);
@@ -110,8 +110,8 @@ void subscriptionMenus::populateTimeZonesMenu()
     }
     for (const QString &country : countries) {
         // Web channels often have no country; their zone is the user's to set all the same.
-        QMenu *countryMenu
-            = timeZonesMenu->addMenu(country.isEmpty() ? noCountry : menuText(showNames::shown(country)));
+        QMenu *countryMenu = timeZonesMenu->addMenu(
+            country.isEmpty() ? noCountry : menuText(showNames::shown(country, showNames::lineLength)));
         // The title is for showing; the store knows the country by its code.
         countryMenu->setProperty("country", country);
         connect(countryMenu, &QMenu::aboutToShow, this, [this, countryMenu] { populateCountryMenu(countryMenu); });
@@ -134,8 +134,8 @@ void subscriptionMenus::populateCountryMenu(QMenu *countryMenu)
     }
     for (const localStore::networkZone &network : std::as_const(networks)) {
         const QString zone = tzedit::displayForm(network.zone);
-        QAction *entry = countryMenu->addAction(
-            menuText(showNames::shown(network.name) + QStringLiteral(" (") + zone + QStringLiteral(")")));
+        QAction *entry = countryMenu->addAction(menuText(
+            showNames::shown(network.name, showNames::lineLength) + QStringLiteral(" (") + zone + QStringLiteral(")")));
         entry->setProperty("network", network.name);
         entry->setProperty("country", country);
         entry->setProperty("timezone", zone);

@@ -11,7 +11,7 @@ namespace {
 
 QString updatingTitle(const QString &name)
 {
-    return QStringLiteral("Updating '") + showNames::shown(name) + QStringLiteral("'");
+    return QStringLiteral("Updating '") + showNames::shown(name, showNames::lineLength) + QStringLiteral("'");
 }
 
 } // namespace
@@ -73,8 +73,9 @@ void subUpdater::updateStatus(int subId)
     // reports may count beyond total; keep the count ourselves.
     const int value = ++updatedCount;
     progressBar->setValue(value);
-    labelUpdated->setText(QStringLiteral("Updated '") + showNames::shown(name) + QStringLiteral("' (")
-        + QString::number(value) + QLatin1Char('/') + QString::number(total) + QLatin1Char(')'));
+    labelUpdated->setText(QStringLiteral("Updated '") + showNames::shown(name, showNames::lineLength)
+        + QStringLiteral("' (") + QString::number(value) + QLatin1Char('/') + QString::number(total)
+        + QLatin1Char(')'));
 
     showProgress();
 }
@@ -86,7 +87,8 @@ void subUpdater::updateFailed(int subId, const QString &reason)
     failed.insert(subId, reason);
     QStringList lines { QStringLiteral("Not updated:") };
     for (auto it = failed.cbegin(); it != failed.cend(); ++it)
-        lines << QStringLiteral("'") + showNames::shown(remaining.value(it.key())) + QStringLiteral("': ") + it.value();
+        lines << QStringLiteral("'") + showNames::shown(remaining.value(it.key()), showNames::lineLength)
+                + QStringLiteral("': ") + it.value();
     labelFailed->setText(lines.join(QLatin1Char('\n')));
     labelFailed->show();
     showProgress();

@@ -11,8 +11,9 @@ tzedit::tzedit(const QString &network, const QString &country, const QString &zo
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    ui->label->setText(QStringLiteral("Please select the time zone for '") + showNames::shown(network)
-        + QStringLiteral("' (") + showNames::shown(country) + QStringLiteral("):"));
+    ui->label->setText(QStringLiteral("Please select the time zone for '")
+        + showNames::shown(network, showNames::lineLength) + QStringLiteral("' (")
+        + showNames::shown(country, showNames::lineLength) + QStringLiteral("):"));
     // After the dialog has accepted and closed.
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &tzedit::save);
 

@@ -1262,8 +1262,8 @@ QStringList localStore::trayEpisodes(QSqlDatabase db, const QDate &day)
     q.exec();
     QStringList entries;
     while (q.next())
-        entries << ::showNames::shown(q.value(0).toString()) + QStringLiteral(" [")
-                + ::showNames::shown(q.value(1).toString()) + QLatin1Char(']');
+        entries << ::showNames::shown(q.value(0).toString(), ::showNames::lineLength) + QStringLiteral(" [")
+                + ::showNames::shown(q.value(1).toString(), ::showNames::lineLength) + QLatin1Char(']');
     return entries;
 }
 

@@ -10,6 +10,9 @@ namespace showNames {
 // No real title comes near this; a longer text is not a name but a mistake
 // or an attack, and whole it would overflow window titles and menus.
 inline constexpr qsizetype maxLength = 250;
+// A name within a line of a dialog or in a menu entry is cut shorter, so the
+// window or the menu stays on the screen.
+inline constexpr qsizetype lineLength = 80;
 
 // Not empty or blank, at most maxLength characters, and free of control
 // characters, lone surrogates and noncharacters.
