@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One printable page of 5,000 episodes: parsing, converting and storing it,
 // against the floor of storing the same 5,000 rows in one transaction.
 #include <QCoreApplication>

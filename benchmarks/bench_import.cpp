@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Import as the user meets it: a file of 10,000 new names, and a generated
 // file of 200 MB (2 M names) that the user declines at the question. Reported
 // beside the time: the longest the GUI thread went without turning its event

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The schedule query on a large store: 300 shows with 300 episodes each, and
 // the All view at 10,000, 90,000 and 300,000 episodes against the floor of
 // stepping the same rows through SQLite's own interface into plain structs.

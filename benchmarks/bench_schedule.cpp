@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sorting and column sizing on the All view of a large store: 300 shows with
 // 300 episodes each, 90,000 rows.
 #include <benchmark/benchmark.h>

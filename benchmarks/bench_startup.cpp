@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole starts, process and all, to the first idle event loop: Kestro on an
 // empty store, on a store of 90,000 episodes and on none at all (a first run),
 // against the floor of a process that shows a bare Qt main window.

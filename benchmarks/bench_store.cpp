@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the store's start-up safety costs on a large store: 300 shows with 300
 // episodes each (90,000 episodes).
 #include <benchmark/benchmark.h>

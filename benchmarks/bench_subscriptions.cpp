@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The subscription list at scale: importing 10,000 names into a store that
 // holds 300, and opening the Remove submenu over 10,000 subscriptions.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One TVmaze show of 3,000 episodes as the API sends it: reading the JSON,
 // converting and storing it, against the floor of storing the same rows.
 #include <QCoreApplication>

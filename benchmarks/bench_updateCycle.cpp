@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An update cycle over 10,000 stale subscriptions against the loopback guide
 // server: how much memory the cycle takes above the idle program. Most names
 // are not found; every hundredth is a small show, read and stored.

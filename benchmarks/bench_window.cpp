@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on a large store (300 shows with 300 episodes each): start-up
 // to the first shown window, one tray overview, one minute tick.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A start of the program, or of a bare Qt window for comparison, that writes
 // one byte to its output as soon as its event loop first runs idle, then ends:
 // what bench_startup times, process start included, shutdown not. "startupProbe bare" shows an empty main window;

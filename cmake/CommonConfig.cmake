@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Settings every Kestro target shares: warnings, Qt defines and the sanitizers.
 add_library(kestro_common INTERFACE)
 target_compile_definitions(kestro_common INTERFACE

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What an installed Kestro is beside its program: the menu entry, the icons, the
 # software-centre metadata, the man page, the licence and the change log; and the
 # Debian package made of it.

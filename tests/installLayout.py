@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Installs Kestro into a temporary prefix and checks that everything lies where the
 menu entry and the metainfo say, that nothing else is installed, and that the version
 and the documented environment variables agree with the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box: modal, a new one for every opening, closed by Escape or Close.
 #include <QDialogButtonBox>
 #include <QLabel>

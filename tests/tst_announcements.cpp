@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a minute tick announces, without a window: the span of start or end
 // times it covers, the message lines, and which tick of a run announces an
 // episode stored in the store.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kestro's icon: the window and the tray carry every size of the one drawing,
 // and every size is what the drawing renders to.
 #include <QProcess>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What Kestro answers on the terminal: --help and --version print and end before
 // anything opens a display, claims the home or touches the store.
 #include <QDir>

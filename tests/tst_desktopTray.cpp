@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray's notifications: the desktop's notification service is asked
 // without waiting, so a service that is slow or silent never holds up the
 // window; a balloon waits for the tray icon to be in place. The service is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The schedule read through SQLite's own calls and sorted in the model, held to
 // what the driver and a sorting proxy give on a store full of odd cases:
 // empty and numeric fields, unconverted times, specials, names beyond ASCII,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The filter bar: the network and show boxes, their sorting with "All" first,
 // updateCombos and the two link labels.
 #include <QAbstractItemModelTester>

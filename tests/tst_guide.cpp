@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update cycle against a guide site of our own: search page, show page,
 // printable page, stored episodes in local time, lastCached, progress dialog.
 #include <QLabel>

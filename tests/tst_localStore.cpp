@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store: first start, defaults, setting reads and writes, the orphan sweep.
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A show's name, title or network from outside as every place shows it: cut to
 // the cap, control characters as spaces, never read as markup or a shortcut.
 // Names are put in the store directly, as a list imported before the cap was.

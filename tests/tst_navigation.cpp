@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Navigation modes and the date range: Previous, Next and Reset in every
 // mode, the hide boxes, the tool bars and the pickers.
 #include <QAction>

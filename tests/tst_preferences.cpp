@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preferences dialog: what it shows of the stored settings, what OK
 // writes, when the schedule follows, Restore Defaults and the format help link.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The schedule query: rows, texts and ranges in each navigation mode.
 #include <QAction>
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pacer: how far apart a source's requests go out, and how long it waits
 // after a "429 Too Many Requests".
 #include <QNetworkRequest>

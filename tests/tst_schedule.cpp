@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The schedule's sorting, column layout, padded columns, summary panel and
 // double clicks.
 #include <QAbstractItemModelTester>

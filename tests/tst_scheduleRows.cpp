@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The schedule's rows, ranges and steps without a window: the mask and hide
 // rules, Aired/Unaired and Season on a small store at a fixed "now", and
 // Previous/Next/Reset as pure functions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings table: what a first start stores, the names the store accepts
 // and the ranges the forms allow.
 #include <QSqlQuery>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rule every show name passes on its way in, and the form a stored one is
 // shown in.
 #include <QtTest>

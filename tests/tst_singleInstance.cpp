@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One start per home: the lock, the socket, the request, the window it shows,
 // and the real program started twice.
 #include <QCryptographicHash>

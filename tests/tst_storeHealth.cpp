@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quick check of the store's file, run off the GUI thread after start-up.
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The add-subscription dialog against a guide site of our own: the live
 // search, its results, the Add button and the update cycle after an addition.
 #include <QHBoxLayout>

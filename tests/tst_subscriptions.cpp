@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The subscription list from the main window: the Remove submenu and its
 // confirmations, export to and import from a text file.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Network time zones: the Edit > Time Zones menus, the zone dialog, what OK
 // stores and fetches again, and the zone a new network gets from its country.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TVmaze's API as the guide, as the window shows it: a whole update cycle
 // with its progress dialog and the schedule it fills, the choice in
 // Preferences and the add dialog's namesakes. What needs no window is in

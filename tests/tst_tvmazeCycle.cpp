@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TVmaze's API as the guide, without a window: its JSON readers, and the
 // update cycle against an API of our own on 127.0.0.1, its politeness and
 // faults, the question which shows changed, and an older store.

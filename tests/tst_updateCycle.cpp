@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update cycle on its own, without a window: what it asks the guide site
 // of our own, what it stores, and the signals it gives.
 #include <QSqlQuery>

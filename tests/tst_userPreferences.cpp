@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The nine user preferences as one value: its defaults, and how it is read
 // from and written to the store.
 #include <QSqlQuery>

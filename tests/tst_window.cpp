@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as a user leaves and finds it: size, place, tool bars, mode,
 // counts, hide boxes, sort and columns; the tray's overview menu and its
 // click; the minute tick's notifications.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the hicolor PNG sizes from the one drawing of Kestro's icon. Run it after
 # changing the SVG and commit the PNGs with it; the build itself needs no renderer.
 set -euo pipefail

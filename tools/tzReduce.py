@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reduces tz source files to Kestro's four embedded tables.
 
     tzReduce.py SOURCE_DIR OUT_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "splitterEpisodes.h"
 
 splitterEpisodes::splitterEpisodes(QWidget *schedule, QWidget *summary, QWidget *parent)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target over the guide page readers: arbitrary page text must never
 // crash or hang them, no summary may reach the panel as markup, and no name may
 // change more of a search address than its query value.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target over TVmaze's JSON readers: arbitrary bodies must never
 // crash or hang them, every stored row must be one the episode table takes,
 // and no show key read may lead away from the API.

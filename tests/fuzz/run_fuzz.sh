@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds a reader fuzz target with clang and runs it: the site's page readers
 # (fuzz_pages, the default) or TVmaze's JSON readers (target=fuzz_tvmaze).
 # Usage: [target=NAME] [max_len=BYTES] tests/fuzz/run_fuzz.sh [runs]   (default: one million inputs of up to 4 KB)
