@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The add-subscription dialog against a guide site of our own: the live
 // search, its results, the Add button and the update cycle after an addition.
+#include <QAccessible>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,39 @@ QString searchTarget(const QString &text)
     return u"/search.php?search="_s + text;
 }
 
+QString accessibleText(QWidget *widget, QAccessible::Text which)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(which) : u"(no interface)"_s;
+}
+
+// One key a user presses: "Down", "Up", "Return", "Enter" (the keypad's) or "Alt+A".
+void press(QWidget *widget, const QString &key)
+{
+    static const QHash<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> keys {
+        { u"Down"_s, { Qt::Key_Down, Qt::NoModifier } },
+        { u"Up"_s, { Qt::Key_Up, Qt::NoModifier } },
+        { u"Return"_s, { Qt::Key_Return, Qt::NoModifier } },
+        { u"Enter"_s, { Qt::Key_Enter, Qt::KeypadModifier } },
+        { u"Alt+A"_s, { Qt::Key_A, Qt::AltModifier } },
+    };
+    QVERIFY2(keys.contains(key), qPrintable(key));
+    QTest::keyClick(widget, keys.value(key).first, keys.value(key).second);
+}
+
+// The status line's text, or a text no status could be.
+QString statusOf(const subadd *dialog)
+{
+    const auto *line = dialog->findChild<QLabel *>(u"labelStatus"_s);
+    return line ? line->text() : u"(no status line)"_s;
+}
+
+bool statusIsPlain(const subadd *dialog)
+{
+    const auto *line = dialog->findChild<QLabel *>(u"labelStatus"_s);
+    return line && line->textFormat() == Qt::PlainText;
+}
+
 QStringList titlesOf(const subadd *dialog)
 {
     QStringList titles;
@@ -59,8 +94,20 @@ private slots:
     void formByObjectName();
     void typingQuicklyKeepsOnlyLastReply();
     void clearingTextEmptiesList();
-    void pageWithoutResultsKeepsList_data();
-    void pageWithoutResultsKeepsList();
+    void searchWithoutShowsEmptiesList_data();
+    void searchWithoutShowsEmptiesList();
+    void statusLineSaysWhatHappened_data();
+    void statusLineSaysWhatHappened();
+    void noMatchNamesTheTextPlainAndShort_data();
+    void noMatchNamesTheTextPlainAndShort();
+    void failureReason_data();
+    void failureReason();
+    void olderAnswerDoesNotLandWhileNewerWaits();
+    void addingByKeyboardAlone_data();
+    void addingByKeyboardAlone();
+    void enterAddsOnlyFromTheTextsOwnList();
+    void currentResultStaysHighlighted();
+    void screenReaderHearsFieldListAndStatus();
     void sameTitlesKeepCurrentRow();
     void personLinksNeverAppear();
     void linkLabel();
@@ -87,6 +134,9 @@ private:
     void type(subadd *dialog, const QString &text);
     void addSubscription(const QString &name);
     int subscriptionCount();
+    QStringList subscriptionNames();
+    // Opens the dialog as the active window, its field focused, as a user finds it.
+    subadd *openActiveDialog();
 
     std::unique_ptr<temporaryHome> home;
     std::unique_ptr<guideServer> server;
@@ -112,6 +162,8 @@ void tst_subadd::init()
 
 void tst_subadd::cleanup()
 {
+    guideUpdater::transferTimeoutMs = 30000;
+    tvmazeSource::spacingMs = 500;
     window.reset();
     QThreadPool::globalInstance()->waitForDone();
     server.reset();
@@ -168,6 +220,28 @@ int tst_subadd::subscriptionCount()
 {
     QMutexLocker lock(&window->updater()->dbLock);
     return localStore::subscriptionCount(window->updater()->database());
+}
+
+QStringList tst_subadd::subscriptionNames()
+{
+    QMutexLocker lock(&window->updater()->dbLock);
+    QSqlQuery q(window->updater()->database());
+    q.exec(u"select name from subscription order by rowid"_s);
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+subadd *tst_subadd::openActiveDialog()
+{
+    subadd *dialog = openDialog();
+    if (!dialog)
+        return nullptr;
+    dialog->activateWindow();
+    if (!QTest::qWaitForWindowActive(dialog))
+        return nullptr;
+    return QApplication::focusWidget() == dialog->editSearch ? dialog : nullptr;
 }
 
 void tst_subadd::firstStartOpensDialog_data()
@@ -272,22 +346,26 @@ void tst_subadd::clearingTextEmptiesList()
     QVERIFY(dialog->label->text().isEmpty());
 }
 
-void tst_subadd::pageWithoutResultsKeepsList_data()
+void tst_subadd::searchWithoutShowsEmptiesList_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("hangUp");
     QTest::addColumn<bool>("withResults");
-    QTest::newRow("page without results") << 200 << false << false;
-    QTest::newRow("not found, with results") << 404 << false << true;
-    QTest::newRow("redirect, with results") << 302 << false << true;
-    QTest::newRow("connection closed") << 200 << true << false;
+    QTest::addColumn<QString>("said");
+    QTest::newRow("page without results") << 200 << false << false << u"No show found for 'Alphax'"_s;
+    QTest::newRow("not found, with results")
+        << 404 << false << true << u"The guide site could not be reached: it answered with HTTP status 404"_s;
+    QTest::newRow("redirect, with results")
+        << 302 << false << true << u"The guide site could not be reached: it answered with HTTP status 302"_s;
+    QTest::newRow("connection closed") << 200 << true << false << u"The guide site could not be reached: "_s;
 }
 
-void tst_subadd::pageWithoutResultsKeepsList()
+void tst_subadd::searchWithoutShowsEmptiesList()
 {
     QFETCH(int, status);
     QFETCH(bool, hangUp);
     QFETCH(bool, withResults);
+    QFETCH(QString, said);
     serveSearch(u"Alpha"_s, { { u"shows/alpha"_s, u"Alpha Show"_s } });
     guideServer::answer a;
     a.status = status;
@@ -299,17 +377,299 @@ void tst_subadd::pageWithoutResultsKeepsList()
     server->set(searchTarget(u"Alphax"_s), a);
 
     subadd *dialog = openDialog();
-    QSignalSpy finished(dialog->manager, &QNetworkAccessManager::finished);
     QSignalSpy read(dialog, &subadd::searchRead);
     type(dialog, u"Alpha"_s);
     QTRY_COMPARE(titlesOf(dialog), QStringList { u"Alpha Show"_s });
-    dialog->listShows->setCurrentIndex(dialog->results->index(0, 0));
     type(dialog, u"x"_s);
-    QTRY_COMPARE(finished.size(), 6);
     QTRY_COMPARE(read.size(), 2);
-    QCOMPARE(titlesOf(dialog), QStringList { u"Alpha Show"_s });
+    // The earlier text's shows would pass for answers to this one.
+    QCOMPARE(titlesOf(dialog), QStringList());
+    QVERIFY(!dialog->buttonAdd->isEnabled());
+    QVERIFY(dialog->label->text().isEmpty());
+    // A hang-up names its reason, whatever words the system has for it, after the colon.
+    if (said.endsWith(u' '))
+        QVERIFY2(
+            statusOf(dialog).startsWith(said) && statusOf(dialog).size() > said.size(), qPrintable(statusOf(dialog)));
+    else
+        QCOMPARE(statusOf(dialog), said);
+}
+
+void tst_subadd::statusLineSaysWhatHappened_data()
+{
+    QTest::addColumn<bool>("tvmaze");
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("said");
+    for (const bool tvmaze : { true, false }) {
+        const QString source = tvmaze ? u"TVmaze"_s : u"The guide site"_s;
+        const char *tag = tvmaze ? "TVmaze" : "site";
+        QTest::addRow("%s offline", tag) << tvmaze << u"offline"_s
+                                         << source + u" could not be reached: Connection refused"_s;
+        QTest::addRow("%s silent", tag) << tvmaze << u"silent"_s
+                                        << source + u" could not be reached: no answer within 1 second"_s;
+        QTest::addRow("%s error", tag) << tvmaze << u"503"_s
+                                       << source + u" could not be reached: it answered with HTTP status 503"_s;
+        QTest::addRow("%s no match", tag) << tvmaze << u"none"_s << u"No show found for 'Alpha'"_s;
+        QTest::addRow("%s found", tag) << tvmaze << u"found"_s << u"2 shows found"_s;
+    }
+}
+
+void tst_subadd::statusLineSaysWhatHappened()
+{
+    QFETCH(bool, tvmaze);
+    QFETCH(QString, trouble);
+    QFETCH(QString, said);
+    QString base = server->base();
+    if (trouble == u"offline"_s) {
+        // A port just given up: nothing listens there.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        base = u"http://127.0.0.1:%1/"_s.arg(closed.serverPort());
+    }
+    if (tvmaze) {
+        tvmazeSource::spacingMs = 0;
+        qputenv("KESTRO_TVMAZE_URL", base.toUtf8());
+        guideServer::chooseSource(u"tvmaze"_s);
+    } else {
+        qputenv("KESTRO_GUIDE_URL", base.toUtf8());
+    }
+    guideUpdater::transferTimeoutMs = 300;
+    guideServer::answer a;
+    a.delayMs = 100;
+    if (trouble == u"silent"_s)
+        a.delayMs = 3000;
+    if (trouble == u"503"_s)
+        a.status = 503;
+    if (tvmaze) {
+        QFile fixture(QStringLiteral(KESTRO_TEST_DATA "/tvmaze/search_alpha.json"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        a.body = trouble == u"found"_s ? fixture.readAll() : QByteArray("[]");
+        server->set(u"/search/shows?q=Alpha"_s, a);
+    } else {
+        a.body = searchPage(trouble == u"found"_s ? QList<QPair<QString, QString>> { { u"shows/alpha"_s, u"Alpha"_s },
+                                { u"shows/ar"_s, u"Alpha Returns"_s } }
+                                                  : QList<QPair<QString, QString>> {});
+        server->set(searchTarget(u"Alpha"_s), a);
+    }
+
+    subadd *dialog = openDialog();
+    QVERIFY(dialog);
+    QSignalSpy read(dialog, &subadd::searchRead);
+    type(dialog, u"Alpha"_s);
+    QCOMPARE(statusOf(dialog), u"Searching…"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(read.size(), 1, 10000);
+    QCOMPARE(statusOf(dialog), said);
+    QCOMPARE(dialog->results->rowCount(), trouble == u"found"_s ? 2 : 0);
+    QVERIFY(statusIsPlain(dialog));
+    // The field tells a screen reader the same.
+    QCOMPARE(accessibleText(dialog->editSearch, QAccessible::Description), said);
+}
+
+void tst_subadd::noMatchNamesTheTextPlainAndShort_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("markup") << u"<b>Harbor</b> &amp;"_s << u"No show found for '<b>Harbor</b> &amp;'"_s;
+    QTest::newRow("blanks around") << u"  Harborzzz "_s << u"No show found for 'Harborzzz'"_s;
+    QTest::newRow("long") << QString(showNames::maxLength, u'x')
+                          << u"No show found for '"_s
+            + showNames::shown(QString(showNames::maxLength, u'x'), showNames::lineLength) + u"'"_s;
+    QTest::newRow("control character") << u"Har\tbor"_s << u"No show found for 'Har bor'"_s;
+}
+
+void tst_subadd::noMatchNamesTheTextPlainAndShort()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, said);
+    serveSearch(u"Harbor"_s, { { u"shows/harbor"_s, u"Harbor Watch"_s } });
+    serveSearch(typed.trimmed(), {});
+    subadd *dialog = openDialog();
+    QSignalSpy read(dialog, &subadd::searchRead);
+    type(dialog, u"Harbor"_s);
+    QTRY_COMPARE(titlesOf(dialog), QStringList { u"Harbor Watch"_s });
+    dialog->editSearch->setText(typed);
+    emit dialog->editSearch->textEdited(typed);
+    QTRY_COMPARE(read.size(), 2);
+    QCOMPARE(statusOf(dialog), said);
+    QVERIFY(statusIsPlain(dialog));
+    QCOMPARE(titlesOf(dialog), QStringList());
+    QVERIFY(!dialog->buttonAdd->isEnabled());
+}
+
+void tst_subadd::failureReason_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<bool>("tooLarge");
+    QTest::addColumn<bool>("overdue");
+    QTest::addColumn<QString>("reason");
+    using R = QNetworkReply;
+    QTest::newRow("page") << int(R::NoError) << 200 << QString() << false << false << QString();
+    QTest::newRow("refused") << int(R::ConnectionRefusedError) << 0 << u"Connection refused"_s << false << false
+                             << u"Connection refused"_s;
+    QTest::newRow("no words") << int(R::UnknownNetworkError) << 0 << QString() << false << false << u"no answer"_s;
+    QTest::newRow("long words") << int(R::HostNotFoundError) << 0 << QString(300, u'h') << false << false
+                                << showNames::shown(QString(300, u'h'), showNames::lineLength);
+    QTest::newRow("silence") << int(R::TimeoutError) << 0 << u"Timeout"_s << false << false
+                             << u"no answer within 30 seconds"_s;
+    QTest::newRow("server error") << int(R::ServiceUnavailableError) << 503 << u"Error transferring"_s << false << false
+                                  << u"it answered with HTTP status 503"_s;
+    QTest::newRow("redirect") << int(R::NoError) << 301 << QString() << false << false
+                              << u"it answered with HTTP status 301"_s;
+    QTest::newRow("silence, cut by the transfer timeout")
+        << int(R::OperationCanceledError) << 0 << u"Operation canceled"_s << false << false
+        << u"no answer within 30 seconds"_s;
+    QTest::newRow("too large") << int(R::OperationCanceledError) << 200 << QString() << true << false
+                               << u"the answer was too large"_s;
+    QTest::newRow("overdue") << int(R::OperationCanceledError) << 200 << QString() << false << true
+                             << u"the answer did not come whole within 2 minutes"_s;
+}
+
+void tst_subadd::failureReason()
+{
+    QFETCH(int, error);
+    QFETCH(int, status);
+    QFETCH(QString, errorText);
+    QFETCH(bool, tooLarge);
+    QFETCH(bool, overdue);
+    QTEST(subadd::failureReason(QNetworkReply::NetworkError(error), status, errorText, tooLarge, overdue), "reason");
+}
+
+void tst_subadd::olderAnswerDoesNotLandWhileNewerWaits()
+{
+    // A source that spaces its requests searches once typing pauses; the
+    // answer to the text before must not show while the newer text waits.
+    tvmazeSource::spacingMs = 1500;
+    server->useForTvmaze();
+    guideServer::chooseSource(u"tvmaze"_s);
+    QFile fixture(QStringLiteral(KESTRO_TEST_DATA "/tvmaze/search_alpha.json"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    guideServer::answer a;
+    a.body = fixture.readAll();
+    a.delayMs = 500;
+    server->set(u"/search/shows?q=Alp"_s, a);
+    server->set(u"/search/shows?q=Alph"_s, a);
+    subadd *dialog = openDialog();
+    type(dialog, u"Alp"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(server->requests.size(), 1, 5000);
+    type(dialog, u"h"_s);
+    QTest::qWait(800);
+    QCOMPARE(titlesOf(dialog), QStringList());
+    QCOMPARE(statusOf(dialog), u"Searching…"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(dialog), u"2 shows found"_s, 5000);
+    QCOMPARE(server->requests, (QStringList { u"/search/shows?q=Alp"_s, u"/search/shows?q=Alph"_s }));
+}
+
+void tst_subadd::addingByKeyboardAlone_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("added");
+    QTest::newRow("Down, Enter") << u"Harbor"_s << QStringList { u"Down"_s, u"Return"_s } << u"Harbor Watch"_s;
+    QTest::newRow("Down, Down, Enter") << u"Harbor"_s << QStringList { u"Down"_s, u"Down"_s, u"Return"_s }
+                                       << u"Harbor Lights"_s;
+    QTest::newRow("Enter in the field") << u"Harbor"_s << QStringList { u"Return"_s } << u"Harbor Watch"_s;
+    QTest::newRow("keypad Enter in the list")
+        << u"Harbor"_s << QStringList { u"Down"_s, u"Down"_s, u"Enter"_s } << u"Harbor Lights"_s;
+    QTest::newRow("one result, Enter") << u"Harbor Watch"_s << QStringList { u"Return"_s } << u"Harbor Watch"_s;
+    QTest::newRow("one result, Down, Enter")
+        << u"Harbor Watch"_s << QStringList { u"Down"_s, u"Return"_s } << u"Harbor Watch"_s;
+    QTest::newRow("Alt+A") << u"Harbor"_s << QStringList { u"Alt+A"_s } << u"Harbor Watch"_s;
+    QTest::newRow("Down, Down, Alt+A") << u"Harbor"_s << QStringList { u"Down"_s, u"Down"_s, u"Alt+A"_s }
+                                       << u"Harbor Lights"_s;
+    QTest::newRow("Down, Down, Up, Enter")
+        << u"Harbor"_s << QStringList { u"Down"_s, u"Down"_s, u"Up"_s, u"Return"_s } << u"Harbor Watch"_s;
+}
+
+void tst_subadd::addingByKeyboardAlone()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, added);
+    serveSearch(
+        u"Harbor"_s, { { u"shows/harbor-watch"_s, u"Harbor Watch"_s }, { u"shows/lights"_s, u"Harbor Lights"_s } });
+    serveSearch(u"Harbor Watch"_s, { { u"shows/harbor-watch"_s, u"Harbor Watch"_s } });
+    subadd *dialog = openActiveDialog();
+    QVERIFY(dialog);
+    QSignalSpy read(dialog, &subadd::searchRead);
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+    QTRY_COMPARE(read.size(), 1);
+    // The first result is the choice, and looks it.
     QCOMPARE(dialog->listShows->currentIndex().row(), 0);
+    QVERIFY(dialog->listShows->selectionModel()->isSelected(dialog->results->index(0, 0)));
     QVERIFY(dialog->buttonAdd->isEnabled());
+
+    for (const QString &key : keys) {
+        QWidget *focused = QApplication::focusWidget();
+        press(focused, key);
+        if (key == u"Down"_s && focused == dialog->editSearch)
+            QCOMPARE(QApplication::focusWidget(), dialog->listShows);
+    }
+    QTRY_COMPARE(subscriptionNames(), QStringList { added });
+    QCOMPARE(dialog->addedCount, 1);
+    QCOMPARE(dialog->buttonAdd->text(), u"Added"_s);
+    // The dialog stays for the next show.
+    QVERIFY(dialog->isVisible());
+}
+
+void tst_subadd::enterAddsOnlyFromTheTextsOwnList()
+{
+    serveSearch(u"Harbor"_s, { { u"shows/harbor-watch"_s, u"Harbor Watch"_s } });
+    serveSearch(u"Harbor L"_s, { { u"shows/lights"_s, u"Harbor Lights"_s } }, 600);
+    subadd *dialog = openActiveDialog();
+    QVERIFY(dialog);
+    QSignalSpy read(dialog, &subadd::searchRead);
+    QTest::keyClicks(dialog->editSearch, u"Harbor"_s);
+    QTRY_COMPARE(read.size(), 1);
+    // The list still answers "Harbor": Enter must not add from it.
+    QTest::keyClicks(dialog->editSearch, u" L"_s);
+    QTest::keyClick(dialog->editSearch, Qt::Key_Return);
+    QCOMPARE(statusOf(dialog), u"Searching…"_s);
+    QTRY_COMPARE(read.size(), 2);
+    QCOMPARE(subscriptionNames(), QStringList());
+    QTest::keyClick(dialog->editSearch, Qt::Key_Return);
+    QCOMPARE(subscriptionNames(), QStringList { u"Harbor Lights"_s });
+    // Nor may a second Enter add it twice.
+    QTest::keyClick(dialog->editSearch, Qt::Key_Return);
+    QCOMPARE(dialog->addedCount, 1);
+    QVERIFY(dialog->isVisible());
+}
+
+void tst_subadd::currentResultStaysHighlighted()
+{
+    serveSearch(u"Harbor"_s,
+        { { u"shows/harbor-watch"_s, u"Harbor Watch"_s }, { u"shows/lights"_s, u"Harbor Lights"_s },
+            { u"shows/h3"_s, u"Harbor Three"_s } });
+    subadd *dialog = openActiveDialog();
+    QVERIFY(dialog);
+    type(dialog, u"Harbor"_s);
+    QTRY_COMPARE(dialog->results->rowCount(), 3);
+    QTest::keyClick(dialog->editSearch, Qt::Key_Down);
+    // Ctrl+Down moves the current row alone, Ctrl+Space would unselect it.
+    QTest::keyClick(dialog->listShows, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(dialog->listShows, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(dialog->listShows, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(dialog->listShows->currentIndex().row(), 2);
+    QCOMPARE(dialog->listShows->selectionModel()->selectedIndexes(), QModelIndexList { dialog->results->index(2, 0) });
+    QTest::keyClick(dialog->listShows, Qt::Key_Return);
+    QCOMPARE(subscriptionNames(), QStringList { u"Harbor Three"_s });
+}
+
+void tst_subadd::screenReaderHearsFieldListAndStatus()
+{
+    serveSearch(u"Harbor"_s, {});
+    subadd *dialog = openDialog();
+    QCOMPARE(dialog->editSearch->placeholderText(), u"Show name"_s);
+    QCOMPARE(accessibleText(dialog->editSearch, QAccessible::Name), u"Show name to search for"_s);
+    QCOMPARE(accessibleText(dialog->listShows, QAccessible::Name), u"Shows found"_s);
+    QSignalSpy read(dialog, &subadd::searchRead);
+    type(dialog, u"Harbor"_s);
+    QTRY_COMPARE(read.size(), 1);
+    const QString said = u"No show found for 'Harbor'"_s;
+    QCOMPARE(accessibleText(dialog->findChild<QLabel *>(u"labelStatus"_s), QAccessible::Name), said);
+    QCOMPARE(accessibleText(dialog->editSearch, QAccessible::Description), said);
+    // Names stay what they say, whatever the status.
+    QCOMPARE(accessibleText(dialog->editSearch, QAccessible::Name), u"Show name to search for"_s);
 }
 
 void tst_subadd::sameTitlesKeepCurrentRow()
@@ -335,12 +695,12 @@ void tst_subadd::sameTitlesKeepCurrentRow()
     QCOMPARE(dialog->label->text(), label);
     QVERIFY(dialog->buttonAdd->isEnabled());
 
-    // Other titles replace the list and the choice.
+    // Other titles replace the list, and their first is the choice.
     type(dialog, u"S"_s);
     QTRY_COMPARE(titlesOf(dialog), QStringList { u"Alpha Show"_s });
-    QVERIFY(!dialog->listShows->currentIndex().isValid());
-    QVERIFY(!dialog->buttonAdd->isEnabled());
-    QVERIFY(dialog->label->text().isEmpty());
+    QCOMPARE(dialog->listShows->currentIndex().row(), 0);
+    QVERIFY(dialog->buttonAdd->isEnabled());
+    QVERIFY(dialog->label->text().contains(u"shows/a..."_s));
 }
 
 void tst_subadd::personLinksNeverAppear()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "subadd.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -15,6 +16,8 @@
 #include "guide/guideAddress.h"
 #include "guide/guideSource.h"
 #include "guide/guideUpdater.h"
+#include "guide/requestPacer.h"
+#include "store/settingsTable.h"
 #include "store/showNames.h"
 #include "ui_subadd.h"
 
@@ -102,6 +105,37 @@ QString subadd::linkTip(const QString &link)
     return tip;
 }
 
+QString subadd::failureReason(
+    QNetworkReply::NetworkError error, int status, const QString &errorText, bool tooLarge, bool overdue)
+{
+    if (tooLarge)
+        return QStringLiteral("the answer was too large");
+    if (overdue)
+        return QStringLiteral("the answer did not come whole within %1")
+            .arg(requestPacer::waitText(guideUpdater::replyDeadlineMs));
+    // The transfer timeout ends a silent reply as cancelled; a search the
+    // user superseded never comes this far.
+    if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("no answer within %1").arg(requestPacer::waitText(guideUpdater::transferTimeoutMs));
+    // A redirect is a failure too: fetch follows none.
+    if (status != 0 && status != 200)
+        return QStringLiteral("it answered with HTTP status %1").arg(status);
+    if (error != QNetworkReply::NoError || status != 200)
+        return errorText.isEmpty() ? QStringLiteral("no answer") : showNames::shown(errorText, showNames::lineLength);
+    return QString();
+}
+
+QString subadd::foundText(const QString &text, int count)
+{
+    if (count == 0)
+        return QStringLiteral("No show found for '%1'").arg(showNames::shown(text, showNames::lineLength));
+    if (count == 1)
+        return QStringLiteral("1 show found");
+    if (count >= maxResults)
+        return QStringLiteral("The first %1 shows found").arg(maxResults);
+    return QStringLiteral("%1 shows found").arg(count);
+}
+
 subadd::subadd(guideUpdater *data, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::subadd)
@@ -113,6 +147,7 @@ subadd::subadd(guideUpdater *data, QWidget *parent)
     // Nothing longer can be a show's name.
     editSearch->setMaxLength(int(showNames::maxLength));
     label = ui->label;
+    labelStatus = ui->labelStatus;
     buttonAdd = ui->buttonAdd;
     buttonClose = ui->buttonClose;
 
@@ -124,8 +159,15 @@ subadd::subadd(guideUpdater *data, QWidget *parent)
     searchDelay->setSingleShot(true);
     connect(searchDelay, &QTimer::timeout, this, &subadd::search);
     connect(editSearch, &QLineEdit::textEdited, this, &subadd::searchSoon);
-    connect(listShows->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        [this](const QModelIndex &current) { updateAdd(current); });
+    connect(
+        listShows->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+            selectCurrent();
+            updateAdd(current);
+        });
+    // Ctrl+Space or Ctrl+click could leave the choice without its highlight.
+    connect(listShows->selectionModel(), &QItemSelectionModel::selectionChanged, this, &subadd::selectCurrent);
+    editSearch->installEventFilter(this);
+    listShows->installEventFilter(this);
     connect(listShows, &QAbstractItemView::doubleClicked, buttonAdd, &QPushButton::click);
     connect(buttonAdd, &QPushButton::clicked, this, &subadd::add);
     connect(buttonClose, &QPushButton::clicked, this, &QObject::deleteLater);
@@ -165,6 +207,34 @@ void subadd::clearResults()
     clearChoice();
 }
 
+void subadd::setStatus(const QString &text)
+{
+    labelStatus->setText(text);
+    // A screen reader in the field hears what the search did.
+    editSearch->setAccessibleDescription(text);
+}
+
+QString subadd::sourceTitle() const
+{
+    if (!data || data->sourceName() == setting::defaults::siteSource)
+        return QStringLiteral("The guide site");
+    return data->source().attribution().name;
+}
+
+void subadd::selectCurrent()
+{
+    const QModelIndex current = listShows->currentIndex();
+    QItemSelectionModel *selection = listShows->selectionModel();
+    if (current.isValid() && !selection->isSelected(current))
+        selection->select(current, QItemSelectionModel::ClearAndSelect);
+}
+
+void subadd::supersedeSearch()
+{
+    abortSearch();
+    ++searchNumber;
+}
+
 void subadd::clearChoice()
 {
     buttonAdd->setEnabled(false);
@@ -175,25 +245,32 @@ void subadd::clearChoice()
 
 void subadd::searchSoon()
 {
+    // The answer to what the field said before must not land while the
+    // search for what it says now waits its turn.
+    supersedeSearch();
     const int spacing = data ? data->source().requestSpacingMs() : 0;
-    if (spacing <= 0) {
+    if (spacing <= 0 || editSearch->text().isEmpty()) {
         search();
         return;
     }
+    setStatus(QStringLiteral("Searching…"));
     searchDelay->start(spacing);
 }
 
 void subadd::search()
 {
-    abortSearch();
-    ++searchNumber;
+    searchDelay->stop();
+    supersedeSearch();
     const QString text = editSearch->text();
     if (text.isEmpty() || !data) {
         clearResults();
+        setStatus(QString());
+        listText.clear();
         return;
     }
-    QNetworkReply *reply
-        = guideUpdater::fetch(manager, QNetworkRequest(data->source().searchUrlAsTyped(text.trimmed())));
+    searchedText = text.trimmed();
+    setStatus(QStringLiteral("Searching…"));
+    QNetworkReply *reply = guideUpdater::fetch(manager, QNetworkRequest(data->source().searchUrlAsTyped(searchedText)));
     QMutexLocker lock(&searchLock);
     pendingSearch = reply;
 }
@@ -201,33 +278,51 @@ void subadd::search()
 void subadd::searchProcess(QNetworkReply *reply)
 {
     QByteArray body;
+    QString failure;
     {
         QMutexLocker lock(&searchLock);
         if (reply != pendingSearch)
             return;
         pendingSearch = nullptr;
-        // A failed search reads as a page without results.
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status == 200)
+        failure = failureReason(reply->error(), status, reply->errorString(), reply->property("tooLarge").toBool(),
+            reply->property("overdue").toBool());
+        if (failure.isEmpty())
             body = reply->readAll();
     }
     reply->deleteLater();
     if (!data)
         return;
+    if (!failure.isEmpty()) {
+        showFailure(failure);
+        emit searchRead();
+        return;
+    }
 
     // A long answer takes long to read: the dialog goes on meanwhile. The
     // source lives as long as the data layer, which outlasts every pool task.
     const guideSource *source = &data->source();
     const int number = searchNumber;
+    const QString text = searchedText;
     runOffThread(
         this, [source, body] { return readResults(*source, QString::fromUtf8(body)); },
-        [this, number](const QVector<result> &found) {
+        [this, number, text](const QVector<result> &found) {
             // Typing went on meanwhile: a newer search's answer is awaited.
             if (number != searchNumber)
                 return;
             showResults(found);
+            listText = text;
+            setStatus(foundText(text, int(found.size())));
             emit searchRead();
         });
+}
+
+void subadd::showFailure(const QString &reason)
+{
+    // Results of an earlier text would pass for answers to this one.
+    clearResults();
+    listText.clear();
+    setStatus(sourceTitle() + QStringLiteral(" could not be reached: ") + reason);
 }
 
 void subadd::showResults(const QVector<result> &found)
@@ -240,7 +335,7 @@ void subadd::showResults(const QVector<result> &found)
         }
     }
     // The same titles again leave the list, and the user's current row, alone.
-    if (same == found.size())
+    if (same == found.size() && !found.isEmpty())
         return;
     clearResults();
     for (const result &r : found) {
@@ -251,6 +346,9 @@ void subadd::showResults(const QVector<result> &found)
         item->setData(values, resultRole);
         results->appendRow(item);
     }
+    // Enter or Add takes the best match at once, and the user sees which.
+    if (!found.isEmpty())
+        listShows->selectionModel()->setCurrentIndex(results->index(0, 0), QItemSelectionModel::ClearAndSelect);
 }
 
 void subadd::updateAdd(QModelIndex index)
@@ -276,13 +374,47 @@ void subadd::updateAdd(QModelIndex index)
     buttonAdd->setText(subscribed ? QStringLiteral("Added") : QStringLiteral("&Add"));
 }
 
+bool subadd::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (watched == editSearch && plain && key->key() == Qt::Key_Down && results->rowCount() > 0) {
+        if (!listShows->currentIndex().isValid())
+            listShows->setCurrentIndex(results->index(0, 0));
+        listShows->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    // Taken here, so the default button never acts on a list the user did not mean.
+    if (enter && plain && watched == editSearch) {
+        addFromField();
+        return true;
+    }
+    if (enter && plain && watched == listShows) {
+        add();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void subadd::addFromField()
+{
+    // While the search for a changed text is out, the list still answers the
+    // old text: adding from it would add a show the user has not seen offered.
+    if (editSearch->text().trimmed() != listText)
+        return;
+    add();
+}
+
 void subadd::add()
 {
-    const QModelIndexList selected = listShows->selectionModel()->selectedIndexes();
-    if (selected.isEmpty() || !data)
+    const QModelIndex index = listShows->currentIndex();
+    // The button tells whether the current result may be added.
+    if (!index.isValid() || !buttonAdd->isEnabled() || !data)
         return;
     ++addedCount;
-    const QModelIndex index = selected.first();
     const QStringList values = index.data(resultRole).toStringList();
     const QString name = values.value(0);
     {

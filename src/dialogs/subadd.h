@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QModelIndex>
 #include <QMutex>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QVector>
 
@@ -11,7 +12,6 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QNetworkAccessManager;
-class QNetworkReply;
 class QPushButton;
 class QStandardItemModel;
 class QTimer;
@@ -55,12 +55,21 @@ public:
     // The label for a show's page at a source other than the site.
     static QString pageLabel(const QString &link);
 
+    // How a search's reply went wrong, for the status line; empty when it
+    // brought a page. `tooLarge` and `overdue` are fetch's marks on the reply.
+    static QString failureReason(
+        QNetworkReply::NetworkError error, int status, const QString &errorText, bool tooLarge, bool overdue);
+    // The status line once a search for `text` found `count` shows.
+    static QString foundText(const QString &text, int count);
+
     subadd(guideUpdater *data, QWidget *parent);
     ~subadd() override;
 
     QLineEdit *editSearch = nullptr;
     QListView *listShows = nullptr;
     QLabel *label = nullptr;
+    // What the dialog is doing or found, in words; also the field's description.
+    QLabel *labelStatus = nullptr;
     QPushButton *buttonAdd = nullptr;
     QPushButton *buttonClose = nullptr;
     QStandardItemModel *results = nullptr;
@@ -73,15 +82,30 @@ public slots:
     void searchSoon();
     void searchProcess(QNetworkReply *reply);
     void updateAdd(QModelIndex index);
+    // Adds the current result, unless it is subscribed already.
     void add();
 
 signals:
     // A search's answer was read and the list brought up to date with it.
     void searchRead();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    // Puts `found` in the list unless it shows the same titles already.
+    // Puts `found` in the list unless it shows the same titles already; a new
+    // list starts with its first result current.
     void showResults(const QVector<result> &found);
+    void showFailure(const QString &reason);
+    void setStatus(const QString &text);
+    // Ends the search in flight and any answer still to be read: a newer one is coming.
+    void supersedeSearch();
+    // Enter in the field adds only from a list that answers what the field says.
+    void addFromField();
+    // Keeps the current result highlighted: the highlight is the choice.
+    void selectCurrent();
+    // "TVmaze", or the guide site, as a sentence begins.
+    QString sourceTitle() const;
     void abortSearch();
     void clearResults();
     // Disables the button and empties the label.
@@ -92,6 +116,9 @@ private:
     QNetworkReply *pendingSearch = nullptr;
     // Raised by every search: an answer read for an earlier one is dropped.
     int searchNumber = 0;
+    // The text, trimmed, of the search out and of the one the list answers.
+    QString searchedText;
+    QString listText;
     QTimer *searchDelay = nullptr;
     QMutex searchLock;
 };
