@@ -233,6 +233,8 @@ void kestro::createToolBars()
     ui.unairedCount = new QSpinBox(ui.naviOptions);
     ui.unairedCount->setRange(0, 999);
     ui.unairedCount->setValue(1);
+    ui.airedCount->setAccessibleName(QStringLiteral("Aired episodes per show"));
+    ui.unairedCount->setAccessibleName(QStringLiteral("Unaired episodes per show"));
     ui.naviOptions->addWidget(ui.airedCount);
     ui.naviOptions->addWidget(ui.unairedCount);
     ui.naviOptions->addWidget(spacer(ui.naviOptions));
