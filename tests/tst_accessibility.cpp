@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -91,6 +93,7 @@ private slots:
     void init();
     void cleanup();
 
+    void toolBarOverflowHasAName();
     void everyControlHasAName_data();
     void everyControlHasAName();
     void namesSayWhatControlsAre_data();
@@ -152,6 +155,18 @@ QString tst_accessibility::storedFormat()
     QSqlQuery q(window->updater()->database());
     q.exec(u"select value from settings where name = 'time_format'"_s);
     return q.next() ? q.value(0).toString() : u"(none)"_s;
+}
+
+void tst_accessibility::toolBarOverflowHasAName()
+{
+    // Shown when a tool bar is too narrow for its contents, so a screen reader meets it.
+    const QList<QToolBar *> bars = window->findChildren<QToolBar *>();
+    QVERIFY(bars.size() >= 5);
+    for (QToolBar *bar : bars) {
+        auto *more = bar->findChild<QToolButton *>(u"qt_toolbar_ext_button"_s);
+        QVERIFY(more);
+        QCOMPARE(spokenName(more), u"More of "_s + bar->windowTitle());
+    }
 }
 
 void tst_accessibility::everyControlHasAName_data()
