@@ -206,11 +206,14 @@ void tst_tvmaze::preferencesSwitchSource()
     QTRY_VERIFY(dialog->isVisible());
     auto *tvmaze = dialog->findChild<QRadioButton *>(u"guideTvmaze"_s);
     auto *siteChoice = dialog->findChild<QRadioButton *>(u"guideSite"_s);
-    auto *address = dialog->findChild<QLineEdit *>(u"siteAddress"_s);
+    auto *address = dialog->findChild<QLabel *>(u"siteAddress"_s);
+    QVERIFY(address);
     QVERIFY(tvmaze->isChecked());
-    QCOMPARE(siteChoice->text(), u"Guide site"_s);
+    // "Guide site" with G as its mnemonic.
+    QCOMPARE(siteChoice->text(), u"&Guide site"_s);
     QCOMPARE(address->text(), site.base());
-    QVERIFY(address->isReadOnly());
+    // Shown as text, which the user cannot edit.
+    QCOMPARE(address->textFormat(), Qt::PlainText);
 
     siteChoice->setChecked(true);
     dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();

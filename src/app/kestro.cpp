@@ -20,6 +20,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/announcements.h"
@@ -89,6 +90,11 @@ kestro::kestro(const QStringList &arguments)
 
     createToolBars();
     createCentralArea();
+    // The button a tool bar shows for what does not fit has no name of its own.
+    for (QToolBar *bar : findChildren<QToolBar *>()) {
+        if (auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+            more->setAccessibleName(QStringLiteral("More of ") + bar->windowTitle());
+    }
     connectControls();
 
     // Switching on the saved mode, counts and hide boxes would each run the
@@ -233,6 +239,8 @@ void kestro::createToolBars()
     ui.unairedCount = new QSpinBox(ui.naviOptions);
     ui.unairedCount->setRange(0, 999);
     ui.unairedCount->setValue(1);
+    ui.airedCount->setAccessibleName(QStringLiteral("Aired episodes per show"));
+    ui.unairedCount->setAccessibleName(QStringLiteral("Unaired episodes per show"));
     ui.naviOptions->addWidget(ui.airedCount);
     ui.naviOptions->addWidget(ui.unairedCount);
     ui.naviOptions->addWidget(spacer(ui.naviOptions));

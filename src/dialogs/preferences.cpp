@@ -3,11 +3,30 @@
 
 #include <QMutexLocker>
 #include <QPushButton>
+#include <iterator>
 
 #include "guide/guideAddress.h"
 #include "store/localStore.h"
 #include "store/settingsTable.h"
+#include "store/showNames.h"
 #include "ui_preferences.h"
+
+namespace {
+
+// The offered time formats; the setting keeps the format text itself, so a
+// format typed by hand before these existed still reads back.
+struct formatChoice
+{
+    const char *label;
+    const char *format;
+};
+const formatChoice formatChoices[] = {
+    { "24-hour (13:45)", "hh:mm" },
+    { "12-hour (1:45 PM)", "h:mm AP" },
+};
+const QString customLabel = QStringLiteral("Custom");
+
+} // namespace
 
 preferences::preferences(localStore &store, const QString &source, QWidget *parent)
     : QDialog(parent)
@@ -26,9 +45,21 @@ preferences::preferences(localStore &store, const QString &source, QWidget *pare
     }
     // Stored and restored, but starting on login is not offered.
     ui->startLogin->hide();
-    // Shown so the user knows which site is meant; it is set where Kestro starts.
-    ui->siteAddress->setText(guideAddress::siteBase());
-    ui->siteAddress->setToolTip(ui->siteAddress->text());
+    // Shown so the user knows which site is meant; it is set where Kestro
+    // starts, so it is text to read or copy, not a field to edit.
+    const QString site = guideAddress::siteBase();
+    ui->siteAddress->setText(showNames::shown(site, showNames::lineLength));
+    ui->siteAddress->setToolTip(showNames::shown(site));
+    ui->guideSite->setAccessibleDescription(ui->siteAddress->text());
+    for (const formatChoice &choice : formatChoices)
+        ui->timeFormatChoice->addItem(QLatin1String(choice.label), QLatin1String(choice.format));
+    ui->timeFormatChoice->addItem(customLabel);
+    connect(ui->timeFormatChoice, &QComboBox::activated, this, &preferences::formatChosen);
+    // The platform's button texts need not carry mnemonics; these do, and
+    // clash with no other control's.
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
+    ui->buttonBox->button(QDialogButtonBox::RestoreDefaults)->setText(QStringLiteral("&Restore Defaults"));
     // After the dialog has accepted and closed.
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &preferences::save);
     connect(ui->buttonBox, &QDialogButtonBox::clicked, this, &preferences::restoreDefaults);
@@ -70,8 +101,7 @@ void preferences::load(const QString &source)
         ui->startMinimize->setChecked(true);
     if (has(setting::firstDayIsMonday) && !stored.value(setting::firstDayIsMonday).toBool())
         ui->sunday->setChecked(true);
-    if (has(setting::timeFormat))
-        ui->timeFormat->setText(stored.value(setting::timeFormat).toString());
+    showFormat(has(setting::timeFormat) ? stored.value(setting::timeFormat).toString() : ui->timeFormat->text());
     if (source == setting::defaults::siteSource)
         ui->guideSite->setChecked(true);
 }
@@ -101,7 +131,33 @@ void preferences::showValues(const userPreferences &value)
     ui->startLogin->setChecked(value.startLogin);
     ui->startMinimize->setChecked(value.startMinimize);
     (value.firstDayIsMonday ? ui->monday : ui->sunday)->setChecked(true);
-    ui->timeFormat->setText(value.timeFormat);
+    showFormat(value.timeFormat);
+}
+
+int preferences::formatChoiceOf(const QString &format)
+{
+    for (int i = 0; i < int(std::size(formatChoices)); ++i) {
+        if (format == QLatin1String(formatChoices[i].format))
+            return i;
+    }
+    return int(std::size(formatChoices));
+}
+
+void preferences::showFormat(const QString &format)
+{
+    const int choice = formatChoiceOf(format);
+    ui->timeFormatChoice->setCurrentIndex(choice);
+    ui->timeFormat->setText(format);
+    ui->timeFormat->setEnabled(choice == int(std::size(formatChoices)));
+}
+
+void preferences::formatChosen(int index)
+{
+    const QString format = ui->timeFormatChoice->itemData(index).toString();
+    // Custom starts from the format in use, for the user to change.
+    if (!format.isEmpty())
+        ui->timeFormat->setText(format);
+    ui->timeFormat->setEnabled(format.isEmpty());
 }
 
 void preferences::save()

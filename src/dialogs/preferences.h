@@ -26,6 +26,9 @@ public:
 
     // The nine settings the dialog edits, in the order they are read and written.
     static const QStringList &settingNames();
+    // The entry of the time format box that shows `format`: one of the offered
+    // formats, or the last entry, Custom, for any other text.
+    static int formatChoiceOf(const QString &format);
 
 signals:
     // OK stored `chosen`; `source` is the guide source chosen.
@@ -40,6 +43,10 @@ private:
     // The controls as one value.
     userPreferences chosen() const;
     void showValues(const userPreferences &value);
+    // The format's entry in the box and its text in the field, which only
+    // Custom lets the user edit.
+    void showFormat(const QString &format);
+    void formatChosen(int index);
 
     Ui::preferences *ui;
     localStore &store;

@@ -9,6 +9,17 @@ layoutFilter::layoutFilter(QWidget *parent, QWidget *networkBox, QWidget *showBo
     , showLink(new filterQLabel(QStringLiteral("Show:"), parent))
 {
     setContentsMargins(5, 5, 5, 5);
+    // A screen reader would otherwise call the boxes by their value ("All")
+    // and the pickers nothing at all. On Linux a combo box's name is its
+    // value by design; the label it is labelled by names it there.
+    networkLink->setBuddy(networkBox);
+    showLink->setBuddy(showBox);
+    networkBox->setAccessibleName(QStringLiteral("Network filter"));
+    showBox->setAccessibleName(QStringLiteral("Show filter"));
+    dateFrom->setAccessibleName(QStringLiteral("Date range from"));
+    dateTo->setAccessibleName(QStringLiteral("Date range to"));
+    networkLink->setAccessibleDescription(QStringLiteral("Shows every network"));
+    showLink->setAccessibleDescription(QStringLiteral("Shows every show"));
     addWidget(networkLink, 0, 0);
     addWidget(networkBox, 0, 1);
     addWidget(showLink, 0, 2);

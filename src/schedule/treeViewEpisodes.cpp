@@ -47,6 +47,7 @@ treeViewEpisodes::treeViewEpisodes(localStore &store, QWidget *parent)
     connect(headerView, &QHeaderView::sectionMoved, this, &treeViewEpisodes::assignDelegates);
     setHeader(headerView);
     setModel(sortProxy);
+    setAccessibleName(QStringLiteral("Episode schedule"));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAlternatingRowColors(true);
     setRootIsDecorated(false);
