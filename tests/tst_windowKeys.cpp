@@ -50,6 +50,9 @@ const char *const twoNetworks[] = {
     "(2, '01x01', 'Start', '', '2010-09-07', '21:00:00', '22:00:00', 3, 'true')",
 };
 
+// A mode without a first day to compare.
+constexpr int noDay = 9999;
+
 // The menu as it shows: its entries' texts, "-" for a separator.
 QStringList entries(const QMenu *menu)
 {
@@ -246,45 +249,52 @@ void tst_windowKeys::viewMenuIsTheToolBars()
 
 void tst_windowKeys::shortcuts_data()
 {
+    QTest::addColumn<int>("start");
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<int>("mode");
     // The first day shown, in days from the start of today's period; none for
     // modes without one.
     QTest::addColumn<int>("from");
 
-    const int none = 9999;
-    QTest::newRow("Ctrl+1 Day") << QStringList { u"Ctrl+1"_s } << 0 << 0;
-    QTest::newRow("Ctrl+2 Week") << QStringList { u"Ctrl+5"_s, u"Ctrl+2"_s } << 1 << 0;
-    QTest::newRow("Ctrl+3 Month") << QStringList { u"Ctrl+3"_s } << 2 << 0;
-    QTest::newRow("Ctrl+4 Season") << QStringList { u"Ctrl+4"_s } << 3 << none;
-    QTest::newRow("Ctrl+5 All") << QStringList { u"Ctrl+5"_s } << 4 << none;
-    QTest::newRow("Ctrl+6 Aired/Unaired") << QStringList { u"Ctrl+6"_s } << 5 << none;
-    QTest::newRow("Alt+Left a week back") << QStringList { u"Alt+Left"_s } << 1 << -7;
-    QTest::newRow("Alt+Right a week on") << QStringList { u"Alt+Right"_s } << 1 << 7;
-    QTest::newRow("Alt+Right twice in Day mode")
-        << QStringList { u"Ctrl+1"_s, u"Alt+Right"_s, u"Alt+Right"_s } << 0 << 2;
-    QTest::newRow("Ctrl+T back to this week") << QStringList { u"Alt+Right"_s, u"Alt+Right"_s, u"Ctrl+T"_s } << 1 << 0;
+    // Each key starts from another mode, two periods on from today's.
+    const int none = noDay;
+    QTest::newRow("Ctrl+1 Day") << 2 << QStringList { u"Ctrl+1"_s } << 0 << 0;
+    QTest::newRow("Ctrl+2 Week") << 0 << QStringList { u"Ctrl+2"_s } << 1 << 0;
+    QTest::newRow("Ctrl+3 Month") << 1 << QStringList { u"Ctrl+3"_s } << 2 << 0;
+    QTest::newRow("Ctrl+4 Season") << 1 << QStringList { u"Ctrl+4"_s } << 3 << none;
+    QTest::newRow("Ctrl+5 All") << 1 << QStringList { u"Ctrl+5"_s } << 4 << none;
+    QTest::newRow("Ctrl+6 Aired/Unaired") << 1 << QStringList { u"Ctrl+6"_s } << 5 << none;
+    QTest::newRow("Alt+Left a week back") << 1 << QStringList { u"Alt+Left"_s } << 1 << 7;
+    QTest::newRow("Alt+Right a week on") << 1 << QStringList { u"Alt+Right"_s } << 1 << 21;
+    QTest::newRow("Alt+Right in Day mode") << 0 << QStringList { u"Alt+Right"_s } << 0 << 3;
+    QTest::newRow("Ctrl+T back to this week") << 1 << QStringList { u"Ctrl+T"_s } << 1 << 0;
+    QTest::newRow("Ctrl+T back to this month") << 2 << QStringList { u"Ctrl+T"_s } << 2 << 0;
 }
 
 void tst_windowKeys::shortcuts()
 {
+    QFETCH(int, start);
     QFETCH(QStringList, keys);
     QFETCH(int, mode);
     QFETCH(int, from);
 
-    start(true);
+    this->start(true);
     showActive();
     const windowParts &ui = window->parts();
     // Season needs a show.
     const int alpha = ui.showFilter->findText(u"Alpha"_s);
     ui.showFilter->setCurrentIndex(alpha);
     emit ui.showFilter->activated(alpha);
+    window->modeAction(start)->trigger();
+    ui.actionNext->trigger();
+    ui.actionNext->trigger();
+    QCOMPARE(window->currentMode(), start);
     // Keys act wherever the focus is in the window.
     ui.episodes->setFocus();
     for (const QString &key : keys)
         QTest::keySequence(window.get(), QKeySequence(key));
     QCOMPARE(window->currentMode(), mode);
-    if (from == 9999)
+    if (from == noDay)
         return;
     const QDate today = QDate::currentDate();
     const QDate periodStart = mode == kestro::dayMode ? today
