@@ -269,6 +269,11 @@ void tst_windowKeys::shortcuts_data()
     QTest::newRow("Alt+Right in Day mode") << 0 << QStringList { u"Alt+Right"_s } << 0 << 3;
     QTest::newRow("Ctrl+T back to this week") << 1 << QStringList { u"Ctrl+T"_s } << 1 << 0;
     QTest::newRow("Ctrl+T back to this month") << 2 << QStringList { u"Ctrl+T"_s } << 2 << 0;
+    // Keys the focused control might take for itself.
+    QTest::newRow("Alt+Left in the summary") << 1 << QStringList { u"summary"_s, u"Alt+Left"_s } << 1 << 7;
+    QTest::newRow("Alt+Right in a date picker") << 1 << QStringList { u"picker"_s, u"Alt+Right"_s } << 1 << 21;
+    QTest::newRow("Ctrl+1 in a date picker") << 1 << QStringList { u"picker"_s, u"Ctrl+1"_s } << 0 << 0;
+    QTest::newRow("Ctrl+5 in a count") << 1 << QStringList { u"count"_s, u"Ctrl+5"_s } << 4 << noDay;
 }
 
 void tst_windowKeys::shortcuts()
@@ -290,9 +295,19 @@ void tst_windowKeys::shortcuts()
     ui.actionNext->trigger();
     QCOMPARE(window->currentMode(), start);
     // Keys act wherever the focus is in the window.
-    ui.episodes->setFocus();
+    QWidget *focus = ui.episodes;
+    if (keys.first() == u"summary"_s)
+        focus = ui.summaryPanel;
+    else if (keys.first() == u"picker"_s)
+        focus = ui.dateFrom;
+    else if (keys.first() == u"count"_s)
+        focus = ui.airedCount;
+    if (focus != ui.episodes)
+        keys.removeFirst();
+    focus->setFocus();
+    QCOMPARE(QApplication::focusWidget(), focus);
     for (const QString &key : keys)
-        QTest::keySequence(window.get(), QKeySequence(key));
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence(key));
     QCOMPARE(window->currentMode(), mode);
     if (from == noDay)
         return;
