@@ -97,6 +97,8 @@ void tst_commandLine::answersAndEnds_data()
     const QString version = u"Kestro "_s + QStringLiteral(KESTRO_VERSION);
     QTest::newRow("--version") << QStringList { u"--version"_s } << version;
     QTest::newRow("--help") << QStringList { u"--help"_s } << usage;
+    QTest::newRow("-h") << QStringList { u"-h"_s } << usage;
+    QTest::newRow("-h after -quiet") << QStringList { u"-quiet"_s, u"-h"_s } << usage;
     QTest::newRow("after -quiet") << QStringList { u"-quiet"_s, u"--version"_s } << version;
     QTest::newRow("third argument") << QStringList { u"one"_s, u"two"_s, u"--help"_s } << usage;
     QTest::newRow("the first of both") << QStringList { u"--help"_s, u"--version"_s } << usage;
@@ -121,7 +123,7 @@ void tst_commandLine::helpNamesOptionsAndStore()
     temporaryHome home;
     const answer printed = run(home.path(), { u"--help"_s });
     for (const QString &named :
-        { u"-quiet "_s, u"--help "_s, u"--version "_s, u"~/.kestro/kestro.db"_s, u"kestro(1)"_s })
+        { u"-quiet "_s, u"-h, --help "_s, u"--version "_s, u"~/.kestro/kestro.db"_s, u"kestro(1)"_s })
         QVERIFY2(printed.out.contains(named), qPrintable(named));
 }
 

@@ -376,7 +376,7 @@ void tst_navigation::toolBars()
     };
     const bar bars[] = {
         { window->parts().naviOptions, "Navigation Mode", "naviOptions", Qt::BottomToolBarArea, 5, 5 },
-        { window->parts().naviHide, "Hide Aired/Unaierd", "naviHide", Qt::BottomToolBarArea, 5, 3 },
+        { window->parts().naviHide, "Hide Aired/Unaired", "naviHide", Qt::BottomToolBarArea, 5, 3 },
         { window->parts().toolbarNavi, "Navigation", "toolbarNavi", Qt::LeftToolBarArea, -1, -1 },
     };
     for (const bar &b : bars) {
@@ -394,7 +394,7 @@ void tst_navigation::toolBars()
         QStringLiteral("Season"), QStringLiteral("All"), QStringLiteral("Aired/Unaired:") };
     for (int i = 0; i < texts.size(); ++i) {
         QAction *mode = window->modeAction(i);
-        QCOMPARE(mode->text(), texts[i]);
+        QCOMPARE(mode->iconText(), texts[i]);
         QVERIFY(mode->isCheckable());
         QVERIFY(mode->toolTip().startsWith(QStringLiteral("<b>")));
         QVERIFY(window->parts().naviOptions->actions().contains(mode));
@@ -410,7 +410,7 @@ void tst_navigation::toolBars()
     QCOMPARE(window->parts().hideAired->text(), QStringLiteral("Hide aired"));
     QCOMPARE(window->parts().hideUnaired->text(), QStringLiteral("Hide unaired"));
     QCOMPARE(window->parts().toolbarNavi->actions().size(), 3);
-    QCOMPARE(window->parts().actionPrevious->text(), QStringLiteral("Previous"));
+    QCOMPARE(window->parts().actionPrevious->iconText(), QStringLiteral("Previous"));
     QVERIFY(!window->parts().actionPrevious->icon().isNull());
 }
 

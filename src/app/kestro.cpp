@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,15 +26,18 @@
 
 #include "app/announcements.h"
 #include "app/desktopTray.h"
+#include "app/rowMenu.h"
 #include "app/singleInstance.h"
 #include "app/subscriptionMenus.h"
 #include "app/updateDialogs.h"
 #include "dialogs/about.h"
+#include "dialogs/askUser.h"
 #include "dialogs/preferences.h"
 #include "dialogs/subadd.h"
 #include "guide/guideUpdater.h"
 #include "schedule/datePicker.h"
 #include "schedule/dateRanges.h"
+#include "schedule/emptyScheduleNote.h"
 #include "schedule/filterBox.h"
 #include "schedule/filterQLabel.h"
 #include "schedule/layoutFilter.h"
@@ -60,6 +64,15 @@ void setToolBarLayout(QToolBar *bar, int margins, int spacing)
     bar->layout()->setSpacing(spacing);
 }
 
+// The platform's keys for `key`, or `fallback` where the platform has none.
+QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequence &fallback)
+{
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    return keys.isEmpty() ? QList<QKeySequence> { fallback } : keys;
+}
+
+const QString seasonTip = QStringLiteral("<b>Season</b><p>Browse episodes by TV season.");
+
 } // namespace
 
 kestro::kestro(const QStringList &arguments)
@@ -78,7 +91,7 @@ kestro::kestro(const QStringList &arguments)
     createMenus();
 
     readPreferences();
-    connect(ui.updateNowAction, &QAction::triggered, data, [this] { data->recacheAll(false, true); });
+    connect(ui.updateNowAction, &QAction::triggered, this, &kestro::updateNow);
     connect(data, &guideUpdater::cycleClosed, this, [this] {
         updateCombos(false);
         ui.episodes->refresh();
@@ -89,6 +102,7 @@ kestro::kestro(const QStringList &arguments)
     ui.summaryPanel = new myTextBrowser(this);
 
     createToolBars();
+    createViewMenu();
     createCentralArea();
     // The button a tool bar shows for what does not fit has no name of its own.
     for (QToolBar *bar : findChildren<QToolBar *>()) {
@@ -96,6 +110,8 @@ kestro::kestro(const QStringList &arguments)
             more->setAccessibleName(QStringLiteral("More of ") + bar->windowTitle());
     }
     connectControls();
+    createRowHelp();
+    setTabOrderTopToBottom();
 
     // Switching on the saved mode, counts and hide boxes would each run the
     // schedule's query; it runs once, at the end of restoreWindowState.
@@ -167,26 +183,36 @@ void kestro::createMenus()
     auto *bar = new QMenuBar(nullptr);
 
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
-    connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, &kestro::exit);
+    QAction *exitAction = file->addAction(QStringLiteral("E&xit"));
+    exitAction->setShortcuts(standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    connect(exitAction, &QAction::triggered, this, &kestro::exit);
 
     QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
     ui.timeZonesMenu = edit->addMenu(QStringLiteral("&Time Zones"));
     connect(ui.timeZonesMenu, &QMenu::aboutToShow, this, &kestro::menuTzPopulate);
     edit->addSeparator();
-    connect(edit->addAction(QStringLiteral("&Preferences")), &QAction::triggered, this, &kestro::slotPreferences);
+    QAction *preferencesAction = edit->addAction(QStringLiteral("&Preferences…"));
+    preferencesAction->setShortcuts(standardKeys(QKeySequence::Preferences, QKeySequence(Qt::CTRL | Qt::Key_Comma)));
+    connect(preferencesAction, &QAction::triggered, this, &kestro::slotPreferences);
+
+    // Filled once the tool bars hold its actions.
+    ui.viewMenu = bar->addMenu(QStringLiteral("&View"));
 
     QMenu *subscriptions = bar->addMenu(QStringLiteral("&Subscriptions"));
-    connect(subscriptions->addAction(QStringLiteral("&Add")), &QAction::triggered, this, &kestro::addSub);
+    QAction *addAction = subscriptions->addAction(QStringLiteral("&Add…"));
+    addAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(addAction, &QAction::triggered, this, &kestro::addSub);
     ui.removeMenu = subscriptions->addMenu(QStringLiteral("&Remove"));
     connect(ui.removeMenu, &QMenu::aboutToShow, this, &kestro::menuRemoveSubPopulate);
     subscriptions->addSeparator();
-    connect(subscriptions->addAction(QStringLiteral("&Import")), &QAction::triggered, this, &kestro::restoreSub);
-    connect(subscriptions->addAction(QStringLiteral("&Export")), &QAction::triggered, this, &kestro::backupSub);
+    connect(subscriptions->addAction(QStringLiteral("&Import…")), &QAction::triggered, this, &kestro::restoreSub);
+    connect(subscriptions->addAction(QStringLiteral("&Export…")), &QAction::triggered, this, &kestro::backupSub);
     subscriptions->addSeparator();
     ui.updateNowAction = subscriptions->addAction(QStringLiteral("&Update Now"));
+    ui.updateNowAction->setShortcut(QKeySequence(Qt::Key_F5));
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
-    connect(help->addAction(QStringLiteral("&About")), &QAction::triggered, this, &kestro::showAbout);
+    connect(help->addAction(QStringLiteral("&About…")), &QAction::triggered, this, &kestro::showAbout);
 
     setMenuBar(bar);
     listMenus = new subscriptionMenus(*data, ui.removeMenu, ui.timeZonesMenu, this);
@@ -245,7 +271,7 @@ void kestro::createToolBars()
     ui.naviOptions->addWidget(ui.unairedCount);
     ui.naviOptions->addWidget(spacer(ui.naviOptions));
 
-    ui.naviHide = new QToolBar(QStringLiteral("Hide Aired/Unaierd"), this);
+    ui.naviHide = new QToolBar(QStringLiteral("Hide Aired/Unaired"), this);
     ui.naviHide->setObjectName(QStringLiteral("naviHide"));
     setToolBarLayout(ui.naviHide, 5, 3);
     addToolBar(Qt::BottomToolBarArea, ui.naviHide);
@@ -868,4 +894,112 @@ void kestro::showDay(const QDate &day)
     ui.actionDay->setChecked(true);
     ui.dateFrom->setDate(day);
     ui.dateTo->setDate(day);
+}
+
+void kestro::createViewMenu()
+{
+    // The tool bars' own actions, so a mode or a move chosen either way is one state.
+    const struct
+    {
+        QAction *action;
+        const char *text;
+        QKeyCombination key;
+    } entries[] = {
+        { ui.actionDay, "&Day", Qt::CTRL | Qt::Key_1 },
+        { ui.actionWeek, "&Week", Qt::CTRL | Qt::Key_2 },
+        { ui.actionMonth, "&Month", Qt::CTRL | Qt::Key_3 },
+        { ui.actionSeason, "&Season", Qt::CTRL | Qt::Key_4 },
+        { ui.actionAll, "&All", Qt::CTRL | Qt::Key_5 },
+        { ui.actionAiredUnaired, "Aired/&Unaired", Qt::CTRL | Qt::Key_6 },
+        { nullptr, nullptr, {} },
+        { ui.actionPrevious, "&Previous", Qt::ALT | Qt::Key_Left },
+        { ui.actionNext, "&Next", Qt::ALT | Qt::Key_Right },
+        { ui.actionReset, "&Reset", Qt::CTRL | Qt::Key_T },
+    };
+    for (const auto &entry : entries) {
+        if (!entry.action) {
+            ui.viewMenu->addSeparator();
+            continue;
+        }
+        // The tool bars keep their texts; the menu shows its own, with a mnemonic.
+        const QString toolText = entry.action->text();
+        const QString tip = entry.action->toolTip();
+        entry.action->setText(QLatin1String(entry.text));
+        entry.action->setIconText(toolText);
+        entry.action->setToolTip(tip);
+        entry.action->setShortcut(QKeySequence(entry.key));
+        ui.viewMenu->addAction(entry.action);
+    }
+}
+
+void kestro::setTabOrderTopToBottom()
+{
+    // A tool bar's buttons take no focus of their own.
+    QList<QWidget *> buttons;
+    for (QToolBar *bar : { ui.toolbarNavi, ui.naviOptions }) {
+        for (QAction *action : bar->actions()) {
+            QWidget *button = bar->widgetForAction(action);
+            if (qobject_cast<QToolButton *>(button)) {
+                button->setFocusPolicy(Qt::TabFocus);
+                buttons << button;
+            }
+        }
+    }
+    const QList<QWidget *> moves = buttons.mid(0, ui.toolbarNavi->actions().size());
+    const QList<QWidget *> modes = buttons.mid(moves.size());
+    const QList<QWidget *> order = QList<QWidget *> { ui.networkFilter, ui.showFilter, ui.dateFrom, ui.dateTo } + moves
+        + QList<QWidget *> { ui.episodes, ui.summaryPanel } + modes
+        + QList<QWidget *> { ui.airedCount, ui.unairedCount, ui.hideAired, ui.hideUnaired };
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void kestro::createRowHelp()
+{
+    ui.rowActions = new rowMenu(ui.episodes);
+    connect(ui.rowActions, &rowMenu::showOnlyShow, this,
+        [this](const QString &show) { chooseAsUser(ui.showFilter, show); });
+    connect(ui.rowActions, &rowMenu::showOnlyNetwork, this,
+        [this](const QString &network) { chooseAsUser(ui.networkFilter, network); });
+    connect(ui.rowActions, &rowMenu::zoneAsked, listMenus, &subscriptionMenus::editZoneOf);
+    connect(ui.rowActions, &rowMenu::removalAsked, listMenus, &subscriptionMenus::confirmRemovalOf);
+
+    ui.emptyNote = new emptyScheduleNote(ui.episodes);
+    ui.emptyNote->anySubscription = [this] {
+        QMutexLocker lock(&data->dbLock);
+        return localStore::subscriptionCount(data->database()) > 0;
+    };
+
+    // Season needs one show: the disabled button says so.
+    connect(ui.episodes, &treeViewEpisodes::seasonAvailable, this, [this](bool available) {
+        ui.actionSeason->setToolTip(
+            available ? seasonTip : seasonTip + QStringLiteral("<p>Choose a show in the Show filter first."));
+    });
+}
+
+void kestro::updateNow()
+{
+    int count = 0;
+    {
+        QMutexLocker lock(&data->dbLock);
+        count = localStore::subscriptionCount(data->database());
+    }
+    if (count == 0) {
+        askUser::tell(this, QMessageBox::Information, QStringLiteral("Update Now"),
+            QStringLiteral("There is nothing to update: no show is subscribed yet.\nAdd one with Subscriptions > "
+                           "Add\u2026 (Ctrl+N)."));
+        return;
+    }
+    data->recacheAll(false, true);
+}
+
+void kestro::chooseAsUser(QComboBox *box, const QString &name)
+{
+    const int entry = box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (entry == -1 || entry == box->currentIndex())
+        return;
+    box->setCurrentIndex(entry);
+    // The same as a choice in the box: a network narrows the show list, and
+    // either starts on the latest season.
+    emit box->activated(entry);
 }

@@ -21,6 +21,8 @@ class QTimer;
 class QToolBar;
 class comboBoxNetwork;
 class desktopTray;
+class emptyScheduleNote;
+class rowMenu;
 class comboBoxShow;
 class datePicker;
 class singleInstance;
@@ -41,6 +43,7 @@ struct windowParts
     QMenu *trayMenu = nullptr;
     QMenu *removeMenu = nullptr;
     QMenu *timeZonesMenu = nullptr;
+    QMenu *viewMenu = nullptr;
     QAction *updateNowAction = nullptr;
 
     // Navigation
@@ -68,6 +71,9 @@ struct windowParts
     treeViewEpisodes *episodes = nullptr;
     splitterEpisodes *splitter = nullptr;
     myTextBrowser *summaryPanel = nullptr;
+    // What a schedule row offers, and what the empty schedule says.
+    rowMenu *rowActions = nullptr;
+    emptyScheduleNote *emptyNote = nullptr;
 
     // Tool bars and the clock
     QToolBar *naviOptions = nullptr;
@@ -182,6 +188,17 @@ private:
     void createToolBars();
     void createCentralArea();
     void connectControls();
+    // The View menu: the mode and move actions of the tool bars, with their keys.
+    void createViewMenu();
+    // Tab goes through the window from top to bottom, tool bar buttons included.
+    void setTabOrderTopToBottom();
+    // The row menu, the Delete key, the empty schedule's note and the reason
+    // Season is unavailable.
+    void createRowHelp();
+    // Update Now: with nothing subscribed there is nothing to ask about.
+    void updateNow();
+    // Chooses `name` in a filter box as the user would, with all that follows.
+    void chooseAsUser(QComboBox *box, const QString &name);
     // Sets the pickers without the refresh their change signals would start.
     void showRange(const QDate &from, const QDate &to);
     // Selects `name` in a filter box and refreshes, unless it is the selection already.

@@ -9,11 +9,11 @@
 namespace {
 
 const char helpText[] = "Usage: kestro [-quiet]\n"
-                        "       kestro --help | --version\n"
+                        "       kestro -h | --help | --version\n"
                         "Keeps a schedule of TV episodes in the system tray.\n"
                         "\n"
                         "  -quiet     start with only the tray icon\n"
-                        "  --help     print this help and end\n"
+                        "  -h, --help print this help and end\n"
                         "  --version  print the version and end\n"
                         "\n"
                         "Only the first three arguments are looked at. The store is ~/.kestro/kestro.db,\n"
@@ -29,7 +29,7 @@ bool answeredOnTerminal(const QStringList &arguments)
             std::fputs("Kestro " KESTRO_VERSION "\n", stdout);
             return true;
         }
-        if (argument == QLatin1String("--help")) {
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             std::fputs(helpText, stdout);
             return true;
         }

@@ -83,7 +83,11 @@ void subscriptionMenus::confirmRemoval(QAction *entry)
         return;
     }
 
-    const QString name = entry->data().toString();
+    confirmRemovalOf(entry->data().toString());
+}
+
+void subscriptionMenus::confirmRemovalOf(const QString &name)
+{
     QString text = QStringLiteral("Remove \"") + showNames::shown(name, showNames::lineLength) + QStringLiteral("\"?");
     // A name that looks like markup is shown as the text it is.
     if (Qt::mightBeRichText(text))
@@ -148,8 +152,24 @@ void subscriptionMenus::editNetworkZone(const QObject *entry)
 {
     if (!entry)
         return;
-    auto *dialog = new tzedit(entry->property("network").toString(), entry->property("country").toString(),
-        entry->property("timezone").toString(), window);
+    openZoneDialog(entry->property("network").toString(), entry->property("country").toString(),
+        entry->property("timezone").toString());
+}
+
+void subscriptionMenus::editZoneOf(const QString &network)
+{
+    std::optional<localStore::networkPlace> place;
+    {
+        QMutexLocker lock(&updater.dbLock);
+        place = localStore::placeOfNetwork(updater.database(), network);
+    }
+    if (place)
+        openZoneDialog(network, place->country, tzedit::displayForm(place->zone));
+}
+
+void subscriptionMenus::openZoneDialog(const QString &network, const QString &country, const QString &zone)
+{
+    auto *dialog = new tzedit(network, country, zone, window);
     connect(dialog, &tzedit::changed, this, [this](const QString &network, const QString &zone) {
         {
             QMutexLocker lock(&updater.dbLock);

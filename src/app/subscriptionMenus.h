@@ -25,10 +25,14 @@ public:
     void populateRemoveMenu();
     // `entry` is one of the Remove menu's entries: "All" or a subscription.
     void confirmRemoval(QAction *entry);
+    // Asks whether to remove the subscription `name`, and removes it on Yes.
+    void confirmRemovalOf(const QString &name);
     void populateTimeZonesMenu();
     void populateCountryMenu(QMenu *countryMenu);
     // `entry` is a network's entry of a country submenu.
     void editNetworkZone(const QObject *entry);
+    // The zone dialog for the stored network `network`.
+    void editZoneOf(const QString &network);
     void exportSubscriptions();
     // Reads and stores the file off the GUI thread; importEnded follows.
     void importSubscriptions();
@@ -45,6 +49,7 @@ signals:
     void importEnded();
 
 private:
+    void openZoneDialog(const QString &network, const QString &country, const QString &zone);
     void importChecked(const QString &path, const subscriptionFile::importCheck &check);
     void importMerged(const subscriptionFile::importResult &result);
     void endImport();

@@ -1173,6 +1173,17 @@ QVector<localStore::networkZone> localStore::countryNetworks(QSqlDatabase db, co
     return found;
 }
 
+std::optional<localStore::networkPlace> localStore::placeOfNetwork(QSqlDatabase db, const QString &name)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select upper(coalesce(country, '')), timezone from network where name = ?;"));
+    q.addBindValue(name);
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    return networkPlace { q.value(0).toString(), q.value(1).toString() };
+}
+
 void localStore::assignNetworkZone(QSqlDatabase db, const QString &network, const QString &zone)
 {
     QSqlQuery q(db);

@@ -226,6 +226,13 @@ public:
     // The networks of `country`, in any letter case, by name; "" gives those
     // without a country.
     static QVector<networkZone> countryNetworks(QSqlDatabase db, const QString &country);
+    struct networkPlace
+    {
+        QString country; // upper case, as networkCountries gives it
+        QString zone; // stored form
+    };
+    // Where the network called `name` is and its zone; nothing when there is no such network.
+    static std::optional<networkPlace> placeOfNetwork(QSqlDatabase db, const QString &name);
     // Gives the network `zone` and marks its subscriptions as never stored, so
     // the next update fetches them again.
     static void assignNetworkZone(QSqlDatabase db, const QString &network, const QString &zone);

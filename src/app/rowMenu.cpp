@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "rowMenu.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include "app/menuText.h"
+#include "schedule/episodeModel.h"
+#include "schedule/treeViewEpisodes.h"
+#include "store/showNames.h"
+
+namespace {
+
+QString entryName(const QString &name)
+{
+    return menuText(showNames::shown(name, showNames::lineLength));
+}
+
+} // namespace
+
+rowMenu::rowMenu(treeViewEpisodes *view)
+    : QObject(view)
+    , view(view)
+{
+    // A right-click reaches the viewport; the Menu key and Shift+F10 reach the
+    // view, which has the focus.
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+}
+
+QMenu *rowMenu::menuFor(const QModelIndex &index, QWidget *parent)
+{
+    if (!index.isValid())
+        return nullptr;
+    const QString network = index.siblingAtColumn(episodeModel::networkColumn).data().toString();
+    const QString show = index.siblingAtColumn(episodeModel::showColumn).data().toString();
+    scheduleQuery filters;
+    if (view->currentQuery)
+        filters = view->currentQuery();
+
+    auto *menu = new QMenu(parent);
+    QAction *onlyShow = menu->addAction(QStringLiteral("Show Only ") + entryName(show));
+    onlyShow->setEnabled(filters.show != show);
+    connect(onlyShow, &QAction::triggered, this, [this, show] { emit showOnlyShow(show); });
+    QAction *onlyNetwork = menu->addAction(QStringLiteral("Show Only ") + entryName(network));
+    onlyNetwork->setEnabled(filters.network != network);
+    connect(onlyNetwork, &QAction::triggered, this, [this, network] { emit showOnlyNetwork(network); });
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Time Zone of ") + entryName(network) + QStringLiteral("\u2026")),
+        &QAction::triggered, this, [this, network] { emit zoneAsked(network); });
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Remove ") + entryName(show) + QStringLiteral("\u2026")),
+        &QAction::triggered, this, [this, show] { emit removalAsked(show); });
+    return menu;
+}
+
+bool rowMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu) {
+        auto *request = static_cast<QContextMenuEvent *>(event);
+        if (request->reason() == QContextMenuEvent::Keyboard) {
+            popUp(view->currentIndex(), QPoint());
+        } else if (watched == view->viewport()) {
+            popUp(view->indexAt(request->pos()), request->globalPos());
+        } else {
+            return false;
+        }
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && watched == view) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            popUp(view->currentIndex(), QPoint());
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && view->currentIndex().isValid()) {
+            emit removalAsked(view->currentIndex().siblingAtColumn(episodeModel::showColumn).data().toString());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void rowMenu::popUp(const QModelIndex &index, QPoint globalPos)
+{
+    if (shown)
+        return;
+    QMenu *menu = menuFor(index, view);
+    if (!menu)
+        return;
+    if (globalPos.isNull()) {
+        view->scrollTo(index);
+        const QRect cell = view->visualRect(index);
+        globalPos = view->viewport()->mapToGlobal(QPoint(cell.left(), cell.bottom()));
+    }
+    shown = menu;
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(globalPos);
+}

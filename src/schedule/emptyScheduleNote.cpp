@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "emptyScheduleNote.h"
+
+#include <QEvent>
+
+#include "schedule/treeViewEpisodes.h"
+
+emptyScheduleNote::emptyScheduleNote(treeViewEpisodes *view)
+    : QLabel(view->viewport())
+    , view(view)
+{
+    setObjectName(QStringLiteral("emptyScheduleNote"));
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignCenter);
+    setMargin(12);
+    setForegroundRole(QPalette::PlaceholderText);
+    // The view under it still takes the right-click and the double-click.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+    view->viewport()->installEventFilter(this);
+    QAbstractItemModel *rows = view->model();
+    connect(rows, &QAbstractItemModel::modelReset, this, &emptyScheduleNote::follow);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &emptyScheduleNote::follow);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &emptyScheduleNote::follow);
+}
+
+QString emptyScheduleNote::textFor(bool anySubscription, const scheduleQuery &query)
+{
+    if (!anySubscription)
+        return QStringLiteral("No shows yet.\nAdd one with Subscriptions > Add\u2026 (Ctrl+N).");
+    QString text;
+    switch (query.mode) {
+    case navigationModes::dayMode:
+    case navigationModes::weekMode:
+    case navigationModes::monthMode:
+        text = QStringLiteral("No episodes in this period.");
+        break;
+    case navigationModes::seasonMode:
+        if (query.show == allEntries)
+            return QStringLiteral("Choose a show in the Show filter to browse it by season.");
+        text = QStringLiteral("No episodes in this season.");
+        break;
+    default:
+        text = QStringLiteral("No episodes to show.");
+        break;
+    }
+    if (query.hideAired)
+        text += QStringLiteral("\nAired episodes are hidden.");
+    else if (query.hideUnaired)
+        text += QStringLiteral("\nUnaired episodes are hidden.");
+    return text;
+}
+
+bool emptyScheduleNote::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view->viewport() && event->type() == QEvent::Resize)
+        setGeometry(view->viewport()->rect());
+    return QLabel::eventFilter(watched, event);
+}
+
+void emptyScheduleNote::follow()
+{
+    if (view->model()->rowCount() > 0 || !view->currentQuery) {
+        hide();
+        return;
+    }
+    setText(textFor(!anySubscription || anySubscription(), view->currentQuery()));
+    setGeometry(view->viewport()->rect());
+    show();
+}

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QLabel>
+#include <functional>
+
+#include "schedule/scheduleRows.h"
+
+class treeViewEpisodes;
+
+// Says, in the empty schedule, why it is empty and what to do about it. A
+// label over the view's viewport, so a screen reader reads it too; clicks go
+// through it to the view.
+class emptyScheduleNote : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit emptyScheduleNote(treeViewEpisodes *view);
+
+    // Whether any show is subscribed; asked only while the schedule is empty.
+    std::function<bool()> anySubscription;
+
+    // What the empty schedule says for the query `query`.
+    static QString textFor(bool anySubscription, const scheduleQuery &query);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Shows the note while the view has no rows, hides it otherwise.
+    void follow();
+
+    treeViewEpisodes *view;
+};
