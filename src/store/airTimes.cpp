@@ -54,15 +54,13 @@ int durationOf(const QString &airFrom, const QString &airTo)
     return seconds < 0 ? seconds + 24 * 60 * 60 : seconds;
 }
 
-std::optional<qint64> instantOf(const QString &date, const QString &airFrom, int offsetMinutes, const QTimeZone &zone)
+std::optional<qint64> instantOf(const QString &date, const QString &airFrom, const QTimeZone &zone)
 {
     const QDate day = storedForms::parseDate(date);
     const QTime time = storedForms::parseTime(airFrom);
     if (!day.isValid() || !time.isValid())
         return std::nullopt;
-    const QDateTime reading = QDateTime(day, time, Qt::UTC).addSecs(-qint64(offsetMinutes) * 60);
-    const QDateTime at = zone.isValid() ? QDateTime(reading.date(), reading.time(), zone)
-                                        : QDateTime(reading.date(), reading.time(), Qt::LocalTime);
+    const QDateTime at = zone.isValid() ? QDateTime(day, time, zone) : QDateTime(day, time, Qt::LocalTime);
     return at.toSecsSinceEpoch();
 }
 
@@ -97,6 +95,7 @@ namespace {
         qint64 rowId = 0;
         QString date;
         QString airFrom;
+        QString airTo;
         int offset = 0;
     };
 
@@ -134,14 +133,15 @@ namespace {
     QVector<unsettledRow> unsettledRows(QSqlDatabase db, qint64 after, int limit, int subId, bool *ok)
     {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("select e.rowid, e.date, e.airFrom, su.air_offset") + joinedRows
-            + QStringLiteral("and e.air_utc is null ") + showFilter(subId) + QStringLiteral("order by e.rowid limit ?"));
+        q.prepare(QStringLiteral("select e.rowid, e.date, e.airFrom, e.airTo, su.air_offset") + joinedRows
+            + QStringLiteral("and e.air_utc is null ") + showFilter(subId)
+            + QStringLiteral("order by e.rowid limit ?"));
         bindRange(q, after, limit, subId);
         *ok = q.exec();
         QVector<unsettledRow> rows;
         while (q.next()) {
-            rows.append(
-                { q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), offsetFrom(q.value(3)) });
+            rows.append({ q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                offsetFrom(q.value(4)) });
         }
         return rows;
     }
@@ -162,33 +162,6 @@ namespace {
         return rows;
     }
 
-    // Gives the rows after `after` their instants, read in `zone`; `last` gets
-    // the last rowid read. False when a statement failed.
-    bool settleRows(
-        QSqlDatabase db, const QTimeZone &zone, qint64 after, int limit, int subId, qint64 *last, int *read, qint64 *settled)
-    {
-        bool ok = false;
-        const QVector<unsettledRow> rows = unsettledRows(db, after, limit, subId, &ok);
-        *read = int(rows.size());
-        if (!ok)
-            return false;
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("update episode set air_utc = ? where rowid = ?"));
-        for (const unsettledRow &row : rows) {
-            *last = row.rowId;
-            // A row without a readable date and time keeps no instant and is left as it is.
-            const std::optional<qint64> instant = instantOf(row.date, row.airFrom, row.offset, zone);
-            if (!instant)
-                continue;
-            q.bindValue(0, *instant);
-            q.bindValue(1, row.rowId);
-            if (!q.exec())
-                return false;
-            ++*settled;
-        }
-        return true;
-    }
-
     bool moveRows(QSqlDatabase db, const QVector<movedRow> &rows)
     {
         QSqlQuery q(db);
@@ -206,10 +179,42 @@ namespace {
         return true;
     }
 
+    // Gives the rows after `after` their instants, read in `zone`, and moves
+    // them by their show's offset; `last` gets the last rowid read. False when
+    // a statement failed.
+    bool settleRows(QSqlDatabase db, const QTimeZone &zone, qint64 after, int limit, int subId, qint64 *last, int *read,
+        followResult *counts)
+    {
+        bool ok = false;
+        const QVector<unsettledRow> rows = unsettledRows(db, after, limit, subId, &ok);
+        *read = int(rows.size());
+        if (!ok)
+            return false;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("update episode set air_utc = ? where rowid = ?"));
+        QVector<movedRow> moved;
+        for (const unsettledRow &row : rows) {
+            *last = row.rowId;
+            // A row without a readable date and time keeps no instant and is left as it is.
+            const std::optional<qint64> instant = instantOf(row.date, row.airFrom, zone);
+            if (!instant)
+                continue;
+            q.bindValue(0, *instant);
+            q.bindValue(1, row.rowId);
+            if (!q.exec())
+                return false;
+            ++counts->settled;
+            if (row.offset != 0)
+                moved.append({ row.rowId, derive(*instant, row.offset, durationOf(row.airFrom, row.airTo)), false });
+        }
+        counts->moved += moved.size();
+        return moveRows(db, moved);
+    }
+
     // The rows after `after` worked out again on the computer's clock; those
     // that end after `now` (when valid) are announced again.
-    bool deriveRows(
-        QSqlDatabase db, qint64 after, int limit, int subId, const QDateTime &now, qint64 *last, int *read, qint64 *moved)
+    bool deriveRows(QSqlDatabase db, qint64 after, int limit, int subId, const QDateTime &now, qint64 *last, int *read,
+        qint64 *moved)
     {
         bool ok = false;
         const QVector<convertedRow> rows = convertedRows(db, after, limit, subId, &ok);
@@ -226,7 +231,8 @@ namespace {
                 continue;
             bool again = false;
             if (clock.isValid()) {
-                const QDateTime start(storedForms::parseDate(times.date), storedForms::parseTime(times.airFrom), Qt::UTC);
+                const QDateTime start(
+                    storedForms::parseDate(times.date), storedForms::parseTime(times.airFrom), Qt::UTC);
                 again = start.addSecs(duration) > clock;
             }
             changed.append({ row.rowId, times, again });
@@ -334,20 +340,20 @@ bool setShowOffset(QSqlDatabase db, const QString &name, int minutes, const QDat
             return false;
         const int subId = q.value(0).toInt();
         q.finish();
-        // Rows an older program stored have no instant yet: they hold the old
-        // offset on the clock they were converted on.
+        // Rows an older program stored have no instant yet: they get it first,
+        // read on the clock they were converted on.
         const QByteArray remembered = rememberedZone(db);
         qint64 last = 0;
         int read = 0;
-        qint64 count = 0;
-        if (!settleRows(db, settledIn(remembered, computerZone()), 0, -1, subId, &last, &read, &count))
+        followResult counts;
+        if (!settleRows(db, settledIn(remembered, computerZone()), 0, -1, subId, &last, &read, &counts))
             return false;
         q.prepare(QStringLiteral("update subscription set air_offset = ? where rowid = ?"));
         q.addBindValue(minutes == 0 ? QVariant() : QVariant(minutes));
         q.addBindValue(subId);
         if (!q.exec())
             return false;
-        return deriveRows(db, 0, -1, subId, now, &last, &read, &count);
+        return deriveRows(db, 0, -1, subId, now, &last, &read, &counts.moved);
     });
 }
 
@@ -362,12 +368,14 @@ followResult followZone(
     followResult result;
     const QTimeZone zone = settledIn(remembered, current);
     const bool settled = inChunks(dbLock, db, chunk, stop, [&](qint64 after, qint64 *last, int *read) {
-        return settleRows(db, zone, after, chunk, 0, last, read, &result.settled);
+        return settleRows(db, zone, after, chunk, 0, last, read, &result);
     });
     if (!settled)
         return {};
-    if (remembered == current)
-        return { current, result.settled, 0 };
+    if (remembered == current) {
+        result.zone = current;
+        return result;
+    }
     // Nothing remembered: the rows are on the computer's clock already.
     if (!remembered.isEmpty()) {
         const bool derived = inChunks(dbLock, db, chunk, stop, [&](qint64 after, qint64 *last, int *read) {

@@ -47,10 +47,10 @@ struct localTimes
 localTimes derive(qint64 airUtc, int offsetMinutes, int durationSeconds);
 // airTo after airFrom, past midnight when it is earlier; 0 when either is unreadable.
 int durationOf(const QString &airFrom, const QString &airTo);
-// The instant of a stored local date and time with `offsetMinutes` taken back,
-// read in `zone`, or on the computer's clock when `zone` is not valid. None
-// when the texts are no date and time.
-std::optional<qint64> instantOf(const QString &date, const QString &airFrom, int offsetMinutes, const QTimeZone &zone);
+// The instant of a stored local date and time read in `zone`, or on the
+// computer's clock when `zone` is not valid. None when the texts are no date
+// and time.
+std::optional<qint64> instantOf(const QString &date, const QString &airFrom, const QTimeZone &zone);
 // The converted rows of a show as its offset moves them.
 void applyOffset(QVector<storedEpisode> &rows, int offsetMinutes);
 
@@ -86,14 +86,16 @@ struct followResult
     qint64 moved = 0;
 };
 // Gives rows without an instant one (read in the remembered zone, or the
-// computer's when none is remembered yet), then, when the remembered zone is
+// computer's when none is remembered yet) and moves them by their show's
+// offset: only a program that knew no offsets stores a converted row without
+// its instant, so none of them holds one. Then, when the remembered zone is
 // not `current`, works every converted row out again on the computer's clock
 // and remembers `current`. Takes `dbLock` itself, a chunk of `chunk` rows at a
 // time, each chunk its own transaction, so that no thread waits for the lock
 // longer than a chunk takes. Every step can be run again: a run cut short by
 // `stop` leaves the old zone remembered and the next run finishes the work.
 constexpr int followChunk = 1000;
-followResult followZone(QMutex &dbLock, QSqlDatabase db, const QByteArray &current, const std::atomic<bool> &stop,
-    int chunk = followChunk);
+followResult followZone(
+    QMutex &dbLock, QSqlDatabase db, const QByteArray &current, const std::atomic<bool> &stop, int chunk = followChunk);
 
 } // namespace airTimes
