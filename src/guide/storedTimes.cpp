@@ -2,6 +2,7 @@
 #include "storedTimes.h"
 
 #include <QFutureWatcher>
+#include <QMutexLocker>
 #include <QtConcurrent>
 
 #include "store/airTimes.h"
@@ -47,6 +48,18 @@ void storedTimes::follow()
         threadConnection connection;
         return airTimes::followZone(*dbLock, connection.database(), current, *halt);
     }));
+}
+
+bool storedTimes::applyOffset(const QString &name, int minutes)
+{
+    bool applied = false;
+    {
+        QMutexLocker lock(&store.dbLock);
+        applied = airTimes::setShowOffset(store.database(), name, minutes, QDateTime::currentDateTime());
+    }
+    if (applied)
+        emit storedTimesChanged();
+    return applied;
 }
 
 void storedTimes::ended(const QByteArray &zone, qint64 moved)

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 
 #include <atomic>
 #include <functional>
@@ -16,8 +17,8 @@ class localStore;
 // every minute tick, it compares the zone the rows were worked out for with
 // the computer's and, when they differ (or at the first look, when rows an
 // older program stored still lack their instant), works the rows out again on
-// a pool thread with a connection of its own. Whoever shows the rows listens
-// to storedTimesChanged.
+// a pool thread with a connection of its own. A show's offset is applied here
+// too. Whoever shows the rows listens to storedTimesChanged.
 class storedTimes : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,10 @@ public:
     // Starts a run off this thread when the computer's zone is not the one
     // the rows are on; a call during a run looks again once it ends.
     void follow();
+    // Gives the subscription `name` the air-time offset `minutes` and moves
+    // its converted rows at once; false, with nothing changed, when the
+    // offset is beyond two days or the store refused it.
+    bool applyOffset(const QString &name, int minutes);
     // Whether a run is under way.
     bool busy() const { return running; }
     // The zone the rows are known to be on; empty before the first run ends.
