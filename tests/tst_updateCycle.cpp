@@ -10,8 +10,8 @@
 #include "cycleFixture.h"
 #include "guide/guideUpdater.h"
 #include "guide/subscriptionQueue.h"
-#include "store/airTimes.h"
 #include "guideServer.h"
+#include "store/airTimes.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
