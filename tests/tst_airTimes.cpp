@@ -77,6 +77,7 @@ class tst_airTimes : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void cleanupTestCase();
     void offsetMovesRows_data();
     void offsetMovesRows();
@@ -92,11 +93,24 @@ private slots:
     void olderProgramStillReadsAndWrites();
     void stoppedRunKeepsTheOldZone();
     void followerRunsOnlyWhenTheZoneChanged();
+
+private:
+    std::unique_ptr<temporaryHome> home;
+    std::unique_ptr<localStore> store;
 };
 
 void tst_airTimes::init()
 {
     useZone("Europe/Berlin");
+    home = std::make_unique<temporaryHome>();
+    store = std::make_unique<localStore>();
+    QCOMPARE(store->open(), QString());
+}
+
+void tst_airTimes::cleanup()
+{
+    store.reset();
+    home.reset();
 }
 
 void tst_airTimes::cleanupTestCase()
@@ -134,10 +148,7 @@ void tst_airTimes::offsetMovesRows()
     QFETCH(QString, stored);
     QFETCH(int, offset);
     QFETCH(QString, moved);
-    temporaryHome home;
-    localStore store;
-    QCOMPARE(store.open(), QString());
-    QSqlDatabase db = store.database();
+    QSqlDatabase db = store->database();
     const int show = addShow(db, u"Lost"_s);
     const int other = addShow(db, u"Other"_s);
     const QStringList parts = stored.split(u'|');
@@ -171,10 +182,7 @@ void tst_airTimes::offsetBeyondTwoDaysIsRefused_data()
 void tst_airTimes::offsetBeyondTwoDaysIsRefused()
 {
     QFETCH(int, offset);
-    temporaryHome home;
-    localStore store;
-    QCOMPARE(store.open(), QString());
-    QSqlDatabase db = store.database();
+    QSqlDatabase db = store->database();
     const int show = addShow(db, u"Lost"_s, u"30"_s);
     addEpisode(db, show, u"2024-01-10"_s, u"20:30:00"_s, u"21:30:00"_s, true, utc(u"2024-01-10T19:00:00Z"_s));
     const QStringList before = queryRows(db, everyColumn);
@@ -186,10 +194,7 @@ void tst_airTimes::offsetBeyondTwoDaysIsRefused()
 
 void tst_airTimes::offsetAnnouncesMovedRowsAgain()
 {
-    temporaryHome home;
-    localStore store;
-    QCOMPARE(store.open(), QString());
-    QSqlDatabase db = store.database();
+    QSqlDatabase db = store->database();
     const int show = addShow(db, u"Lost"_s);
     // Announced at 20:00, 21:00 and the day before; moved by half an hour, at
     // 21:40 the first is over and the second still on.
@@ -222,10 +227,7 @@ void tst_airTimes::storedOffsetBeyondTwoDaysIsIgnored()
 {
     QFETCH(QString, stored);
     QFETCH(int, offset);
-    temporaryHome home;
-    localStore store;
-    QCOMPARE(store.open(), QString());
-    QSqlDatabase db = store.database();
+    QSqlDatabase db = store->database();
     const int show = addShow(db, u"Lost"_s, stored);
     addEpisode(db, show, u"2024-01-10"_s, u"14:00:00"_s, u"15:00:00"_s, true, utc(u"2024-01-10T19:00:00Z"_s));
     remember(db, u"America/New_York"_s);
@@ -251,10 +253,7 @@ void tst_airTimes::zoneRoundTripGivesTheRowsBack_data()
 void tst_airTimes::zoneRoundTripGivesTheRowsBack()
 {
     QFETCH(int, chunk);
-    temporaryHome home;
-    localStore store;
-    QCOMPARE(store.open(), QString());
-    QSqlDatabase db = store.database();
+    QSqlDatabase db = store->database();
     const int plain = addShow(db, u"Plain"_s);
     const int later = addShow(db, u"Later"_s, u"90"_s);
     // As stored in Berlin: before and after Europe's spring forward, past
@@ -293,10 +292,7 @@ void tst_airTimes::zoneRoundTripGivesTheRowsBack()
 
 void tst_airTimes::rowsWithoutInstantAreReadInTheRememberedZone()
 {
-    temporaryHome home;
-    localStore store;
-    QCOMPARE(store.open(), QString());
-    QSqlDatabase db = store.database();
+    QSqlDatabase db = store->database();
     const int show = addShow(db, u"Lost"_s, u"60"_s);
     // Stored in New York by an older program, which knew no offsets.
     addEpisode(db, show, u"2011-07-04"_s, u"20:00:00"_s, u"21:00:00"_s, true, QVariant());
@@ -315,7 +311,7 @@ void tst_airTimes::rowsWithoutInstantAreReadInTheRememberedZone()
 
 void tst_airTimes::olderStoreGainsColumnsAndInstants()
 {
-    temporaryHome home;
+    store.reset();
     // The store as the program before offsets and instants left it.
     fillStore({ "DROP INDEX episode_without_instant", "ALTER TABLE episode DROP COLUMN air_utc",
         "ALTER TABLE subscription DROP COLUMN air_offset", "DELETE FROM settings WHERE name = 'local_zone'",
@@ -337,9 +333,9 @@ void tst_airTimes::olderStoreGainsColumnsAndInstants()
     }
     QSqlDatabase::removeDatabase(u"old"_s);
 
-    localStore store;
-    QCOMPARE(store.open(), QString());
-    QSqlDatabase db = store.database();
+    store = std::make_unique<localStore>();
+    QCOMPARE(store->open(), QString());
+    QSqlDatabase db = store->database();
     QCOMPARE(queryRows(db,
                  u"select name from pragma_table_info('episode') where name = 'air_utc' union all select name from "
                  "pragma_table_info('subscription') where name = 'air_offset'"_s),
@@ -347,7 +343,7 @@ void tst_airTimes::olderStoreGainsColumnsAndInstants()
     const QStringList before = queryRows(db, localColumns);
 
     const std::atomic<bool> stop { false };
-    const airTimes::followResult result = airTimes::followZone(store.dbLock, db, "Europe/Berlin", stop);
+    const airTimes::followResult result = airTimes::followZone(store->dbLock, db, "Europe/Berlin", stop);
     QCOMPARE(result.zone, QByteArray("Europe/Berlin"));
     QCOMPARE(result.settled, qint64(1));
     QCOMPARE(result.moved, qint64(0));
@@ -360,10 +356,7 @@ void tst_airTimes::olderStoreGainsColumnsAndInstants()
 
 void tst_airTimes::olderProgramStillReadsAndWrites()
 {
-    temporaryHome home;
-    localStore store;
-    QCOMPARE(store.open(), QString());
-    QSqlDatabase db = store.database();
+    QSqlDatabase db = store->database();
     const int show = addShow(db, u"Lost"_s, u"60"_s);
     addEpisode(db, show, u"2011-07-05"_s, u"03:00:00"_s, u"04:00:00"_s, true, utc(u"2011-07-05T00:00:00Z"_s));
     remember(db, u"Europe/Berlin"_s);
@@ -384,7 +377,7 @@ void tst_airTimes::olderProgramStillReadsAndWrites()
     // Back in the newer program: the row without its instant gets one and,
     // as the older program knew no offsets, the show's hour on top.
     const std::atomic<bool> stop { false };
-    const airTimes::followResult result = airTimes::followZone(store.dbLock, db, "Europe/Berlin", stop);
+    const airTimes::followResult result = airTimes::followZone(store->dbLock, db, "Europe/Berlin", stop);
     QCOMPARE(result.settled, qint64(1));
     QCOMPARE(result.moved, qint64(1));
     QCOMPARE(queryRows(db, u"select air_utc, date, airFrom, airTo from episode"_s),
@@ -393,10 +386,7 @@ void tst_airTimes::olderProgramStillReadsAndWrites()
 
 void tst_airTimes::stoppedRunKeepsTheOldZone()
 {
-    temporaryHome home;
-    localStore store;
-    QCOMPARE(store.open(), QString());
-    QSqlDatabase db = store.database();
+    QSqlDatabase db = store->database();
     const int show = addShow(db, u"Lost"_s);
     addEpisode(db, show, u"2024-01-10"_s, u"20:00:00"_s, u"21:00:00"_s, true, utc(u"2024-01-10T19:00:00Z"_s));
     remember(db, u"Europe/Berlin"_s);
@@ -404,7 +394,7 @@ void tst_airTimes::stoppedRunKeepsTheOldZone()
 
     useZone("America/New_York");
     const std::atomic<bool> stop { true };
-    QCOMPARE(airTimes::followZone(store.dbLock, db, "America/New_York", stop).zone, QByteArray());
+    QCOMPARE(airTimes::followZone(store->dbLock, db, "America/New_York", stop).zone, QByteArray());
     QCOMPARE(queryRows(db, everyColumn), before);
     QCOMPARE(
         queryRows(db, u"select value from settings where name = 'local_zone'"_s), QStringList { u"Europe/Berlin"_s });
@@ -412,17 +402,14 @@ void tst_airTimes::stoppedRunKeepsTheOldZone()
 
 void tst_airTimes::followerRunsOnlyWhenTheZoneChanged()
 {
-    temporaryHome home;
-    localStore store;
-    QCOMPARE(store.open(), QString());
-    QSqlDatabase db = store.database();
+    QSqlDatabase db = store->database();
     const int show = addShow(db, u"Lost"_s);
     addEpisode(db, show, u"2024-01-10"_s, u"20:00:00"_s, u"21:00:00"_s, true, utc(u"2024-01-10T19:00:00Z"_s));
     addEpisode(db, show, u"2024-01-17"_s, u"20:00:00"_s, u"21:00:00"_s, true, QVariant());
 
     std::atomic<bool> stop { false };
     QByteArray computer = "Europe/Berlin";
-    storedTimes times(store, stop);
+    storedTimes times(*store, stop);
     times.computerZone = [&computer] { return computer; };
     QSignalSpy changed(&times, &storedTimes::storedTimesChanged);
 
@@ -433,7 +420,7 @@ void tst_airTimes::followerRunsOnlyWhenTheZoneChanged()
     QCOMPARE(times.zone(), computer);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(
-        storeRows(store.dbLock, db, u"select count(*) from episode where air_utc is null"_s), QStringList { u"0"_s });
+        storeRows(store->dbLock, db, u"select count(*) from episode where air_utc is null"_s), QStringList { u"0"_s });
 
     times.follow();
     QVERIFY(!times.busy());
@@ -446,7 +433,7 @@ void tst_airTimes::followerRunsOnlyWhenTheZoneChanged()
     QTRY_VERIFY(!times.busy());
     QCOMPARE(changed.count(), 1);
     QCOMPARE(times.zone(), computer);
-    QCOMPARE(storeRows(store.dbLock, db, localColumns),
+    QCOMPARE(storeRows(store->dbLock, db, localColumns),
         QStringList({ u"2024-01-10|14:00:00|15:00:00"_s, u"2024-01-17|14:00:00|15:00:00"_s }));
 }
 

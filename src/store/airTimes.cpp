@@ -90,19 +90,10 @@ namespace {
         " from episode as e left join show as s on s.rowid = e.show_id left join subscription as su on su.rowid = "
         "s.subscription_id where e.converted = 'true' and e.rowid > ? ");
 
-    struct unsettledRow
+    struct episodeRow
     {
         qint64 rowId = 0;
-        QString date;
-        QString airFrom;
-        QString airTo;
-        int offset = 0;
-    };
-
-    struct convertedRow
-    {
-        qint64 rowId = 0;
-        qint64 airUtc = 0;
+        std::optional<qint64> airUtc;
         QString date;
         QString airFrom;
         QString airTo;
@@ -130,33 +121,20 @@ namespace {
         return subId != 0 ? QStringLiteral("and s.subscription_id = ? ") : QString();
     }
 
-    QVector<unsettledRow> unsettledRows(QSqlDatabase db, qint64 after, int limit, int subId, bool *ok)
-    {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("select e.rowid, e.date, e.airFrom, e.airTo, su.air_offset") + joinedRows
-            + QStringLiteral("and e.air_utc is null ") + showFilter(subId)
-            + QStringLiteral("order by e.rowid limit ?"));
-        bindRange(q, after, limit, subId);
-        *ok = q.exec();
-        QVector<unsettledRow> rows;
-        while (q.next()) {
-            rows.append({ q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                offsetFrom(q.value(4)) });
-        }
-        return rows;
-    }
-
-    QVector<convertedRow> convertedRows(QSqlDatabase db, qint64 after, int limit, int subId, bool *ok)
+    // The converted rows with an instant, or those without one.
+    QVector<episodeRow> rowsAfter(QSqlDatabase db, bool withInstant, qint64 after, int limit, int subId, bool *ok)
     {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("select e.rowid, e.air_utc, e.date, e.airFrom, e.airTo, su.air_offset") + joinedRows
-            + QStringLiteral("and e.air_utc is not null ") + showFilter(subId)
-            + QStringLiteral("order by e.rowid limit ?"));
+            + (withInstant ? QStringLiteral("and e.air_utc is not null ") : QStringLiteral("and e.air_utc is null "))
+            + showFilter(subId) + QStringLiteral("order by e.rowid limit ?"));
         bindRange(q, after, limit, subId);
         *ok = q.exec();
-        QVector<convertedRow> rows;
+        QVector<episodeRow> rows;
         while (q.next()) {
-            rows.append({ q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(),
+            const QVariant instant = q.value(1);
+            rows.append({ q.value(0).toLongLong(),
+                instant.isNull() ? std::nullopt : std::optional<qint64>(instant.toLongLong()), q.value(2).toString(),
                 q.value(3).toString(), q.value(4).toString(), offsetFrom(q.value(5)) });
         }
         return rows;
@@ -186,14 +164,14 @@ namespace {
         followResult *counts)
     {
         bool ok = false;
-        const QVector<unsettledRow> rows = unsettledRows(db, after, limit, subId, &ok);
+        const QVector<episodeRow> rows = rowsAfter(db, false, after, limit, subId, &ok);
         *read = int(rows.size());
         if (!ok)
             return false;
         QSqlQuery q(db);
         q.prepare(QStringLiteral("update episode set air_utc = ? where rowid = ?"));
         QVector<movedRow> moved;
-        for (const unsettledRow &row : rows) {
+        for (const episodeRow &row : rows) {
             *last = row.rowId;
             // A row without a readable date and time keeps no instant and is left as it is.
             const std::optional<qint64> instant = instantOf(row.date, row.airFrom, zone);
@@ -217,16 +195,16 @@ namespace {
         qint64 *moved)
     {
         bool ok = false;
-        const QVector<convertedRow> rows = convertedRows(db, after, limit, subId, &ok);
+        const QVector<episodeRow> rows = rowsAfter(db, true, after, limit, subId, &ok);
         *read = int(rows.size());
         if (!ok)
             return false;
         const QDateTime clock = now.isValid() ? QDateTime(now.date(), now.time(), Qt::UTC) : QDateTime();
         QVector<movedRow> changed;
-        for (const convertedRow &row : rows) {
+        for (const episodeRow &row : rows) {
             *last = row.rowId;
             const int duration = durationOf(row.airFrom, row.airTo);
-            const localTimes times = derive(row.airUtc, row.offset, duration);
+            const localTimes times = derive(row.airUtc.value_or(0), row.offset, duration);
             if (times.date == row.date && times.airFrom == row.airFrom && times.airTo == row.airTo)
                 continue;
             bool again = false;
