@@ -342,6 +342,9 @@ followResult followZone(
     {
         QMutexLocker lock(&dbLock);
         remembered = rememberedZone(db);
+        // Every chunk touches pages of the same three indexes: keep them at
+        // hand rather than read them back from the file each time.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -65536"));
     }
     followResult result;
     const QTimeZone zone = settledIn(remembered, current);
