@@ -224,7 +224,7 @@ void tst_localStore::firstStartCreatesEverything()
         QStringLiteral("auto_update=true"), QStringLiteral("update_frequency=5"), QStringLiteral("notify_enable=true"),
         QStringLiteral("notify_delay=10"), QStringLiteral("notify_before=true"), QStringLiteral("start_login=true"),
         QStringLiteral("start_minimize=false"), QStringLiteral("first_day_is_monday=true"),
-        QStringLiteral("time_format=hh:mm"), QStringLiteral("guide_source=tvmaze") };
+        QStringLiteral("time_format=hh:mm"), QStringLiteral("guide_source=tvmaze"), QStringLiteral("local_zone=") };
     QCOMPARE(column(db, QStringLiteral("select name || '=' || value from settings order by rowid")), expected);
     // selected_mode is the one default stored as a number.
     QCOMPARE(column(db, QStringLiteral("select typeof(value) from settings where name = 'selected_mode'")),
@@ -272,7 +272,7 @@ void tst_localStore::deletedSettingComesBack()
     store.open();
     QCOMPARE(store.readText(QStringLiteral("time_format")), QStringLiteral("hh:mm"));
     QCOMPARE(column(store.database(), QStringLiteral("select count(*) from settings")),
-        QStringList { QStringLiteral("20") });
+        QStringList { QStringLiteral("21") });
 }
 
 void tst_localStore::readBool_data()
@@ -331,7 +331,7 @@ void tst_localStore::writeSingleAndBatch()
     QCOMPARE(store.readText(QStringLiteral("fixed_mode")), QStringLiteral("2,3"));
     // Settings are only updated: a name without a row is not stored.
     QCOMPARE(column(store.database(), QStringLiteral("select count(*) from settings")),
-        QStringList { QStringLiteral("20") });
+        QStringList { QStringLiteral("21") });
 
     // A boolean is stored as the text statements compare with, not as 1/0.
     store.writeSetting(QStringLiteral("hide_unaired"), true);

@@ -11,6 +11,7 @@
 #include "guide/guideUpdater.h"
 #include "guide/tvmazeSource.h"
 #include "guideServer.h"
+#include "store/airTimes.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -59,6 +60,7 @@ private slots:
     void onlyChangedShowsAreFetched();
     void threeHundredStaleTenChanged();
     void olderStoreOpens();
+    void offsetAppliesToLaterUpdates();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached, qint64 key = 0);
@@ -671,6 +673,34 @@ void tst_tvmazeCycle::olderStoreOpens()
     restartUpdater();
     QCOMPARE(rows(u"select count(*) from pragma_table_info('subscription') where name = 'tvmaze_id'"_s),
         QStringList { u"1"_s });
+}
+
+void tst_tvmazeCycle::offsetAppliesToLaterUpdates()
+{
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha"_s);
+    exec(u"update subscription set air_offset = -150"_s);
+    data->recacheAll(false, true);
+    waitIdle();
+
+    // Two and a half hours earlier on the clock, past midnight; the row
+    // without a time stays as the guide gives it.
+    QCOMPARE(rows(episodeQuery(alpha)),
+        QStringList({ u"01x01|Pilot|The start.\nTom & Jerry's day out.|2011-07-04|23:30:00|00:30:00|3|true"_s,
+            u"01x02|Late Feed||2011-07-12|00:30:00|01:30:00|3|true"_s,
+            u"01xS01|Holiday Special||2011-07-16|00:30:00|02:00:00|3|true"_s,
+            u"01x03|Undated|Soon.|2011-08-01|23:30:00|00:30:00|0|true"_s, u"01x04|Web Extra||2011-08-01|||3|false"_s,
+            u"10x12|Finale|End.|2011-08-08|23:30:00|00:30:00|3|true"_s }));
+    QCOMPARE(rows(u"select air_utc from episode order by rowid limit 1"_s),
+        QStringList { QString::number(QDateTime(QDate(2011, 7, 5), QTime(0, 0), Qt::UTC).toSecsSinceEpoch()) });
+    QCOMPARE(rows(u"select count(*) from episode where air_utc is null"_s), QStringList { u"1"_s });
+
+    // The instants kept give the guide's own times back.
+    {
+        QMutexLocker lock(&data->dbLock);
+        QVERIFY(airTimes::setShowOffset(data->database(), u"Alpha"_s, 0, QDateTime::currentDateTime()));
+    }
+    QCOMPARE(rows(episodeQuery(alpha)), alphaRows);
 }
 
 QTEST_GUILESS_MAIN(tst_tvmazeCycle)

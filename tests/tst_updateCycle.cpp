@@ -11,6 +11,7 @@
 #include "guide/guideUpdater.h"
 #include "guide/subscriptionQueue.h"
 #include "guideServer.h"
+#include "store/airTimes.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -48,6 +49,7 @@ private slots:
     void chainsRunFewAtATime();
     void tricklingReplyEndsAtItsDeadline();
     void stuckShowHoldsBackNoOther();
+    void offsetAppliesToLaterUpdates();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached);
@@ -442,6 +444,29 @@ void tst_updateCycle::stuckShowHoldsBackNoOther()
     QCOMPARE(lastCached(alpha), neverCached);
     QVERIFY(data->cycleInProgress());
     QCOMPARE(server->hits(alphaSearch), 1);
+}
+
+void tst_updateCycle::offsetAppliesToLaterUpdates()
+{
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    {
+        QMutexLocker lock(&data->dbLock);
+        QSqlQuery q(data->database());
+        QVERIFY(q.exec(u"update subscription set air_offset = 60"_s));
+    }
+    data->recacheAll(false, true);
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
+
+    // 20:00 in New York is 02:00 in Berlin, and the show's hour on top.
+    const QString first = u"select date, airFrom, airTo, air_utc from episode order by rowid limit 1"_s;
+    const QString instant = QString::number(QDateTime(QDate(2011, 7, 5), QTime(0, 0), Qt::UTC).toSecsSinceEpoch());
+    QCOMPARE(rows(first), QStringList { u"2011-07-05|03:00:00|04:00:00|"_s + instant });
+    {
+        QMutexLocker lock(&data->dbLock);
+        QVERIFY(airTimes::setShowOffset(data->database(), u"Alpha Show"_s, 0, QDateTime::currentDateTime()));
+    }
+    QCOMPARE(rows(first), QStringList { u"2011-07-05|02:00:00|03:00:00|"_s + instant });
 }
 
 QTEST_GUILESS_MAIN(tst_updateCycle)

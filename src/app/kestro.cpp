@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/airTimeMenu.h"
 #include "app/announcements.h"
 #include "app/desktopTray.h"
 #include "app/rowMenu.h"
@@ -35,6 +36,7 @@
 #include "dialogs/preferences.h"
 #include "dialogs/subadd.h"
 #include "guide/guideUpdater.h"
+#include "guide/storedTimes.h"
 #include "schedule/datePicker.h"
 #include "schedule/dateRanges.h"
 #include "schedule/emptyScheduleNote.h"
@@ -84,6 +86,7 @@ kestro::kestro(const QStringList &arguments)
     QApplication::setQuitOnLastWindowClosed(false);
     // The tray's menu reads the store, so the data layer comes first.
     data = new guideUpdater(this);
+    times = new storedTimes(data->store, data->shuttingDown, this);
     cycleDialogs = new updateDialogs(*data, this);
     createTray();
     // The tray's icon is the same set of pictures: read them once.
@@ -204,6 +207,7 @@ void kestro::createMenus()
     connect(addAction, &QAction::triggered, this, &kestro::addSub);
     ui.removeMenu = subscriptions->addMenu(QStringLiteral("&Remove"));
     connect(ui.removeMenu, &QMenu::aboutToShow, this, &kestro::menuRemoveSubPopulate);
+    createAirTimeMenu(subscriptions);
     subscriptions->addSeparator();
     connect(subscriptions->addAction(QStringLiteral("&Import…")), &QAction::triggered, this, &kestro::restoreSub);
     connect(subscriptions->addAction(QStringLiteral("&Export…")), &QAction::triggered, this, &kestro::backupSub);
@@ -217,6 +221,16 @@ void kestro::createMenus()
     setMenuBar(bar);
     listMenus = new subscriptionMenus(*data, ui.removeMenu, ui.timeZonesMenu, this);
     connect(listMenus, &subscriptionMenus::subscriptionRemoved, this, &kestro::subscriptionRemoved);
+}
+
+void kestro::createAirTimeMenu(QMenu *subscriptions)
+{
+    QMenu *menu = subscriptions->addMenu(QStringLiteral("Adjust Air &Time"));
+    airTimeChoices = new airTimeMenu(*data, *times, menu, this);
+    connect(menu, &QMenu::aboutToShow, airTimeChoices, &airTimeMenu::populate);
+    // The tray's menu is built anew when it opens and the minute tick reads
+    // the store; only the schedule holds rows.
+    connect(times, &storedTimes::storedTimesChanged, this, [this] { ui.episodes->refresh(); });
 }
 
 void kestro::createFilterBoxes()
@@ -760,6 +774,8 @@ void kestro::populateTrayMenu()
 
 void kestro::timerMinute()
 {
+    // The computer may have changed zone since the last tick.
+    times->follow();
     if (prefs.notifyEnable) {
         announcements::message message;
         {

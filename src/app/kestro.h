@@ -31,6 +31,8 @@ class myTextBrowser;
 class splitterEpisodes;
 class treeViewEpisodes;
 class guideUpdater;
+class airTimeMenu;
+class storedTimes;
 class subscriptionMenus;
 class updateDialogs;
 
@@ -142,6 +144,10 @@ public:
     const windowParts &parts() const { return ui; }
     guideUpdater *updater() const { return data; }
     updateDialogs *progressDialogs() const { return cycleDialogs; }
+    // Keeps the stored times on the computer's clock and applies air-time
+    // offsets; its storedTimesChanged says the rows moved.
+    storedTimes *storedTimeKeeper() const { return times; }
+    airTimeMenu *airTimeEntries() const { return airTimeChoices; }
     const userPreferences &currentPreferences() const { return prefs; }
     // Takes `value` as the preferences in force, as readPreferences does with
     // the stored ones.
@@ -214,11 +220,15 @@ private:
     void preferencesSaved(const userPreferences &chosen, const QString &source);
     // A subscription went (`name`, or every one when it is empty).
     void subscriptionRemoved(const QString &name);
+    // Subscriptions > Adjust Air Time, and the schedule following moved times.
+    void createAirTimeMenu(QMenu *subscriptions);
 
     // Application core
     guideUpdater *data = nullptr;
     updateDialogs *cycleDialogs = nullptr;
     subscriptionMenus *listMenus = nullptr;
+    storedTimes *times = nullptr;
+    airTimeMenu *airTimeChoices = nullptr;
     bool exitRequested = false;
     QStringList arguments;
 

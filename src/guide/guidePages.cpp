@@ -339,6 +339,7 @@ episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int run
             local = at.toLocalTime();
         times.airFrom = local.time();
         times.date = local.date();
+        times.airUtc = at.toSecsSinceEpoch();
     } else {
         times.airFrom = airtime;
         times.date = at.toUTC().date();
@@ -356,7 +357,8 @@ QVector<storedEpisode> storedEpisodes(const episodePage &page, const QTime &airt
     for (const episodeEntry &entry : page.entries) {
         const episodeTimes times = localTimes(entry, airtime, runtimeSeconds, resolved, converter);
         rows.append({ entry.no, entry.name, entry.summary, storedForms::dateText(times.date),
-            storedForms::timeText(times.airFrom), storedForms::timeText(times.airTo), entry.mask, times.converted });
+            storedForms::timeText(times.airFrom), storedForms::timeText(times.airTo), entry.mask, times.converted,
+            times.converted ? std::optional<qint64>(times.airUtc) : std::nullopt });
     }
     return rows;
 }

@@ -123,6 +123,8 @@ struct episodeTimes
     QTime airFrom;
     QTime airTo;
     bool converted = false;
+    // The instant of a converted time, seconds since 1970 UTC.
+    qint64 airUtc = 0;
 };
 episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int runtimeSeconds, const QString &zone,
     const timezoneConverter &converter);

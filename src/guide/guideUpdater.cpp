@@ -11,6 +11,7 @@
 
 #include "guide/siteSource.h"
 #include "guide/tvmazeSource.h"
+#include "store/airTimes.h"
 
 namespace {
 
@@ -626,7 +627,16 @@ void guideUpdater::storeRows(const requestContext &context, const QVector<stored
     {
         QMutexLocker lock(&dbLock);
         threadConnection connection;
-        saved = localStore::replaceEpisodes(connection.database(), context.showId, rows, &error);
+        // Read with the rows' store, so an offset the user sets meanwhile is
+        // either applied here or applied to these rows once they are in.
+        const int offset = airTimes::showOffset(connection.database(), context.subId);
+        if (offset == 0) {
+            saved = localStore::replaceEpisodes(connection.database(), context.showId, rows, &error);
+        } else {
+            QVector<storedEpisode> moved = rows;
+            airTimes::applyOffset(moved, offset);
+            saved = localStore::replaceEpisodes(connection.database(), context.showId, moved, &error);
+        }
     }
     if (!saved) {
         fail(context, notSaved + QStringLiteral(": ") + error);

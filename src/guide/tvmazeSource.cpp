@@ -400,7 +400,7 @@ guidePages::episodeRows storedRows(
         const int runtimeSeconds = (e.runtime > 0 ? e.runtime : show.runtime) * 60;
 
         storedEpisode row { entry.no, notNull(e.name), notNull(e.summary), QString(), notNull(QString()),
-            notNull(QString()), entry.mask, false };
+            notNull(QString()), entry.mask, false, std::nullopt };
         if (!e.airtime.isValid()) {
             // No time to convert: the day as given, and no clock at all.
             row.date = storedForms::dateText(entry.date);
@@ -415,6 +415,7 @@ guidePages::episodeRows storedRows(
             row.airFrom = storedForms::timeText(local.time());
             row.airTo = storedForms::timeText(local.time().addSecs(runtimeSeconds));
             row.converted = true;
+            row.airUtc = at.toSecsSinceEpoch();
         } else {
             const guidePages::episodeTimes times
                 = guidePages::localTimes(entry, e.airtime, runtimeSeconds, zone, converter);
@@ -422,6 +423,8 @@ guidePages::episodeRows storedRows(
             row.airFrom = storedForms::timeText(times.airFrom);
             row.airTo = storedForms::timeText(times.airTo);
             row.converted = times.converted;
+            if (times.converted)
+                row.airUtc = times.airUtc;
         }
         result.rows.append(row);
     }

@@ -696,6 +696,10 @@ void localStore::createTables(QSqlDatabase db)
     // programs read the new ones, as the columns may be null.
     addColumn(db, QStringLiteral("subscription"), QStringLiteral("tvmaze_id"), QStringLiteral("INTEGER"));
     addColumn(db, QStringLiteral("network"), QStringLiteral("guide_zone"), QStringLiteral("TEXT"));
+    // A show's air-time offset in minutes, and a converted episode's instant,
+    // from which its local columns are worked out again (store/airTimes.h).
+    addColumn(db, QStringLiteral("subscription"), QStringLiteral("air_offset"), QStringLiteral("INTEGER"));
+    addColumn(db, QStringLiteral("episode"), QStringLiteral("air_utc"), QStringLiteral("INTEGER"));
     // The schedule looks episodes up by date and by show; the sweep and the
     // joins look shows up by subscription and networks by name.
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_date ON episode (date)"));
@@ -705,6 +709,10 @@ void localStore::createTables(QSqlDatabase db)
     // The minute tick looks episodes up by their start or end moment.
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_start ON episode (date || ' ' || airFrom)"));
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_end ON episode (date || ' ' || airTo)"));
+    // Converted rows an older program stored without their instant: at most a
+    // few, found at every start without reading the whole table.
+    q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_without_instant ON episode (converted) WHERE "
+                          "converted = 'true' AND air_utc IS NULL"));
 }
 
 void localStore::insertDefaults(QSqlDatabase db)
@@ -1218,8 +1226,8 @@ bool localStore::replaceEpisodes(QSqlDatabase db, int showId, const QVector<stor
     q.addBindValue(showId);
     if (!q.exec())
         return failed(q);
-    q.prepare(QStringLiteral("INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted)"
-                             "                        VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.prepare(QStringLiteral("INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted, "
+                             "air_utc) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (const storedEpisode &row : rows) {
         q.bindValue(0, showId);
         q.bindValue(1, row.no);
@@ -1230,6 +1238,7 @@ bool localStore::replaceEpisodes(QSqlDatabase db, int showId, const QVector<stor
         q.bindValue(6, row.airTo);
         q.bindValue(7, row.mask);
         q.bindValue(8, storedForms::boolText(row.converted));
+        q.bindValue(9, row.converted && row.airUtc ? QVariant(*row.airUtc) : QVariant());
         if (!q.exec())
             return failed(q);
     }

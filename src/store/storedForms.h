@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTime>
 
+#include <optional>
+
 // How values are kept in the store's text columns. Statements compare these
 // texts directly, so every writer and reader goes through here.
 namespace storedForms {
@@ -51,4 +53,6 @@ struct storedEpisode
     QString airTo;
     int mask = 0;
     bool converted = false;
+    // A converted row's instant, seconds since 1970 UTC, before any offset.
+    std::optional<qint64> airUtc;
 };

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "airTimeMenu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMutexLocker>
+
+#include "app/menuText.h"
+#include "dialogs/offsetedit.h"
+#include "guide/guideUpdater.h"
+#include "guide/storedTimes.h"
+#include "store/airTimes.h"
+#include "store/showNames.h"
+
+airTimeMenu::airTimeMenu(guideUpdater &updater, storedTimes &times, QMenu *menu, QWidget *window)
+    : QObject(window)
+    , updater(updater)
+    , times(times)
+    , menu(menu)
+    , window(window)
+{
+}
+
+void airTimeMenu::populate()
+{
+    menu->clear();
+    QVector<airTimes::showOffsetEntry> shows;
+    {
+        QMutexLocker lock(&updater.dbLock);
+        shows = airTimes::showOffsets(updater.database());
+    }
+    QList<QAction *> entries;
+    entries.reserve(shows.size());
+    for (const airTimes::showOffsetEntry &show : std::as_const(shows)) {
+        QString text = menuText(showNames::shown(show.name, showNames::lineLength));
+        if (show.minutes != 0)
+            text += QStringLiteral(" (") + airTimes::offsetText(show.minutes) + QLatin1Char(')');
+        auto *entry = new QAction(text + QStringLiteral("…"), menu);
+        // The text is for showing; the store knows the show by its whole name.
+        entry->setData(show.name);
+        connect(entry, &QAction::triggered, this, [this, entry] { adjust(entry->data().toString()); });
+        entries << entry;
+    }
+    if (entries.isEmpty()) {
+        QAction *none = menu->addAction(QStringLiteral("No subscriptions"));
+        none->setEnabled(false);
+        return;
+    }
+    menu->addActions(entries);
+}
+
+QAction *airTimeMenu::actionFor(const QString &name, QObject *parent)
+{
+    auto *entry = new QAction(QStringLiteral("Adjust Air Time of ")
+            + menuText(showNames::shown(name, showNames::lineLength)) + QStringLiteral("…"),
+        parent);
+    connect(entry, &QAction::triggered, this, [this, name] { adjust(name); });
+    return entry;
+}
+
+offsetedit *airTimeMenu::adjust(const QString &name)
+{
+    int minutes = 0;
+    {
+        QMutexLocker lock(&updater.dbLock);
+        minutes = airTimes::showOffset(updater.database(), name);
+    }
+    auto *dialog = new offsetedit(name, minutes, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &offsetedit::chosen, &times, &storedTimes::applyOffset);
+    return dialog;
+}

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "storedTimes.h"
+
+#include <QFutureWatcher>
+#include <QMutexLocker>
+#include <QtConcurrent>
+
+#include "store/airTimes.h"
+#include "store/localStore.h"
+
+storedTimes::storedTimes(localStore &store, const std::atomic<bool> &stop, QObject *parent)
+    : QObject(parent)
+    , computerZone(airTimes::computerZone)
+    , store(store)
+    , stop(stop)
+{
+}
+
+storedTimes::~storedTimes()
+{
+    // The run uses the store's lock, which may go with the owner.
+    if (watcher)
+        watcher->waitForFinished();
+}
+
+void storedTimes::follow()
+{
+    if (stop)
+        return;
+    if (running) {
+        lookAgain = true;
+        return;
+    }
+    const QByteArray current = computerZone();
+    if (!remembered.isEmpty() && current == remembered)
+        return;
+    running = true;
+    QMutex *dbLock = &store.dbLock;
+    const std::atomic<bool> *halt = &stop;
+    watcher = new QFutureWatcher<airTimes::followResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this] {
+        const airTimes::followResult result = watcher->result();
+        watcher->deleteLater();
+        watcher = nullptr;
+        ended(result.zone, result.moved);
+    });
+    watcher->setFuture(QtConcurrent::run([dbLock, halt, current] {
+        threadConnection connection;
+        return airTimes::followZone(*dbLock, connection.database(), current, *halt);
+    }));
+}
+
+bool storedTimes::applyOffset(const QString &name, int minutes)
+{
+    bool applied = false;
+    {
+        QMutexLocker lock(&store.dbLock);
+        applied = airTimes::setShowOffset(store.database(), name, minutes, QDateTime::currentDateTime());
+    }
+    if (applied)
+        emit storedTimesChanged();
+    return applied;
+}
+
+void storedTimes::ended(const QByteArray &zone, qint64 moved)
+{
+    running = false;
+    // A run cut short or refused by the store is tried again at the next look.
+    if (!zone.isEmpty())
+        remembered = zone;
+    if (moved > 0)
+        emit storedTimesChanged();
+    if (lookAgain) {
+        lookAgain = false;
+        follow();
+    }
+}

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+#include "store/airTimes.h"
+
+template<typename T> class QFutureWatcher;
+class localStore;
+
+// Keeps the stored local times on the computer's clock. Asked at start and at
+// every minute tick, it compares the zone the rows were worked out for with
+// the computer's and, when they differ (or at the first look, when rows an
+// older program stored still lack their instant), works the rows out again on
+// a pool thread with a connection of its own. A show's offset is applied here
+// too. Whoever shows the rows listens to storedTimesChanged.
+class storedTimes : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `stop` cuts a run short when the program ends.
+    storedTimes(localStore &store, const std::atomic<bool> &stop, QObject *parent = nullptr);
+    ~storedTimes() override;
+
+    // Starts a run off this thread when the computer's zone is not the one
+    // the rows are on; a call during a run looks again once it ends.
+    void follow();
+    // Gives the subscription `name` the air-time offset `minutes` and moves
+    // its converted rows at once; false, with nothing changed, when the
+    // offset is beyond two days or the store refused it.
+    bool applyOffset(const QString &name, int minutes);
+    // Whether a run is under way.
+    bool busy() const { return running; }
+    // The zone the rows are known to be on; empty before the first run ends.
+    QByteArray zone() const { return remembered; }
+
+    // Where the computer's zone is read; tests may change it.
+    std::function<QByteArray()> computerZone;
+
+signals:
+    // Stored local times changed: the schedule, the tray and anything written
+    // from the rows are out of date.
+    void storedTimesChanged();
+
+private:
+    void ended(const QByteArray &zone, qint64 moved);
+
+    localStore &store;
+    const std::atomic<bool> &stop;
+    QByteArray remembered;
+    bool running = false;
+    bool lookAgain = false;
+    QFutureWatcher<airTimes::followResult> *watcher = nullptr;
+};

@@ -1,0 +1,375 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "airTimes.h"
+
+#include <QMutexLocker>
+#include <QSqlQuery>
+#include <QThread>
+
+#include "store/localStore.h"
+#include "store/settingsTable.h"
+
+namespace airTimes {
+
+int offsetFrom(const QVariant &stored)
+{
+    bool whole = false;
+    const qint64 minutes = stored.isNull() ? 0 : stored.toLongLong(&whole);
+    return whole && offsetAllowed(minutes) ? int(minutes) : 0;
+}
+
+QString offsetText(int minutes)
+{
+    if (minutes == 0)
+        return QString();
+    const int size = qAbs(minutes);
+    return QStringLiteral("%1%2:%3")
+        .arg(minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(size / 60)
+        .arg(size % 60, 2, 10, QLatin1Char('0'));
+}
+
+localTimes derive(qint64 airUtc, int offsetMinutes, int durationSeconds)
+{
+    // The same conversion the guide's rows go through when they are stored.
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(airUtc, Qt::UTC).toLocalTime();
+    QDate date = local.date();
+    QTime time = local.time();
+    if (offsetMinutes != 0) {
+        // A show a channel airs a day later airs at the same clock time, summer time or not.
+        const QDateTime moved = QDateTime(date, time, Qt::UTC).addSecs(qint64(offsetMinutes) * 60);
+        date = moved.date();
+        time = moved.time();
+    }
+    return { storedForms::dateText(date), storedForms::timeText(time),
+        storedForms::timeText(time.addSecs(durationSeconds)) };
+}
+
+int durationOf(const QString &airFrom, const QString &airTo)
+{
+    const QTime from = storedForms::parseTime(airFrom);
+    const QTime to = storedForms::parseTime(airTo);
+    if (!from.isValid() || !to.isValid())
+        return 0;
+    const int seconds = from.secsTo(to);
+    return seconds < 0 ? seconds + 24 * 60 * 60 : seconds;
+}
+
+std::optional<qint64> instantOf(const QString &date, const QString &airFrom, const QTimeZone &zone)
+{
+    const QDate day = storedForms::parseDate(date);
+    const QTime time = storedForms::parseTime(airFrom);
+    if (!day.isValid() || !time.isValid())
+        return std::nullopt;
+    const QDateTime at = zone.isValid() ? QDateTime(day, time, zone) : QDateTime(day, time, Qt::LocalTime);
+    return at.toSecsSinceEpoch();
+}
+
+void applyOffset(QVector<storedEpisode> &rows, int offsetMinutes)
+{
+    if (offsetMinutes == 0)
+        return;
+    for (storedEpisode &row : rows) {
+        if (!row.converted || !row.airUtc)
+            continue;
+        const localTimes moved = derive(*row.airUtc, offsetMinutes, durationOf(row.airFrom, row.airTo));
+        row.date = moved.date;
+        row.airFrom = moved.airFrom;
+        row.airTo = moved.airTo;
+    }
+}
+
+QByteArray computerZone()
+{
+    return QTimeZone::systemTimeZoneId();
+}
+
+namespace {
+
+    // The rows of converted episodes with their show's offset, by rowid.
+    const QString joinedRows = QStringLiteral(
+        " from episode as e left join show as s on s.rowid = e.show_id left join subscription as su on su.rowid = "
+        "s.subscription_id where e.converted = 'true' and e.rowid > ? ");
+
+    struct episodeRow
+    {
+        qint64 rowId = 0;
+        std::optional<qint64> airUtc;
+        QString date;
+        QString airFrom;
+        QString airTo;
+        int offset = 0;
+    };
+
+    struct movedRow
+    {
+        qint64 rowId = 0;
+        localTimes times;
+        bool announceAgain = false;
+    };
+
+    // At most `limit` rows after `after` (-1: all), of every show or of the subscription `subId`.
+    void bindRange(QSqlQuery &q, qint64 after, int limit, int subId)
+    {
+        q.addBindValue(after);
+        if (subId != 0)
+            q.addBindValue(subId);
+        q.addBindValue(limit);
+    }
+
+    QString showFilter(int subId)
+    {
+        return subId != 0 ? QStringLiteral("and s.subscription_id = ? ") : QString();
+    }
+
+    // The converted rows with an instant, or those without one.
+    QVector<episodeRow> rowsAfter(QSqlDatabase db, bool withInstant, qint64 after, int limit, int subId, bool *ok)
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select e.rowid, e.air_utc, e.date, e.airFrom, e.airTo, su.air_offset") + joinedRows
+            + (withInstant ? QStringLiteral("and e.air_utc is not null ") : QStringLiteral("and e.air_utc is null "))
+            + showFilter(subId) + QStringLiteral("order by e.rowid limit ?"));
+        bindRange(q, after, limit, subId);
+        *ok = q.exec();
+        QVector<episodeRow> rows;
+        while (q.next()) {
+            const QVariant instant = q.value(1);
+            rows.append({ q.value(0).toLongLong(),
+                instant.isNull() ? std::nullopt : std::optional<qint64>(instant.toLongLong()), q.value(2).toString(),
+                q.value(3).toString(), q.value(4).toString(), offsetFrom(q.value(5)) });
+        }
+        return rows;
+    }
+
+    bool moveRows(QSqlDatabase db, const QVector<movedRow> &rows)
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("update episode set date = ?, airFrom = ?, airTo = ?, announced = case when ? then "
+                                 "'false' else announced end where rowid = ?"));
+        for (const movedRow &row : rows) {
+            q.bindValue(0, row.times.date);
+            q.bindValue(1, row.times.airFrom);
+            q.bindValue(2, row.times.airTo);
+            q.bindValue(3, int(row.announceAgain));
+            q.bindValue(4, row.rowId);
+            if (!q.exec())
+                return false;
+        }
+        return true;
+    }
+
+    // Gives the rows after `after` their instants, read in `zone`, and moves
+    // them by their show's offset; `last` gets the last rowid read. False when
+    // a statement failed.
+    bool settleRows(QSqlDatabase db, const QTimeZone &zone, qint64 after, int limit, int subId, qint64 *last, int *read,
+        followResult *counts)
+    {
+        bool ok = false;
+        const QVector<episodeRow> rows = rowsAfter(db, false, after, limit, subId, &ok);
+        *read = int(rows.size());
+        if (!ok)
+            return false;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("update episode set air_utc = ? where rowid = ?"));
+        QVector<movedRow> moved;
+        for (const episodeRow &row : rows) {
+            *last = row.rowId;
+            // A row without a readable date and time keeps no instant and is left as it is.
+            const std::optional<qint64> instant = instantOf(row.date, row.airFrom, zone);
+            if (!instant)
+                continue;
+            q.bindValue(0, *instant);
+            q.bindValue(1, row.rowId);
+            if (!q.exec())
+                return false;
+            ++counts->settled;
+            if (row.offset != 0)
+                moved.append({ row.rowId, derive(*instant, row.offset, durationOf(row.airFrom, row.airTo)), false });
+        }
+        counts->moved += moved.size();
+        return moveRows(db, moved);
+    }
+
+    // The rows after `after` worked out again on the computer's clock; those
+    // that end after `now` (when valid) are announced again.
+    bool deriveRows(QSqlDatabase db, qint64 after, int limit, int subId, const QDateTime &now, qint64 *last, int *read,
+        qint64 *moved)
+    {
+        bool ok = false;
+        const QVector<episodeRow> rows = rowsAfter(db, true, after, limit, subId, &ok);
+        *read = int(rows.size());
+        if (!ok)
+            return false;
+        const QDateTime clock = now.isValid() ? QDateTime(now.date(), now.time(), Qt::UTC) : QDateTime();
+        QVector<movedRow> changed;
+        for (const episodeRow &row : rows) {
+            *last = row.rowId;
+            const int duration = durationOf(row.airFrom, row.airTo);
+            const localTimes times = derive(row.airUtc.value_or(0), row.offset, duration);
+            if (times.date == row.date && times.airFrom == row.airFrom && times.airTo == row.airTo)
+                continue;
+            bool again = false;
+            if (clock.isValid()) {
+                const QDateTime start(
+                    storedForms::parseDate(times.date), storedForms::parseTime(times.airFrom), Qt::UTC);
+                again = start.addSecs(duration) > clock;
+            }
+            changed.append({ row.rowId, times, again });
+        }
+        *moved += changed.size();
+        return moveRows(db, changed);
+    }
+
+    // Runs `work` in a transaction of its own, rolled back when it fails.
+    template<typename Work> bool inTransaction(QSqlDatabase db, Work work)
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return false;
+        if (work() && q.exec(QStringLiteral("COMMIT")))
+            return true;
+        q.exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+
+    QByteArray rememberedZone(QSqlDatabase db)
+    {
+        return localStore::settingRows(db, { setting::localZone }).value(setting::localZone).toString().toUtf8();
+    }
+
+    bool rememberZone(QSqlDatabase db, const QByteArray &zone)
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("update settings set value = ? where name = ?"));
+        q.addBindValue(QString::fromUtf8(zone));
+        q.addBindValue(setting::localZone);
+        return q.exec();
+    }
+
+    // The zone rows without an instant were worked out in: the remembered one
+    // when it differs from the computer's, else the computer's own clock, the
+    // one the rows were converted with.
+    QTimeZone settledIn(const QByteArray &remembered, const QByteArray &current)
+    {
+        return remembered.isEmpty() || remembered == current ? QTimeZone() : QTimeZone(remembered);
+    }
+
+    // Runs `step` on chunks of rows, each in its own transaction under
+    // `dbLock`, until a chunk reads fewer than `chunk` rows. False when a
+    // statement failed or `stop` was set.
+    template<typename Step>
+    bool inChunks(QMutex &dbLock, QSqlDatabase db, int chunk, const std::atomic<bool> &stop, Step step)
+    {
+        qint64 after = 0;
+        for (;;) {
+            if (stop)
+                return false;
+            int read = 0;
+            {
+                QMutexLocker lock(&dbLock);
+                if (!inTransaction(db, [&] { return step(after, &after, &read); }))
+                    return false;
+            }
+            if (read < chunk)
+                return true;
+            // Lets a thread that waits for the lock have it before the next chunk.
+            QThread::yieldCurrentThread();
+        }
+    }
+
+} // namespace
+
+int showOffset(QSqlDatabase db, int subId)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select air_offset from subscription where rowid = ?"));
+    q.addBindValue(subId);
+    q.exec();
+    return q.next() ? offsetFrom(q.value(0)) : 0;
+}
+
+int showOffset(QSqlDatabase db, const QString &name)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select air_offset from subscription where name = ?"));
+    q.addBindValue(name);
+    q.exec();
+    return q.next() ? offsetFrom(q.value(0)) : 0;
+}
+
+QVector<showOffsetEntry> showOffsets(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select name, air_offset from subscription order by name"));
+    QVector<showOffsetEntry> entries;
+    while (q.next())
+        entries.append({ q.value(0).toString(), offsetFrom(q.value(1)) });
+    return entries;
+}
+
+bool setShowOffset(QSqlDatabase db, const QString &name, int minutes, const QDateTime &now)
+{
+    if (!offsetAllowed(minutes))
+        return false;
+    return inTransaction(db, [&] {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select rowid from subscription where name = ?"));
+        q.addBindValue(name);
+        if (!q.exec() || !q.next())
+            return false;
+        const int subId = q.value(0).toInt();
+        q.finish();
+        // Rows an older program stored have no instant yet: they get it first,
+        // read on the clock they were converted on.
+        const QByteArray remembered = rememberedZone(db);
+        qint64 last = 0;
+        int read = 0;
+        followResult counts;
+        if (!settleRows(db, settledIn(remembered, computerZone()), 0, -1, subId, &last, &read, &counts))
+            return false;
+        q.prepare(QStringLiteral("update subscription set air_offset = ? where rowid = ?"));
+        q.addBindValue(minutes == 0 ? QVariant() : QVariant(minutes));
+        q.addBindValue(subId);
+        if (!q.exec())
+            return false;
+        return deriveRows(db, 0, -1, subId, now, &last, &read, &counts.moved);
+    });
+}
+
+followResult followZone(
+    QMutex &dbLock, QSqlDatabase db, const QByteArray &current, const std::atomic<bool> &stop, int chunk)
+{
+    QByteArray remembered;
+    {
+        QMutexLocker lock(&dbLock);
+        remembered = rememberedZone(db);
+        // Every chunk touches pages of the same three indexes: keep them at
+        // hand rather than read them back from the file each time.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    }
+    followResult result;
+    const QTimeZone zone = settledIn(remembered, current);
+    const bool settled = inChunks(dbLock, db, chunk, stop, [&](qint64 after, qint64 *last, int *read) {
+        return settleRows(db, zone, after, chunk, 0, last, read, &result);
+    });
+    if (!settled)
+        return {};
+    if (remembered == current) {
+        result.zone = current;
+        return result;
+    }
+    // Nothing remembered: the rows are on the computer's clock already.
+    if (!remembered.isEmpty()) {
+        const bool derived = inChunks(dbLock, db, chunk, stop, [&](qint64 after, qint64 *last, int *read) {
+            return deriveRows(db, after, chunk, 0, QDateTime(), last, read, &result.moved);
+        });
+        if (!derived)
+            return {};
+    }
+    QMutexLocker lock(&dbLock);
+    if (!rememberZone(db, current))
+        return {};
+    result.zone = current;
+    return result;
+}
+
+} // namespace airTimes

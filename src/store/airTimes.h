@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QString>
+#include <QTimeZone>
+#include <QVariant>
+#include <QVector>
+
+#include <atomic>
+#include <optional>
+
+#include "store/storedForms.h"
+
+// The local date and times of converted episodes. Each converted row keeps the
+// instant it airs at (episode.air_utc, seconds since 1970 UTC, before any
+// offset), so its local columns can be worked out again without the guide:
+// when the user moves a show's air time (subscription.air_offset, minutes on
+// the local clock) and when the computer's zone changes (the local_zone
+// setting holds the zone the rows were worked out for).
+namespace airTimes {
+
+// An offset moves a show by at most two days either way.
+constexpr int maxOffsetMinutes = 2 * 24 * 60;
+inline bool offsetAllowed(qint64 minutes)
+{
+    return minutes >= -maxOffsetMinutes && minutes <= maxOffsetMinutes;
+}
+// A stored air_offset in minutes: 0 for null, for anything but a whole number
+// and for one beyond two days, which no dialog of ours stores.
+int offsetFrom(const QVariant &stored);
+// "+1:30", "-0:45", "+48:00"; empty for 0.
+QString offsetText(int minutes);
+
+struct localTimes
+{
+    QString date; // "yyyy-MM-dd"
+    QString airFrom; // "hh:mm:ss"
+    QString airTo;
+};
+// The instant `airUtc` read on the computer's clock, moved by `offsetMinutes`
+// on that clock (so a day later is the same clock time across a change of
+// summer time), ending `durationSeconds` later.
+localTimes derive(qint64 airUtc, int offsetMinutes, int durationSeconds);
+// airTo after airFrom, past midnight when it is earlier; 0 when either is unreadable.
+int durationOf(const QString &airFrom, const QString &airTo);
+// The instant of a stored local date and time read in `zone`, or on the
+// computer's clock when `zone` is not valid. None when the texts are no date
+// and time.
+std::optional<qint64> instantOf(const QString &date, const QString &airFrom, const QTimeZone &zone);
+// The converted rows of a show as its offset moves them.
+void applyOffset(QVector<storedEpisode> &rows, int offsetMinutes);
+
+// The id of the computer's zone as it is now.
+QByteArray computerZone();
+
+// The store's side; the caller holds dbLock unless a function says otherwise.
+// The offset of the subscription `subId`.
+int showOffset(QSqlDatabase db, int subId);
+// Every subscribed name with its offset, by name.
+struct showOffsetEntry
+{
+    QString name;
+    int minutes = 0;
+};
+QVector<showOffsetEntry> showOffsets(QSqlDatabase db);
+// The offset of `name`; 0 when it has none or is not subscribed.
+int showOffset(QSqlDatabase db, const QString &name);
+// Gives the subscription `name` the offset `minutes` and moves every converted
+// row of its show at once, in one transaction. Rows whose end is after `now`
+// (local) are announced again at their new time. False, with nothing changed,
+// when the offset is out of bounds or a statement fails.
+bool setShowOffset(QSqlDatabase db, const QString &name, int minutes, const QDateTime &now);
+
+// What following the computer's zone did.
+struct followResult
+{
+    // The zone the rows are now worked out for; empty when the work was cut short.
+    QByteArray zone;
+    // Rows given their instant from their local date and time.
+    qint64 settled = 0;
+    // Rows whose local date or times changed.
+    qint64 moved = 0;
+};
+// Gives rows without an instant one (read in the remembered zone, or the
+// computer's when none is remembered yet) and moves them by their show's
+// offset: only a program that knew no offsets stores a converted row without
+// its instant, so none of them holds one. Then, when the remembered zone is
+// not `current`, works every converted row out again on the computer's clock
+// and remembers `current`. Takes `dbLock` itself, a chunk of `chunk` rows at a
+// time, each chunk its own transaction, so that no thread waits for the lock
+// longer than a chunk takes. Every step can be run again: a run cut short by
+// `stop` leaves the old zone remembered and the next run finishes the work.
+constexpr int followChunk = 1000;
+followResult followZone(
+    QMutex &dbLock, QSqlDatabase db, const QByteArray &current, const std::atomic<bool> &stop, int chunk = followChunk);
+
+} // namespace airTimes
