@@ -19,6 +19,7 @@
 #include "app/kestro.h"
 #include "app/rowMenu.h"
 #include "dialogs/askUser.h"
+#include "dialogs/offsetedit.h"
 #include "dialogs/preferences.h"
 #include "dialogs/subadd.h"
 #include "dialogs/tzedit.h"
@@ -485,8 +486,8 @@ void tst_windowKeys::rowMenuEntries()
     std::unique_ptr<QMenu> menu(ui.rowActions->menuFor(rowOf(u"Beta"_s), window.get()));
     QVERIFY(menu);
     QCOMPARE(entries(menu.get()),
-        (QStringList {
-            u"Show Only Beta"_s, u"Show Only Fox"_s, u"-"_s, u"Time Zone of Fox…"_s, u"-"_s, u"Remove Beta…"_s }));
+        (QStringList { u"Show Only Beta"_s, u"Show Only Fox"_s, u"-"_s, u"Time Zone of Fox…"_s,
+            u"Adjust Air Time of Beta…"_s, u"-"_s, u"Remove Beta…"_s }));
     QVERIFY(!ui.rowActions->menuFor(QModelIndex(), window.get()));
 
     // A filter that is on already is not offered again.
@@ -537,6 +538,12 @@ void tst_windowKeys::rowMenuActs()
     QCOMPARE(zoneDialogs.first()->networkName, u"Fox"_s);
     QCOMPARE(zoneDialogs.first()->currentZone, u"America/Toronto"_s);
     zoneDialogs.first()->close();
+
+    entry(menu.get(), u"Adjust Air Time of Beta…"_s)->trigger();
+    const QList<offsetedit *> offsetDialogs = window->findChildren<offsetedit *>();
+    QCOMPARE(offsetDialogs.size(), 1);
+    QCOMPARE(offsetDialogs.first()->showName, u"Beta"_s);
+    offsetDialogs.first()->close();
 
     // Removal asks first; No keeps the show.
     entry(menu.get(), u"Remove Beta…"_s)->trigger();

@@ -973,6 +973,7 @@ void kestro::setTabOrderTopToBottom()
 void kestro::createRowHelp()
 {
     ui.rowActions = new rowMenu(ui.episodes);
+    ui.rowActions->offerAirTimes(airTimeChoices);
     connect(ui.rowActions, &rowMenu::showOnlyShow, this,
         [this](const QString &show) { chooseAsUser(ui.showFilter, show); });
     connect(ui.rowActions, &rowMenu::showOnlyNetwork, this,

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include "app/airTimeMenu.h"
 #include "app/menuText.h"
 #include "schedule/episodeModel.h"
 #include "schedule/treeViewEpisodes.h"
@@ -49,6 +50,8 @@ QMenu *rowMenu::menuFor(const QModelIndex &index, QWidget *parent)
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Time Zone of ") + entryName(network) + QStringLiteral("\u2026")),
         &QAction::triggered, this, [this, network] { emit zoneAsked(network); });
+    if (airTimes)
+        menu->addAction(airTimes->actionFor(show, menu));
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Remove ") + entryName(show) + QStringLiteral("\u2026")),
         &QAction::triggered, this, [this, show] { emit removalAsked(show); });

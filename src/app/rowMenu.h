@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class QMenu;
+class airTimeMenu;
 class QModelIndex;
 class QPoint;
 class treeViewEpisodes;
@@ -22,6 +23,8 @@ public:
     // The menu for the view's row `index`, every entry of it built here; null
     // for no row. The caller shows it and lets it go.
     QMenu *menuFor(const QModelIndex &index, QWidget *parent);
+    // Offers "Adjust Air Time of <show>…" through `entries` from now on.
+    void offerAirTimes(airTimeMenu *entries) { airTimes = entries; }
 
 signals:
     void showOnlyShow(const QString &show);
@@ -39,4 +42,5 @@ private:
 
     treeViewEpisodes *view;
     QPointer<QMenu> shown;
+    QPointer<airTimeMenu> airTimes;
 };
