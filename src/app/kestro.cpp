@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "app/announcements.h"
+#include "app/calendarExport.h"
 #include "app/desktopTray.h"
 #include "app/singleInstance.h"
 #include "app/subscriptionMenus.h"
@@ -40,6 +41,7 @@
 #include "schedule/myTextBrowser.h"
 #include "schedule/splitterEpisodes.h"
 #include "schedule/treeViewEpisodes.h"
+#include "store/calendarWriter.h"
 #include "store/storeHealth.h"
 
 namespace {
@@ -90,6 +92,7 @@ kestro::kestro(const QStringList &arguments)
     createToolBars();
     createCentralArea();
     connectControls();
+    keepCalendar();
 
     // Switching on the saved mode, counts and hide boxes would each run the
     // schedule's query; it runs once, at the end of restoreWindowState.
@@ -148,6 +151,22 @@ void kestro::createTray()
     connect(ui.tray, &desktopTray::exitChosen, this, &kestro::exit);
 }
 
+void kestro::keepCalendar()
+{
+    calendarKeeper = new calendarWriter(data->dbLock, this);
+    connect(data, &guideUpdater::episodesStored, calendarKeeper, &calendarWriter::storeTimesChanged);
+    connect(listMenus, &subscriptionMenus::subscriptionRemoved, calendarKeeper, &calendarWriter::storeTimesChanged);
+    connect(listMenus, &subscriptionMenus::networkZoneChanged, calendarKeeper, &calendarWriter::storeTimesChanged);
+    connect(calendarKeeper, &calendarWriter::writeFailed, this, [this](const QString &path, const QString &reason) {
+        showStoreWarning(QStringLiteral("Kestro could not write the calendar file %1 (%2).\n\nThe file keeps what it "
+                                        "held before; Kestro writes it again at the next change.")
+                             .arg(path, reason));
+    });
+    // A store that could not be opened has nothing to give the calendar.
+    if (data->storeProblem().isEmpty())
+        calendarKeeper->writeIfOutdated();
+}
+
 void kestro::showAsStarted()
 {
     if (showAtStart())
@@ -161,6 +180,9 @@ void kestro::createMenus()
     auto *bar = new QMenuBar(nullptr);
 
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    ui.exportCalendarAction = file->addAction(QStringLiteral("Export &Calendar…"));
+    connect(ui.exportCalendarAction, &QAction::triggered, this, [this] { calendarExport::run(this, data->dbLock); });
+    file->addSeparator();
     connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, &kestro::exit);
 
     QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
@@ -776,6 +798,8 @@ void kestro::slotPreferences()
 {
     auto *dialog = new preferences(data->store, data->sourceName(), this);
     connect(dialog, &preferences::saved, this, &kestro::preferencesSaved);
+    // "Keep a calendar file" may have been switched on.
+    connect(dialog, &preferences::saved, calendarKeeper, &calendarWriter::storeTimesChanged);
     dialog->show();
 }
 

@@ -19,6 +19,7 @@ class QMessageBox;
 class QSpinBox;
 class QTimer;
 class QToolBar;
+class calendarWriter;
 class comboBoxNetwork;
 class desktopTray;
 class comboBoxShow;
@@ -42,6 +43,7 @@ struct windowParts
     QMenu *removeMenu = nullptr;
     QMenu *timeZonesMenu = nullptr;
     QAction *updateNowAction = nullptr;
+    QAction *exportCalendarAction = nullptr;
 
     // Navigation
     QActionGroup *modeGroup = nullptr;
@@ -136,6 +138,8 @@ public:
     const windowParts &parts() const { return ui; }
     guideUpdater *updater() const { return data; }
     updateDialogs *progressDialogs() const { return cycleDialogs; }
+    // Keeps ~/.kestro/kestro.ics current; ask it for a write when stored times change.
+    calendarWriter *calendar() const { return calendarKeeper; }
     const userPreferences &currentPreferences() const { return prefs; }
     // Takes `value` as the preferences in force, as readPreferences does with
     // the stored ones.
@@ -176,6 +180,7 @@ protected:
 
 private:
     void createTray();
+    void keepCalendar();
     void saveWindowState();
     void createMenus();
     void createFilterBoxes();
@@ -201,6 +206,7 @@ private:
     // Application core
     guideUpdater *data = nullptr;
     updateDialogs *cycleDialogs = nullptr;
+    calendarWriter *calendarKeeper = nullptr;
     subscriptionMenus *listMenus = nullptr;
     bool exitRequested = false;
     QStringList arguments;

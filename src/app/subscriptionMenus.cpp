@@ -155,6 +155,7 @@ void subscriptionMenus::editNetworkZone(const QObject *entry)
             QMutexLocker lock(&updater.dbLock);
             localStore::assignNetworkZone(updater.database(), network, zone);
         }
+        emit networkZoneChanged();
         updater.recacheAll(false, true);
     });
 }

@@ -43,6 +43,8 @@ signals:
     void subscriptionRemoved(const QString &name);
     // An import ended, whatever became of it.
     void importEnded();
+    // A network was given another zone.
+    void networkZoneChanged();
 
 private:
     void importChecked(const QString &path, const subscriptionFile::importCheck &check);

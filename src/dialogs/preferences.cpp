@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "guide/guideAddress.h"
+#include "store/calendarFile.h"
 #include "store/localStore.h"
 #include "store/settingsTable.h"
 #include "ui_preferences.h"
@@ -29,6 +30,9 @@ preferences::preferences(localStore &store, const QString &source, QWidget *pare
     // Shown so the user knows which site is meant; it is set where Kestro starts.
     ui->siteAddress->setText(guideAddress::siteBase());
     ui->siteAddress->setToolTip(ui->siteAddress->text());
+    // The address a desktop calendar subscribes to.
+    ui->calendarPath->setText(calendarFile::defaultPath());
+    ui->calendarPath->setToolTip(ui->calendarPath->text());
     // After the dialog has accepted and closed.
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &preferences::save);
     connect(ui->buttonBox, &QDialogButtonBox::clicked, this, &preferences::restoreDefaults);
@@ -50,7 +54,7 @@ void preferences::load(const QString &source)
     QVariantMap stored;
     {
         QMutexLocker lock(&store.dbLock);
-        stored = localStore::settingRows(store.database(), settingNames());
+        stored = localStore::settingRows(store.database(), settingNames() + QStringList { setting::keepCalendar });
     }
     // A setting without a row leaves its control as the form has it.
     const auto has = [&stored](const QString &name) { return stored.contains(name); };
@@ -74,6 +78,8 @@ void preferences::load(const QString &source)
         ui->timeFormat->setText(stored.value(setting::timeFormat).toString());
     if (source == setting::defaults::siteSource)
         ui->guideSite->setChecked(true);
+    if (has(setting::keepCalendar))
+        ui->keepCalendar->setChecked(stored.value(setting::keepCalendar).toBool());
 }
 
 userPreferences preferences::chosen() const
@@ -110,6 +116,7 @@ void preferences::save()
     {
         QMutexLocker lock(&store.dbLock);
         value.write(store);
+        store.writeSetting(setting::keepCalendar, storedForms::boolText(ui->keepCalendar->isChecked()));
     }
     emit saved(value, ui->guideSite->isChecked() ? setting::defaults::siteSource : setting::defaults::guideSource);
 }
@@ -120,4 +127,5 @@ void preferences::restoreDefaults(QAbstractButton *button)
         return;
     showValues(userPreferences::defaults());
     ui->guideTvmaze->setChecked(true);
+    ui->keepCalendar->setChecked(settingsTable::defaultValue(setting::keepCalendar).toBool());
 }

@@ -644,6 +644,7 @@ void guideUpdater::relayStatus(int subId)
         emit statusReported(subId);
     else
         recordCached(subId);
+    emit episodesStored(subId);
     chainSettled(subId);
 }
 

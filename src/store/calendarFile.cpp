@@ -309,7 +309,9 @@ writeResult writeIfChanged(const QString &path, const QVector<episode> &episodes
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return { false, file.errorString() };
-    if (file.write(fresh) != fresh.size()) {
+    // A full disk may take part of the text and fail the rest; without the
+    // flush's answer the commit would put a cut file in place.
+    if (file.write(fresh) != fresh.size() || !file.flush()) {
         const QString error = file.errorString();
         file.cancelWriting();
         file.commit();
