@@ -24,57 +24,69 @@ namespace {
     // Our own file is never near this; anything larger is not read back to compare.
     constexpr qint64 largestCompared = qint64(1) << 30;
 
-    // `value` cut to `limit` characters (never half a surrogate pair), as
-    // UTF-8, with its line breaks as LF and every other control character
-    // (which the format does not allow in a value) as a blank.
-    QByteArray plainValue(QStringView value, qsizetype limit)
+    void appendUtf8(QByteArray &out, char32_t code)
     {
-        QString cut;
+        if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+        }
+        out += char(0x80 | (code & 0x3F));
+    }
+
+    // plainValue and escapedBytes in one pass, straight onto `out`: the file's
+    // texts are most of its bytes.
+    void appendEscaped(QByteArray &out, QStringView value, qsizetype limit)
+    {
+        bool cut = false;
         if (value.size() > limit) {
             qsizetype keep = qMax<qsizetype>(limit - 1, 0);
             if (keep > 0 && value.at(keep - 1).isHighSurrogate())
                 --keep;
-            cut = value.left(keep).toString() + QChar(0x2026);
-            value = cut;
+            value = value.left(keep);
+            cut = true;
         }
-        const QByteArray utf8 = value.toUtf8();
-        QByteArray out;
-        out.reserve(utf8.size());
-        for (qsizetype k = 0; k < utf8.size(); ++k) {
-            const char c = utf8.at(k);
-            if (c == '\r') {
-                out += '\n';
-                if (k + 1 < utf8.size() && utf8.at(k + 1) == '\n')
-                    ++k;
-            } else if (c == '\n' || c == '\t' || (uchar(c) >= 0x20 && c != 0x7f)) {
-                out += c;
-            } else {
-                out += ' ';
+        const char16_t *c = value.utf16();
+        const char16_t *end = c + value.size();
+        for (; c < end; ++c) {
+            const char16_t u = *c;
+            if (u >= 0x80) {
+                char32_t code = u;
+                if (QChar::isHighSurrogate(u) && c + 1 < end && QChar::isLowSurrogate(c[1]))
+                    code = QChar::surrogateToUcs4(u, *++c);
+                else if (QChar::isSurrogate(u))
+                    code = 0xFFFD;
+                appendUtf8(out, code);
+                continue;
             }
-        }
-        return out;
-    }
-
-    QByteArray escapedBytes(const QByteArray &plain)
-    {
-        QByteArray out;
-        out.reserve(plain.size() + plain.size() / 8);
-        for (const char c : plain) {
-            switch (c) {
-            case '\\':
-            case ';':
-            case ',':
+            switch (u) {
+            case u'\\':
+            case u';':
+            case u',':
                 out += '\\';
-                out += c;
+                out += char(u);
                 break;
-            case '\n':
+            case u'\r':
+                if (c + 1 < end && c[1] == u'\n')
+                    ++c;
+                Q_FALLTHROUGH();
+            case u'\n':
                 out += "\\n";
                 break;
+            case u'\t':
+                out += '\t';
+                break;
             default:
-                out += c;
+                out += (u < 0x20 || u == 0x7f) ? ' ' : char(u);
             }
         }
-        return out;
+        if (cut)
+            appendUtf8(out, 0x2026);
     }
 
     void putDigits(char *at, qint64 value, int width)
@@ -149,20 +161,27 @@ namespace {
     struct lineWriter
     {
         QByteArray &out;
+        QByteArray line;
         void add(const char *name, const QByteArray &value)
         {
-            QByteArray line(name);
-            line += ':';
+            begin(name);
             line += value;
-            appendFolded(out, line);
+            end();
         }
+        void begin(const char *name)
+        {
+            line.resize(0);
+            line += name;
+            line += ':';
+        }
+        void end() { appendFolded(out, line); }
     };
 
-    void appendEvent(QByteArray &out, const episode &e, int occurrence, const QByteArray &stamp, utcOffsets &utc)
+    void appendEvent(lineWriter &lines, const episode &e, int occurrence, const QByteArray &stamp, utcOffsets &utc)
     {
+        QByteArray &out = lines.out;
         const QDate date = storedForms::parseDate(e.date);
         const QTime from = storedForms::parseTime(e.airFrom);
-        lineWriter lines { out };
         out += QByteArrayLiteral("BEGIN:VEVENT\r\n");
         lines.add("UID", uid(e.show, e.no, occurrence));
         lines.add("DTSTAMP", stamp);
@@ -181,18 +200,26 @@ namespace {
             lines.add("DTSTART;VALUE=DATE", dateValue(date));
             lines.add("DTEND;VALUE=DATE", dateValue(date.addDays(1)));
         }
-        QByteArray summary = plainValue(e.show, showNames::maxLength) + QByteArrayLiteral(" [")
-            + plainValue(e.no, showNames::lineLength) + ']';
-        const QByteArray title = plainValue(e.title, showNames::maxLength);
-        if (!title.isEmpty())
-            summary += ' ' + title;
-        lines.add("SUMMARY", escapedBytes(summary));
-        const QByteArray network = plainValue(e.network, showNames::maxLength);
-        if (!network.isEmpty() && e.network != localStore::noNetwork())
-            lines.add("LOCATION", escapedBytes(network));
-        const QByteArray description = plainValue(e.summary, summaryLength);
-        if (!description.isEmpty())
-            lines.add("DESCRIPTION", escapedBytes(description));
+        lines.begin("SUMMARY");
+        appendEscaped(lines.line, e.show, showNames::maxLength);
+        lines.line += " [";
+        appendEscaped(lines.line, e.no, showNames::lineLength);
+        lines.line += ']';
+        if (!e.title.isEmpty()) {
+            lines.line += ' ';
+            appendEscaped(lines.line, e.title, showNames::maxLength);
+        }
+        lines.end();
+        if (!e.network.isEmpty() && e.network != localStore::noNetwork()) {
+            lines.begin("LOCATION");
+            appendEscaped(lines.line, e.network, showNames::maxLength);
+            lines.end();
+        }
+        if (!e.summary.isEmpty()) {
+            lines.begin("DESCRIPTION");
+            appendEscaped(lines.line, e.summary, summaryLength);
+            lines.end();
+        }
         out += QByteArrayLiteral("END:VEVENT\r\n");
     }
 
@@ -211,7 +238,9 @@ QString defaultPath()
 
 QByteArray escaped(QStringView value)
 {
-    return escapedBytes(plainValue(value, std::numeric_limits<qsizetype>::max()));
+    QByteArray out;
+    appendEscaped(out, value, std::numeric_limits<qsizetype>::max());
+    return out;
 }
 
 void appendFolded(QByteArray &out, const QByteArray &line)
@@ -271,13 +300,15 @@ QByteArray text(const QVector<episode> &episodes, const QDateTime &stamp)
                              "X-WR-CALNAME:Kestro\r\n");
     const QByteArray stampValue = utcValue(stamp.toSecsSinceEpoch());
     utcOffsets utc;
+    lineWriter lines { out, {} };
+    lines.line.reserve(8192);
     // A number a show gives twice still makes two events, told apart by count.
     QHash<QPair<QString, QString>, int> seen;
     for (const episode &e : episodes) {
         if (!dayKnown(e))
             continue;
         const int occurrence = ++seen[qMakePair(e.show, e.no)];
-        appendEvent(out, e, occurrence, stampValue, utc);
+        appendEvent(lines, e, occurrence, stampValue, utc);
     }
     out += QByteArrayLiteral("END:VCALENDAR\r\n");
     return out;
