@@ -224,7 +224,8 @@ void tst_localStore::firstStartCreatesEverything()
         QStringLiteral("auto_update=true"), QStringLiteral("update_frequency=5"), QStringLiteral("notify_enable=true"),
         QStringLiteral("notify_delay=10"), QStringLiteral("notify_before=true"), QStringLiteral("start_login=true"),
         QStringLiteral("start_minimize=false"), QStringLiteral("first_day_is_monday=true"),
-        QStringLiteral("time_format=hh:mm"), QStringLiteral("guide_source=tvmaze"), QStringLiteral("local_zone=") };
+        QStringLiteral("time_format=hh:mm"), QStringLiteral("guide_source=tvmaze"),
+        QStringLiteral("keep_calendar=true"), QStringLiteral("local_zone=") };
     QCOMPARE(column(db, QStringLiteral("select name || '=' || value from settings order by rowid")), expected);
     // selected_mode is the one default stored as a number.
     QCOMPARE(column(db, QStringLiteral("select typeof(value) from settings where name = 'selected_mode'")),

@@ -50,6 +50,7 @@ void tst_settingsTable::firstStartStores_data()
     row("first_day_is_monday", "true");
     row("time_format", "hh:mm");
     row("guide_source", "tvmaze");
+    row("keep_calendar", "true");
 }
 
 void tst_settingsTable::firstStartStores()

@@ -26,6 +26,7 @@
 
 #include "app/airTimeMenu.h"
 #include "app/announcements.h"
+#include "app/calendarExport.h"
 #include "app/desktopTray.h"
 #include "app/rowMenu.h"
 #include "app/singleInstance.h"
@@ -47,6 +48,7 @@
 #include "schedule/myTextBrowser.h"
 #include "schedule/splitterEpisodes.h"
 #include "schedule/treeViewEpisodes.h"
+#include "store/calendarWriter.h"
 #include "store/storeHealth.h"
 
 namespace {
@@ -115,6 +117,7 @@ kestro::kestro(const QStringList &arguments)
     connectControls();
     createRowHelp();
     setTabOrderTopToBottom();
+    keepCalendar();
 
     // Switching on the saved mode, counts and hide boxes would each run the
     // schedule's query; it runs once, at the end of restoreWindowState.
@@ -173,6 +176,22 @@ void kestro::createTray()
     connect(ui.tray, &desktopTray::exitChosen, this, &kestro::exit);
 }
 
+void kestro::keepCalendar()
+{
+    calendarKeeper = new calendarWriter(data->dbLock, this);
+    connect(data, &guideUpdater::episodesStored, calendarKeeper, &calendarWriter::storeTimesChanged);
+    connect(listMenus, &subscriptionMenus::subscriptionRemoved, calendarKeeper, &calendarWriter::storeTimesChanged);
+    connect(listMenus, &subscriptionMenus::networkZoneChanged, calendarKeeper, &calendarWriter::storeTimesChanged);
+    connect(calendarKeeper, &calendarWriter::writeFailed, this, [this](const QString &path, const QString &reason) {
+        showStoreWarning(QStringLiteral("Kestro could not write the calendar file %1 (%2).\n\nThe file keeps what it "
+                                        "held before; Kestro writes it again at the next change.")
+                             .arg(path, reason));
+    });
+    // A store that could not be opened has nothing to give the calendar.
+    if (data->storeProblem().isEmpty())
+        calendarKeeper->writeIfOutdated();
+}
+
 void kestro::showAsStarted()
 {
     if (showAtStart())
@@ -186,6 +205,9 @@ void kestro::createMenus()
     auto *bar = new QMenuBar(nullptr);
 
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    ui.exportCalendarAction = file->addAction(QStringLiteral("Export &Calendar…"));
+    connect(ui.exportCalendarAction, &QAction::triggered, this, [this] { calendarExport::run(this, data->dbLock); });
+    file->addSeparator();
     QAction *exitAction = file->addAction(QStringLiteral("E&xit"));
     exitAction->setShortcuts(standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     connect(exitAction, &QAction::triggered, this, &kestro::exit);
@@ -826,6 +848,8 @@ void kestro::slotPreferences()
 {
     auto *dialog = new preferences(data->store, data->sourceName(), this);
     connect(dialog, &preferences::saved, this, &kestro::preferencesSaved);
+    // "Keep a calendar file" may have been switched on.
+    connect(dialog, &preferences::saved, calendarKeeper, &calendarWriter::storeTimesChanged);
     dialog->show();
 }
 

@@ -19,6 +19,7 @@ class QMessageBox;
 class QSpinBox;
 class QTimer;
 class QToolBar;
+class calendarWriter;
 class comboBoxNetwork;
 class desktopTray;
 class emptyScheduleNote;
@@ -47,6 +48,7 @@ struct windowParts
     QMenu *timeZonesMenu = nullptr;
     QMenu *viewMenu = nullptr;
     QAction *updateNowAction = nullptr;
+    QAction *exportCalendarAction = nullptr;
 
     // Navigation
     QActionGroup *modeGroup = nullptr;
@@ -144,6 +146,8 @@ public:
     const windowParts &parts() const { return ui; }
     guideUpdater *updater() const { return data; }
     updateDialogs *progressDialogs() const { return cycleDialogs; }
+    // Keeps ~/.kestro/kestro.ics current; ask it for a write when stored times change.
+    calendarWriter *calendar() const { return calendarKeeper; }
     // Keeps the stored times on the computer's clock and applies air-time
     // offsets; its storedTimesChanged says the rows moved.
     storedTimes *storedTimeKeeper() const { return times; }
@@ -188,6 +192,7 @@ protected:
 
 private:
     void createTray();
+    void keepCalendar();
     void saveWindowState();
     void createMenus();
     void createFilterBoxes();
@@ -226,6 +231,7 @@ private:
     // Application core
     guideUpdater *data = nullptr;
     updateDialogs *cycleDialogs = nullptr;
+    calendarWriter *calendarKeeper = nullptr;
     subscriptionMenus *listMenus = nullptr;
     storedTimes *times = nullptr;
     airTimeMenu *airTimeChoices = nullptr;

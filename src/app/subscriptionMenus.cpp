@@ -175,6 +175,7 @@ void subscriptionMenus::openZoneDialog(const QString &network, const QString &co
             QMutexLocker lock(&updater.dbLock);
             localStore::assignNetworkZone(updater.database(), network, zone);
         }
+        emit networkZoneChanged();
         updater.recacheAll(false, true);
     });
 }

@@ -47,6 +47,8 @@ signals:
     void subscriptionRemoved(const QString &name);
     // An import ended, whatever became of it.
     void importEnded();
+    // A network was given another zone.
+    void networkZoneChanged();
 
 private:
     void openZoneDialog(const QString &network, const QString &country, const QString &zone);

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "guide/guideAddress.h"
+#include "store/calendarFile.h"
 #include "store/localStore.h"
 #include "store/settingsTable.h"
 #include "store/showNames.h"
@@ -60,6 +61,9 @@ preferences::preferences(localStore &store, const QString &source, QWidget *pare
     ui->buttonBox->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
     ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
     ui->buttonBox->button(QDialogButtonBox::RestoreDefaults)->setText(QStringLiteral("&Restore Defaults"));
+    // The address a desktop calendar subscribes to.
+    ui->calendarPath->setText(calendarFile::defaultPath());
+    ui->calendarPath->setToolTip(ui->calendarPath->text());
     // After the dialog has accepted and closed.
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &preferences::save);
     connect(ui->buttonBox, &QDialogButtonBox::clicked, this, &preferences::restoreDefaults);
@@ -81,7 +85,7 @@ void preferences::load(const QString &source)
     QVariantMap stored;
     {
         QMutexLocker lock(&store.dbLock);
-        stored = localStore::settingRows(store.database(), settingNames());
+        stored = localStore::settingRows(store.database(), settingNames() + QStringList { setting::keepCalendar });
     }
     // A setting without a row leaves its control as the form has it.
     const auto has = [&stored](const QString &name) { return stored.contains(name); };
@@ -104,6 +108,8 @@ void preferences::load(const QString &source)
     showFormat(has(setting::timeFormat) ? stored.value(setting::timeFormat).toString() : ui->timeFormat->text());
     if (source == setting::defaults::siteSource)
         ui->guideSite->setChecked(true);
+    if (has(setting::keepCalendar))
+        ui->keepCalendar->setChecked(stored.value(setting::keepCalendar).toBool());
 }
 
 userPreferences preferences::chosen() const
@@ -166,6 +172,7 @@ void preferences::save()
     {
         QMutexLocker lock(&store.dbLock);
         value.write(store);
+        store.writeSetting(setting::keepCalendar, storedForms::boolText(ui->keepCalendar->isChecked()));
     }
     emit saved(value, ui->guideSite->isChecked() ? setting::defaults::siteSource : setting::defaults::guideSource);
 }
@@ -176,4 +183,5 @@ void preferences::restoreDefaults(QAbstractButton *button)
         return;
     showValues(userPreferences::defaults());
     ui->guideTvmaze->setChecked(true);
+    ui->keepCalendar->setChecked(settingsTable::defaultValue(setting::keepCalendar).toBool());
 }

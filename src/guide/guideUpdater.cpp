@@ -654,6 +654,7 @@ void guideUpdater::relayStatus(int subId)
         emit statusReported(subId);
     else
         recordCached(subId);
+    emit episodesStored(subId);
     chainSettled(subId);
 }
 

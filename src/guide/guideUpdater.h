@@ -170,6 +170,8 @@ signals:
     void saveFailed(const QString &databasePath, const QString &reason);
     // Whoever followed a cycle is done with it: the store may hold new shows and episodes.
     void cycleClosed();
+    // A subscription's episodes were stored in place of its old ones. GUI thread.
+    void episodesStored(int subId);
 
 public slots:
     void recacheAll(bool automatic = false, bool prompt = true);

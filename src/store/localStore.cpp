@@ -1322,3 +1322,21 @@ void localStore::markAnnounced(QSqlDatabase db, const QVariantList &rowIds)
     q.addBindValue(rowIds);
     q.execBatch();
 }
+
+QVector<calendarFile::episode> localStore::calendarEpisodes(QSqlDatabase db)
+{
+    QVector<calendarFile::episode> episodes;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.exec(QStringLiteral(
+        "select s.name, n.name, e.no, e.name, e.summary, e.date, e.airFrom, e.airTo, e.mask, e.converted from episode "
+        "as e, show, subscription as s, network as n where show.subscription_id = s.rowid and show.network_id = "
+        "n.rowid and e.show_id = show.rowid order by s.name, e.rowid"));
+    const QString yes = storedForms::boolText(true);
+    while (q.next()) {
+        episodes.append({ q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+            q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
+            q.value(8).toInt(), q.value(9).toString() == yes });
+    }
+    return episodes;
+}

@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "store/calendarFile.h"
 #include "store/settingsTable.h"
 #include "store/storedForms.h"
 
@@ -264,6 +265,9 @@ public:
     };
     static QVector<dueEpisode> dueEpisodes(QSqlDatabase db, bool before, const QString &from, const QString &to);
     static void markAnnounced(QSqlDatabase db, const QVariantList &rowIds);
+    // Every stored episode of a subscribed show, for the calendar file: by
+    // show name, each show's in the order the guide gave them.
+    static QVector<calendarFile::episode> calendarEpisodes(QSqlDatabase db);
 
     QMutex dbLock;
 

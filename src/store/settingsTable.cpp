@@ -34,6 +34,7 @@ const std::vector<settingDeclaration> &all()
         { setting::firstDayIsMonday, type::boolean, boolText(true) },
         { setting::timeFormat, type::text, QStringLiteral("hh:mm") },
         { setting::guideSource, type::text, QStringLiteral("tvmaze") },
+        { setting::keepCalendar, type::boolean, boolText(true) },
         { setting::localZone, type::text, QString() },
     };
     return table;

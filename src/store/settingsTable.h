@@ -34,6 +34,8 @@ inline const QString firstDayIsMonday = QStringLiteral("first_day_is_monday");
 inline const QString timeFormat = QStringLiteral("time_format");
 // Where the guide comes from: "tvmaze" or "site".
 inline const QString guideSource = QStringLiteral("guide_source");
+// Whether ~/.kestro/kestro.ics is kept current.
+inline const QString keepCalendar = QStringLiteral("keep_calendar");
 // The computer's zone the stored local times were worked out for; empty
 // until the first start that keeps each episode's instant.
 inline const QString localZone = QStringLiteral("local_zone");

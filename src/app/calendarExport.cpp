@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "calendarExport.h"
+
+#include <QDir>
+#include <QWidget>
+
+#include "dialogs/askUser.h"
+#include "dialogs/offThread.h"
+#include "store/calendarWriter.h"
+
+namespace calendarExport {
+
+QString defaultPath(const QString &home)
+{
+    const QString desktop = home + QStringLiteral("/Desktop");
+    const QString folder = QDir(desktop).exists() ? desktop : home;
+    return QDir::toNativeSeparators(folder + QStringLiteral("/kestro.ics"));
+}
+
+void run(QWidget *window, QMutex &dbLock)
+{
+    const QString title = QWidget::tr("Export Calendar");
+    const QString path
+        = askUser::saveFileName(window, title, defaultPath(QDir::homePath()), QWidget::tr("Calendar Files (*.ics)"));
+    if (path.isEmpty())
+        return;
+    QMutex *lock = &dbLock;
+    runOffThread(
+        window,
+        [path, lock] {
+            QString error;
+            calendarWriter::writeNow(*lock, path, false, &error);
+            return error;
+        },
+        [window, path, title](const QString &error) {
+            if (error.isEmpty())
+                return;
+            askUser::tell(window, QMessageBox::Warning, title,
+                QWidget::tr("The calendar could not be written to %1: %2").arg(QDir::toNativeSeparators(path), error));
+        });
+}
+
+} // namespace calendarExport

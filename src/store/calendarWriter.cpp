@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "calendarWriter.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QThreadPool>
+
+#include "store/calendarFile.h"
+#include "store/localStore.h"
+#include "store/settingsTable.h"
+
+calendarWriter::calendarWriter(QMutex &dbLock, QObject *parent)
+    : QObject(parent)
+    , dbLock(dbLock)
+{
+    gather.setSingleShot(true);
+    connect(&gather, &QTimer::timeout, this, &calendarWriter::start);
+}
+
+calendarWriter::~calendarWriter()
+{
+    idle.acquire();
+    idle.release();
+}
+
+calendarWriter::outcome calendarWriter::writeNow(
+    QMutex &dbLock, const QString &path, bool followSetting, QString *error)
+{
+    QVector<calendarFile::episode> episodes;
+    {
+        threadConnection connection;
+        QMutexLocker lock(&dbLock);
+        if (followSetting) {
+            const QVariantMap stored = localStore::settingRows(connection.database(), { setting::keepCalendar });
+            // A row that is gone keeps its default.
+            if (!stored.value(setting::keepCalendar, settingsTable::defaultValue(setting::keepCalendar)).toBool())
+                return outcome::switchedOff;
+        }
+        episodes = localStore::calendarEpisodes(connection.database());
+    }
+    const calendarFile::writeResult result
+        = calendarFile::writeIfChanged(path, episodes, QDateTime::currentDateTimeUtc());
+    if (!result.error.isEmpty()) {
+        if (error)
+            *error = result.error;
+        return outcome::failed;
+    }
+    return result.written ? outcome::written : outcome::unchanged;
+}
+
+bool calendarWriter::outdated(const QString &calendar, const QString &store)
+{
+    const QFileInfo file(calendar);
+    return !file.exists() || file.lastModified() < QFileInfo(store).lastModified();
+}
+
+void calendarWriter::writeIfOutdated()
+{
+    if (outdated(calendarFile::defaultPath(), localStore::databasePath()))
+        storeTimesChanged();
+}
+
+void calendarWriter::storeTimesChanged()
+{
+    if (running) {
+        again = true;
+        return;
+    }
+    // Later requests join the one that started the wait.
+    if (!gather.isActive())
+        gather.start(gatherMs);
+}
+
+void calendarWriter::start()
+{
+    running = true;
+    again = false;
+    const QString path = calendarFile::defaultPath();
+    idle.acquire();
+    QThreadPool::globalInstance()->start([this, path] {
+        QString error;
+        const outcome result = writeNow(dbLock, path, true, &error);
+        // Queued to this object: dropped with it should it go first.
+        QMetaObject::invokeMethod(
+            this, [this, result, path, error] { ended(result, path, error); }, Qt::QueuedConnection);
+        idle.release();
+    });
+}
+
+void calendarWriter::ended(outcome result, const QString &path, const QString &error)
+{
+    running = false;
+    if (result == outcome::failed) {
+        if (!toldFailure) {
+            toldFailure = true;
+            emit writeFailed(path, error);
+        }
+    } else {
+        toldFailure = false;
+    }
+    emit writeEnded(result);
+    if (again)
+        storeTimesChanged();
+}
