@@ -137,7 +137,7 @@ void tst_calendar::preferencesSwitch()
     QVERIFY(dialog);
     auto *keep = dialog->findChild<QCheckBox *>(u"keepCalendar"_s);
     QVERIFY(keep);
-    QCOMPARE(keep->text(), u"Keep a calendar file"_s);
+    QCOMPARE(keep->text(), u"&Keep a calendar file"_s);
     QVERIFY(keep->isChecked());
     auto *shownPath = dialog->findChild<QLineEdit *>(u"calendarPath"_s);
     QCOMPARE(shownPath->text(), path);

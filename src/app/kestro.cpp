@@ -182,6 +182,7 @@ void kestro::keepCalendar()
     connect(data, &guideUpdater::episodesStored, calendarKeeper, &calendarWriter::storeTimesChanged);
     connect(listMenus, &subscriptionMenus::subscriptionRemoved, calendarKeeper, &calendarWriter::storeTimesChanged);
     connect(listMenus, &subscriptionMenus::networkZoneChanged, calendarKeeper, &calendarWriter::storeTimesChanged);
+    connect(times, &storedTimes::storedTimesChanged, calendarKeeper, &calendarWriter::storeTimesChanged);
     connect(calendarKeeper, &calendarWriter::writeFailed, this, [this](const QString &path, const QString &reason) {
         showStoreWarning(QStringLiteral("Kestro could not write the calendar file %1 (%2).\n\nThe file keeps what it "
                                         "held before; Kestro writes it again at the next change.")

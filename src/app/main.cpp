@@ -16,9 +16,11 @@ const char helpText[] = "Usage: kestro [-quiet]\n"
                         "  -h, --help print this help and end\n"
                         "  --version  print the version and end\n"
                         "\n"
-                        "Only the first three arguments are looked at. The store is ~/.kestro/kestro.db,\n"
-                        "with a copy from the last start in ~/.kestro/kestro.db.bak. The environment\n"
-                        "variables that replace the guide addresses are in kestro(1).\n";
+                        "Guides come from TVmaze (or the guide site, chosen in Preferences). Only the\n"
+                        "first three arguments are looked at. The store is ~/.kestro/kestro.db, with a\n"
+                        "copy from the last start in ~/.kestro/kestro.db.bak; ~/.kestro/kestro.ics is\n"
+                        "a calendar of the schedule. The keys and the environment variables that\n"
+                        "replace the guide addresses are in kestro(1).\n";
 
 // Answers --help and --version on the terminal, before anything opens a
 // display, claims the home or touches the store. Returns whether it answered.
