@@ -81,6 +81,7 @@ kestro::kestro(const QStringList &arguments)
     connect(data, &guideUpdater::cycleClosed, this, [this] {
         updateCombos(false);
         ui.episodes->refresh();
+        ui.tray->refresh(QDateTime::currentDateTime(), prefs.timeFormat);
     });
 
     createFilterBoxes();
@@ -738,6 +739,8 @@ void kestro::timerMinute()
     } else {
         ticks.forget();
     }
+    // The tray's overview and its next episode move on with the clock.
+    ui.tray->refresh(QDateTime::currentDateTime(), prefs.timeFormat);
     if (prefs.autoUpdate)
         data->recacheAll(true, true);
 }

@@ -257,6 +257,17 @@ public:
     };
     static QVector<dueEpisode> dueEpisodes(QSqlDatabase db, bool before, const QString &from, const QString &to);
     static void markAnnounced(QSqlDatabase db, const QVariantList &rowIds);
+    // The first converted episode that starts at `from` or later, in the
+    // overview's order; none when nothing is to come.
+    struct upcomingEpisode
+    {
+        QString name;
+        QString no;
+        QString title;
+        QDate date;
+        QTime airFrom;
+    };
+    static std::optional<upcomingEpisode> nextEpisode(QSqlDatabase db, const QDateTime &from);
 
     QMutex dbLock;
 
