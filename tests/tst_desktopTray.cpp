@@ -7,9 +7,11 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QMenu>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QWidget>
 #include <QtTest>
 #include <memory>
@@ -17,8 +19,8 @@
 
 #include "app/appIcon.h"
 #include "app/desktopTray.h"
-#include "store/showNames.h"
 #include "store/localStore.h"
+#include "store/showNames.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -206,8 +208,8 @@ void tst_desktopTray::trayOnTheBusLeavesMessagesToTheService()
         QSKIP("this platform shows no balloons");
     const QString side = u"desktop%1"_s.arg(++connections);
     QDBusConnection desktop = QDBusConnection::connectToBus(address, side);
-    QVERIFY(desktop.registerObject(
-        u"/org/freedesktop/Notifications"_s, service.get(), QDBusConnection::ExportAllSlots));
+    QVERIFY(
+        desktop.registerObject(u"/org/freedesktop/Notifications"_s, service.get(), QDBusConnection::ExportAllSlots));
     QVERIFY(desktop.registerService(u"org.freedesktop.Notifications"_s));
     QVERIFY(desktop.registerService(u"org.kde.StatusNotifierWatcher"_s));
     const auto gone = qScopeGuard([&] {
@@ -241,8 +243,8 @@ void tst_desktopTray::toolTipNamesTheNextEpisode_data()
     QTest::newRow("tomorrow, 12-hour clock")
         << std::optional(upcoming { u"Night Shift"_s, u"02x08"_s, u"Dawn"_s, today.addDays(1), QTime(19, 30) })
         << u"h:mm AP"_s << u"Kestro: next episode\nNight Shift [02x08]\nDawn\nTomorrow at 7:30 PM"_s;
-    QTest::newRow("later, no title") << std::optional(upcoming { u"Night Shift"_s, u"03x01"_s, {}, QDate(2026, 10, 2), QTime(21, 0) })
-                                     << u"hh:mm"_s << u"Kestro: next episode\nNight Shift [03x01]\n"_s + far + u" at 21:00"_s;
+    QTest::newRow("later, no title") << std::optional(upcoming { u"Night Shift"_s, u"03x01"_s, {}, QDate(2026, 10, 2),
+        QTime(21, 0) }) << u"hh:mm"_s << u"Kestro: next episode\nNight Shift [03x01]\n"_s + far + u" at 21:00"_s;
     // Shown as the text it is: a first line that looks like markup would
     // make a tray read the whole tip as rich text.
     QTest::newRow("markup and a line break")
@@ -305,8 +307,8 @@ void tst_desktopTray::nextEpisodeIsTheFirstToStart()
     localStore filled;
     filled.open();
     const auto next = localStore::nextEpisode(filled.database(), from);
-    QCOMPARE(next ? u"%1|%2|%3 %4"_s.arg(next->name, next->no, next->date.toString(Qt::ISODate),
-                        next->airFrom.toString(u"hh:mm"_s))
+    QCOMPARE(next ? u"%1|%2|%3 %4"_s.arg(
+                 next->name, next->no, next->date.toString(Qt::ISODate), next->airFrom.toString(u"hh:mm"_s))
                   : QString(),
         expected);
 }
@@ -336,7 +338,8 @@ void tst_desktopTray::overviewIsBuiltWithoutOpening()
             entries << action->text();
     }
     const QString header = now.date().toString(Qt::ISODate) == today ? u"Today:"_s : u"Yesterday:"_s;
-    QCOMPARE(entries, (QStringList { u"Schedule Overview"_s, header, u"Alpha [01x01]"_s, u"Show Kestro"_s, u"Exit"_s }));
+    QCOMPARE(
+        entries, (QStringList { u"Schedule Overview"_s, header, u"Alpha [01x01]"_s, u"Show Kestro"_s, u"Exit"_s }));
     QCOMPARE(tray.trayIcon->toolTip(), u"Kestro: no episode to come"_s);
 }
 

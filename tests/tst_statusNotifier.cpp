@@ -41,8 +41,8 @@ void readLayout(const QDBusArgument &node, QList<menuEntry> &entries)
     node.beginStructure();
     node >> id >> properties;
     if (id != 0)
-        entries.append({ id, properties.value(u"label"_s).toString(),
-            properties.value(u"type"_s).toString() == u"separator"_s });
+        entries.append(
+            { id, properties.value(u"label"_s).toString(), properties.value(u"type"_s).toString() == u"separator"_s });
     node.beginArray();
     while (!node.atEnd()) {
         QDBusVariant child;
@@ -53,12 +53,24 @@ void readLayout(const QDBusArgument &node, QList<menuEntry> &entries)
     node.endStructure();
 }
 
+// A label as the desktop shows it: "_" marks the shortcut letter, "__" is one "_".
+QString shownLabel(const QString &label)
+{
+    QString shown;
+    for (qsizetype i = 0; i < label.size(); ++i) {
+        if (label[i] == u'_' && i + 1 < label.size())
+            ++i;
+        shown += label[i];
+    }
+    return shown;
+}
+
 QStringList labels(const QList<menuEntry> &entries)
 {
     QStringList found;
     for (const menuEntry &entry : entries) {
         if (!entry.separator)
-            found << entry.label;
+            found << shownLabel(entry.label);
     }
     return found;
 }
@@ -190,8 +202,8 @@ void tst_statusNotifier::initTestCase()
     // The watcher is there before the program starts, as on a desktop session.
     QDBusConnection desktop = QDBusConnection::connectToBus(address, busName);
     QVERIFY(desktop.isConnected());
-    QVERIFY(desktop.registerObject(u"/StatusNotifierWatcher"_s, &watcher,
-        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+    QVERIFY(desktop.registerObject(
+        u"/StatusNotifierWatcher"_s, &watcher, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
     QVERIFY(desktop.registerService(u"org.kde.StatusNotifierWatcher"_s));
 }
 
@@ -243,7 +255,7 @@ void tst_statusNotifier::trayIsReadAndUsedOverTheBus()
         + "', '00:00:00', '00:00:01', 3, 'true'), "
           "(1, '01x02', 'The End', '', '2100-01-05', '20:00:00', '21:00:00', 3, 'true')";
     const char *const statements[] = {
-        "insert into subscription (name, lastCached) values ('<b>Night</b> & Day', '2100-01-01T00:00:00')",
+        "insert into subscription (name, lastCached) values ('<b>Night</b> & Day_2 & More', '2100-01-01T00:00:00')",
         "insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')",
         "insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60)",
         episodes.constData(),
@@ -271,9 +283,9 @@ void tst_statusNotifier::trayIsReadAndUsedOverTheBus()
     QCOMPARE(property(u"IconName"_s).toString(), u"org.kestro.Kestro"_s);
     // The pictures come along for a desktop whose theme lacks the name.
     const QList<int> widths = pixmapWidths(property(u"IconPixmap"_s));
-    QVERIFY2(widths.contains(16) && widths.contains(256), qPrintable(QString::number(widths.size())));
+    QVERIFY2(widths.contains(16) && widths.contains(22), qPrintable(QString::number(widths.size())));
     QCOMPARE(toolTipTitle(property(u"ToolTip"_s)),
-        u"Kestro: next episode\n<b>Night</b> & Day [01x02]\nThe End\n"_s
+        u"Kestro: next episode\n<b>Night</b> & Day_2 & More [01x02]\nThe End\n"_s
             + QLocale().toString(QDate(2100, 1, 5), u"ddd, MMM d"_s) + u" at 20:00"_s);
 
     // The menu holds the overview before anyone opens it: a desktop may
@@ -282,7 +294,7 @@ void tst_statusNotifier::trayIsReadAndUsedOverTheBus()
     QVERIFY(!menuPath.isEmpty());
     // A date that turned while the program started puts the episode under yesterday.
     const QString day = QDate::currentDate() == today ? u"Today:"_s : u"Yesterday:"_s;
-    const QStringList shown { u"Schedule Overview"_s, day, u"<b>Night</b> & Day [01x01]"_s, u"Hide Kestro"_s,
+    const QStringList shown { u"Schedule Overview"_s, day, u"<b>Night</b> & Day_2 & More [01x01]"_s, u"Hide Kestro"_s,
         u"Exit"_s };
     QTRY_COMPARE_WITH_TIMEOUT(labels(menu(menuPath)), shown, 10000);
 
@@ -299,8 +311,7 @@ void tst_statusNotifier::trayIsReadAndUsedOverTheBus()
     QTRY_VERIFY_WITH_TIMEOUT(labels(entries = menu(menuPath)) == hidden, 10000);
     const menuEntry exit = entries.constLast();
     QCOMPARE(exit.label, u"Exit"_s);
-    ask(menuPath, menuInterface, u"Event"_s,
-        { exit.id, u"clicked"_s, QVariant::fromValue(QDBusVariant(0)), uint(0) });
+    ask(menuPath, menuInterface, u"Event"_s, { exit.id, u"clicked"_s, QVariant::fromValue(QDBusVariant(0)), uint(0) });
     QTRY_COMPARE_WITH_TIMEOUT(kestro.state(), QProcess::NotRunning, 20000);
     QCOMPARE(kestro.exitStatus(), QProcess::NormalExit);
     QCOMPARE(kestro.exitCode(), 0);

@@ -134,7 +134,7 @@ void desktopTray::populate(const QDate &today)
                 continue;
             trayMenu->addAction(QLatin1String(day.header));
             for (const QString &entry : entries)
-                trayMenu->addAction(menuText(entry));
+                trayMenu->addAction(statusNotifierHost ? busMenuText(entry) : menuText(entry));
             if (day.offset < 1)
                 trayMenu->addSeparator();
         }
@@ -150,6 +150,18 @@ void desktopTray::populate(const QDate &today)
             window->showNormal();
     });
     connect(trayMenu->addAction(QStringLiteral("Exit")), &QAction::triggered, this, &desktopTray::exitChosen);
+}
+
+QString desktopTray::busMenuText(QString name)
+{
+    // The desktop reads "_" as the shortcut mark and "__" as a line; Qt turns
+    // only the first "&" of a label into "_", so a doubled first "&" arrives
+    // as "_&", a letter, and any later one as it is.
+    name.replace(QLatin1Char('_'), QStringLiteral("__"));
+    const qsizetype ampersand = name.indexOf(QLatin1Char('&'));
+    if (ampersand >= 0)
+        name.insert(ampersand, QLatin1Char('&'));
+    return name;
 }
 
 void desktopTray::refresh(const QDateTime &now, const QString &timeFormat)

@@ -42,6 +42,9 @@ public:
     // or that there is none. Plain text whatever the names hold.
     static QString toolTipText(
         const std::optional<localStore::upcomingEpisode> &next, const QDate &today, const QString &timeFormat);
+    // An overview entry for a desktop that shows the menu itself: it reads
+    // the entry as `name` reads.
+    static QString busMenuText(QString name);
     // Kestro's pictures under the icon theme's name for them, so a desktop
     // that draws the tray itself can take its theme's picture.
     static QIcon themedIcon();
