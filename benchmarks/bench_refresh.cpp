@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The schedule query on a large store: 300 shows with 300 episodes each, and
 // the All view at 10,000, 90,000 and 300,000 episodes against the floor of
-// stepping the same rows through SQLite's own interface into plain structs.
+// stepping the same rows through SQLite's own interface into plain structs; and
+// what the minute tick adds for the tray.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QMutexLocker>
 #include <QSqlDriver>
 #include <QThreadPool>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktopTray.h"
 #include "app/kestro.h"
 #include "generatedWindow.h"
 #include "schedule/scheduleSql.h"
@@ -79,6 +82,18 @@ void BM_refreshAll(benchmark::State &state)
     // What the shown rows cost in memory: compare with the empty store (size 0).
     state.counters["residentMB"] = residentMB();
 }
+
+// What the minute tick adds for the tray: the three days' overview rebuilt and
+// the next episode looked up, at 90,000 episodes.
+void BM_trayRefresh(benchmark::State &state)
+{
+    useStoreOfSize(300 * 300);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto _ : state)
+        window->parts().tray->refresh(now, QStringLiteral("hh:mm"));
+    state.counters["entries"] = double(window->parts().trayMenu->actions().size());
+}
+BENCHMARK(BM_trayRefresh)->Unit(benchmark::kMicrosecond);
 
 sqlite3 *handleOf(const QSqlDatabase &db)
 {

@@ -39,7 +39,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # The libraries the program links come from dpkg-shlibdeps; the plugins Qt loads at
 # run time do not show up there: without the SQLite driver the store cannot open,
-# without the platform plugins no window can.
+# without the platform plugins no window can. qt6-wayland is the Wayland one: GNOME
+# and Plasma start Wayland sessions, where Kestro then runs natively rather than
+# through XWayland, which a session need not offer at all.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, qt6-wayland")
 include(CPack)

@@ -10,6 +10,7 @@ import configparser
 import gzip
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -52,7 +53,26 @@ def environment_variables(source):
     return names
 
 
+# Plugins Qt loads at run time, which dpkg-shlibdeps cannot see: the store's driver and
+# the platform of Wayland sessions. The package must depend on whatever holds them.
+RUNTIME_PLUGINS = ["sqldrivers/libqsqlite.so", "platforms/libqwayland-generic.so"]
+
+
+def check_plugin_packages(build):
+    if not shutil.which("dpkg"):
+        return
+    with open(os.path.join(build, "CPackConfig.cmake"), encoding="utf-8") as f:
+        found = re.search(r'set\(CPACK_DEBIAN_PACKAGE_DEPENDS "([^"]*)"\)', f.read())
+    depends = {d.split("(")[0].strip() for d in found.group(1).split(",")} if found else set()
+    for plugin in RUNTIME_PLUGINS:
+        owner = subprocess.run(["dpkg", "-S", f"*/qt6/plugins/{plugin}"], capture_output=True, text=True)
+        packages = {line.split(":")[0] for line in owner.stdout.splitlines()}
+        check(owner.returncode == 0 and packages & depends,
+              f"the package does not depend on {sorted(packages) or 'the package'} that holds {plugin}")
+
+
 def main(cmake, build, source):
+    check_plugin_packages(build)
     with tempfile.TemporaryDirectory() as prefix, tempfile.TemporaryDirectory() as home:
         subprocess.run([cmake, "--install", build, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
         files = installed_files(prefix)

@@ -49,6 +49,7 @@ private slots:
     void startsInWeekModeOnCurrentWeek();
     void closeHidesAndKeepsRunning();
     void withoutTrayCloseMinimises();
+    void firstRunDialogOpensAboveTheWindow();
     void dialogClosingWhileHiddenKeepsRunning();
     void exitEndsWithZero();
     void storeProblemIsShownWithoutBlocking();
@@ -173,6 +174,21 @@ void tst_startup::withoutTrayCloseMinimises()
     // The state was saved all the same.
     QMutexLocker lock(&window.updater()->dbLock);
     QCOMPARE(window.updater()->store.readText(QStringLiteral("window_size")), QStringLiteral("900x520"));
+}
+
+void tst_startup::firstRunDialogOpensAboveTheWindow()
+{
+    // A Wayland compositor keeps a dialog above its window only when the
+    // window was shown first; shown before it, the dialog ends up behind.
+    temporaryHome home;
+    kestro window({});
+    const QList<subadd *> dialogs = window.findChildren<subadd *>();
+    QCOMPARE(dialogs.size(), 1);
+    QVERIFY(!dialogs.first()->isVisible());
+    window.showAsStarted();
+    QVERIFY(window.isVisible());
+    QTRY_VERIFY(dialogs.first()->isVisible());
+    QCOMPARE(dialogs.first()->parentWidget(), &window);
 }
 
 void tst_startup::dialogClosingWhileHiddenKeepsRunning()

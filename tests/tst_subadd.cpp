@@ -267,7 +267,8 @@ void tst_subadd::firstStartOpensDialog()
     const QList<subadd *> dialogs = window->findChildren<subadd *>();
     QTEST(dialogs.size() == 1, "opened");
     if (!dialogs.isEmpty()) {
-        QVERIFY(dialogs.first()->isVisible());
+        // Shown once the event loop runs, after the window the start shows.
+        QTRY_VERIFY(dialogs.first()->isVisible());
         QCOMPARE(dialogs.first()->parentWidget(), window.get());
         // Shown, not run: the start goes on while it is open.
         QVERIFY(!window->isVisible());

@@ -2,28 +2,83 @@
 #include "desktopTray.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QEvent>
+#include <QIconEngine>
+#include <QLocale>
 #include <QMenu>
 #include <QMutexLocker>
+#include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
 #include "app/appIcon.h"
 #include "app/menuText.h"
 #include "store/localStore.h"
+#include "store/showNames.h"
 
 namespace {
 
 const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString hideText = QStringLiteral("Hide Kestro");
+const QString showText = QStringLiteral("Show Kestro");
+
+// Pictures that answer to a theme name: the name travels to a desktop that
+// looks icons up itself, the pictures to one that has no such icon.
+class namedIconEngine : public QIconEngine
+{
+public:
+    namedIconEngine(const QIcon &pictures, const QString &name)
+        : pictures(pictures)
+        , name(name)
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        pictures.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return pictures.pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return pictures.pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return pictures.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return pictures.availableSizes(mode, state);
+    }
+    QString iconName() override { return name; }
+    bool isNull() override { return pictures.isNull(); }
+    QString key() const override { return QStringLiteral("namedIconEngine"); }
+    QIconEngine *clone() const override { return new namedIconEngine(pictures, name); }
+
+private:
+    const QIcon pictures;
+    const QString name;
+};
 
 } // namespace
 
+QIcon desktopTray::themedIcon()
+{
+    return QIcon(new namedIconEngine(applicationIcon(), QStringLiteral(KESTRO_APP_ID)));
+}
+
 desktopTray::desktopTray(localStore &store, QWidget *window)
     : QObject(window)
-    , trayIcon(new QSystemTrayIcon(applicationIcon(), window))
+    , trayIcon(new QSystemTrayIcon(themedIcon(), window))
     , trayMenu(new QMenu(window))
     , store(store)
     , window(window)
@@ -37,6 +92,23 @@ desktopTray::desktopTray(localStore &store, QWidget *window)
         ++placeWaits;
         showBalloons();
     });
+    lookForHost();
+    window->installEventFilter(this);
+}
+
+void desktopTray::lookForHost()
+{
+    const QDBusConnectionInterface *daemon = bus.isConnected() ? bus.interface() : nullptr;
+    statusNotifierHost = daemon && daemon->isServiceRegistered(watcherService).value();
+}
+
+bool desktopTray::eventFilter(QObject *watched, QEvent *event)
+{
+    // A desktop that shows the menu itself does not ask before each opening
+    // (or asks too late): the entry follows the window as it goes.
+    if (watched == window && (event->type() == QEvent::Show || event->type() == QEvent::Hide) && visibilityEntry)
+        visibilityEntry->setText(window->isVisible() ? hideText : showText);
+    return QObject::eventFilter(watched, event);
 }
 
 bool desktopTray::available()
@@ -62,18 +134,72 @@ void desktopTray::populate(const QDate &today)
                 continue;
             trayMenu->addAction(QLatin1String(day.header));
             for (const QString &entry : entries)
-                trayMenu->addAction(menuText(entry));
+                trayMenu->addAction(statusNotifierHost ? busMenuText(entry) : menuText(entry));
             if (day.offset < 1)
                 trayMenu->addSeparator();
         }
     }
     trayMenu->addSeparator();
-    if (window->isVisible()) {
-        connect(trayMenu->addAction(QStringLiteral("Hide Kestro")), &QAction::triggered, window, &QWidget::hide);
-    } else {
-        connect(trayMenu->addAction(QStringLiteral("Show Kestro")), &QAction::triggered, window, &QWidget::showNormal);
-    }
+    // The entry says what it does when chosen; it toggles, so a label that
+    // changed while it was shown still does what it said.
+    visibilityEntry = trayMenu->addAction(window->isVisible() ? hideText : showText);
+    connect(visibilityEntry, &QAction::triggered, window, [this] {
+        if (window->isVisible())
+            window->hide();
+        else
+            window->showNormal();
+    });
     connect(trayMenu->addAction(QStringLiteral("Exit")), &QAction::triggered, this, &desktopTray::exitChosen);
+}
+
+QString desktopTray::busMenuText(QString name)
+{
+    // The desktop reads "_" as the shortcut mark and "__" as a line; Qt turns
+    // only the first "&" of a label into "_", so a doubled first "&" arrives
+    // as "_&", a letter, and any later one as it is.
+    name.replace(QLatin1Char('_'), QStringLiteral("__"));
+    const qsizetype ampersand = name.indexOf(QLatin1Char('&'));
+    if (ampersand >= 0)
+        name.insert(ampersand, QLatin1Char('&'));
+    return name;
+}
+
+void desktopTray::refresh(const QDateTime &now, const QString &timeFormat)
+{
+    if (!trayMenu->isVisible())
+        populate(now.date());
+    std::optional<localStore::upcomingEpisode> next;
+    {
+        QMutexLocker lock(&store.dbLock);
+        next = localStore::nextEpisode(store.database(), now);
+    }
+    const QString tip = toolTipText(next, now.date(), timeFormat);
+    // Each change is a signal to the desktop; an unchanged tip sends none.
+    if (tip != trayIcon->toolTip())
+        trayIcon->setToolTip(tip);
+}
+
+QString desktopTray::toolTipText(
+    const std::optional<localStore::upcomingEpisode> &next, const QDate &today, const QString &timeFormat)
+{
+    if (!next)
+        return QStringLiteral("Kestro: no episode to come");
+    QString day;
+    if (next->date == today)
+        day = QStringLiteral("Today");
+    else if (next->date == today.addDays(1))
+        day = QStringLiteral("Tomorrow");
+    else
+        day = QLocale().toString(next->date, QStringLiteral("ddd, MMM d"));
+    // The first line holds no name, so the tooltip is never taken for markup:
+    // a tooltip is read as rich text only when its first line looks like it.
+    QStringList lines { QStringLiteral("Kestro: next episode"),
+        showNames::shown(next->name, showNames::lineLength) + QStringLiteral(" [")
+            + showNames::shown(next->no, showNames::lineLength) + QLatin1Char(']') };
+    if (!next->title.isEmpty())
+        lines << showNames::shown(next->title, showNames::lineLength);
+    lines << day + QStringLiteral(" at ") + next->airFrom.toString(timeFormat);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void desktopTray::clicked(QSystemTrayIcon::ActivationReason reason)
@@ -90,7 +216,10 @@ desktopTray::route desktopTray::notify(const QString &title, const QString &text
 {
     ++notificationCount;
     lastText = text;
-    if (available() && QSystemTrayIcon::supportsMessages()) {
+    // A tray on the bus hands balloons to the notification service as they
+    // are, markup and all, and only after its icon finds a place it never
+    // has: the service is asked here directly.
+    if (available() && QSystemTrayIcon::supportsMessages() && !statusNotifierHost) {
         balloons.append({ title, text });
         showBalloons();
         return lastRoute = route::balloon;
@@ -133,6 +262,7 @@ void desktopTray::useBus(const QDBusConnection &connection)
 {
     bus = connection;
     readsMarkup.reset();
+    lookForHost();
 }
 
 void desktopTray::askCapabilities()

@@ -3,15 +3,20 @@
 
 #include <QDBusConnection>
 #include <QDate>
+#include <QDateTime>
+#include <QIcon>
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QVector>
 #include <optional>
 
+#include "store/localStore.h"
+
+class QAction;
 class QMenu;
 class QTimer;
 class QWidget;
-class localStore;
 
 // The program's place on the desktop: the tray icon, its overview menu and
 // the notifications. Where the desktop has no tray, notifications go through
@@ -29,6 +34,20 @@ public:
 
     // Rebuilds the overview of yesterday, `today` and tomorrow.
     void populate(const QDate &today);
+    // Brings the overview and the tooltip up to `now`. A desktop that shows
+    // the menu itself reads it without opening it here, so it is kept built;
+    // a menu open on the screen is left as it is until it next opens.
+    void refresh(const QDateTime &now, const QString &timeFormat);
+    // The tooltip: the next episode to start after `today`'s current moment,
+    // or that there is none. Plain text whatever the names hold.
+    static QString toolTipText(
+        const std::optional<localStore::upcomingEpisode> &next, const QDate &today, const QString &timeFormat);
+    // An overview entry for a desktop that shows the menu itself: it reads
+    // the entry as `name` reads.
+    static QString busMenuText(QString name);
+    // Kestro's pictures under the icon theme's name for them, so a desktop
+    // that draws the tray itself can take its theme's picture.
+    static QIcon themedIcon();
     // A plain click shows or hides the window; a minimised window counts as shown.
     void clicked(QSystemTrayIcon::ActivationReason reason);
 
@@ -43,6 +62,9 @@ public:
     // The bus the notification service is reached on (the session bus unless
     // a test gives its own).
     void useBus(const QDBusConnection &connection);
+    // Whether a StatusNotifierItem host watches the bus: the icon and its
+    // messages are then the desktop's, not drawn by Kestro.
+    bool trayOnBus() const { return statusNotifierHost; }
 
     QSystemTrayIcon *trayIcon;
     QMenu *trayMenu;
@@ -59,6 +81,9 @@ public:
 signals:
     void exitChosen();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct notification
     {
@@ -71,6 +96,7 @@ private:
     void sendPending();
     void showBalloons();
     bool iconInPlace() const;
+    void lookForHost();
 
     localStore &store;
     QWidget *window;
@@ -81,4 +107,7 @@ private:
     QVector<notification> balloons;
     QTimer *placeTimer = nullptr;
     int placeWaits = 0;
+    bool statusNotifierHost = false;
+    // "Show Kestro" or "Hide Kestro", whichever the window's state calls for.
+    QPointer<QAction> visibilityEntry;
 };

@@ -100,6 +100,7 @@ kestro::kestro(const QStringList &arguments)
     connect(data, &guideUpdater::cycleClosed, this, [this] {
         updateCombos(false);
         ui.episodes->refresh();
+        ui.tray->refresh(QDateTime::currentDateTime(), prefs.timeFormat);
     });
 
     createFilterBoxes();
@@ -427,8 +428,12 @@ void kestro::firstRunCheck()
     }
     // The add dialog uses the store itself: the lock must be free by now. A
     // store that could not be used shows no subscriptions, yet may hold many.
-    if (count == 0 && data->storeProblem().isEmpty() && !quietRequested(arguments) && !prefs.startMinimize)
-        addSub();
+    if (count == 0 && data->storeProblem().isEmpty() && !quietRequested(arguments) && !prefs.startMinimize) {
+        // Shown once the window is: a Wayland compositor keeps a dialog above
+        // its window only when the window was there first.
+        auto *dialog = new subadd(data, this);
+        QTimer::singleShot(0, dialog, &QWidget::show);
+    }
 }
 
 void kestro::reportStoreProblem(const QString &problem)
@@ -811,6 +816,8 @@ void kestro::timerMinute()
     } else {
         ticks.forget();
     }
+    // The tray's overview and its next episode move on with the clock.
+    ui.tray->refresh(QDateTime::currentDateTime(), prefs.timeFormat);
     if (prefs.autoUpdate)
         data->recacheAll(true, true);
 }

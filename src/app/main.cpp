@@ -47,6 +47,8 @@ int main(int argc, char *argv[])
     if (answeredOnTerminal(arguments))
         return 0;
     QApplication app(argc, argv);
+    // The name a desktop's tray and notifications give the program.
+    QCoreApplication::setApplicationName(QStringLiteral("Kestro"));
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(KESTRO_APP_ID));
 

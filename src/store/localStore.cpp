@@ -1313,6 +1313,22 @@ QVector<localStore::dueEpisode> localStore::dueEpisodes(
     return due;
 }
 
+std::optional<localStore::upcomingEpisode> localStore::nextEpisode(QSqlDatabase db, const QDateTime &from)
+{
+    QSqlQuery q(db);
+    // The start's expression is the one the episode_start index holds.
+    q.prepare(QStringLiteral("select su.name, e.no, e.name, e.date, e.airFrom from episode as e, show as s, "
+                             "subscription as su, network as n where e.show_id = s.rowid and s.subscription_id = "
+                             "su.rowid and n.rowid = s.network_id and e.converted = 'true' and e.date || ' ' || "
+                             "e.airFrom >= ? order by e.date || ' ' || e.airFrom, n.name, su.name, e.no, e.rowid "
+                             "limit 1"));
+    q.addBindValue(storedForms::momentText(from));
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return upcomingEpisode { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+        storedForms::parseDate(q.value(3).toString()), storedForms::parseTime(q.value(4).toString()) };
+}
+
 void localStore::markAnnounced(QSqlDatabase db, const QVariantList &rowIds)
 {
     if (rowIds.isEmpty())

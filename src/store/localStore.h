@@ -268,6 +268,17 @@ public:
     // Every stored episode of a subscribed show, for the calendar file: by
     // show name, each show's in the order the guide gave them.
     static QVector<calendarFile::episode> calendarEpisodes(QSqlDatabase db);
+    // The first converted episode that starts at `from` or later, in the
+    // overview's order; none when nothing is to come.
+    struct upcomingEpisode
+    {
+        QString name;
+        QString no;
+        QString title;
+        QDate date;
+        QTime airFrom;
+    };
+    static std::optional<upcomingEpisode> nextEpisode(QSqlDatabase db, const QDateTime &from);
 
     QMutex dbLock;
 
