@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -23,6 +24,7 @@
 #include "schedule/mySortFilterProxyModel.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
+#include "store/userPreferences.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -96,6 +98,8 @@ private slots:
     void doubleClickFilters();
     void doubleClickAirdate_data();
     void doubleClickAirdate();
+    void airtimeSortsByTime_data();
+    void airtimeSortsByTime();
 
 private:
     void showWeek();
@@ -722,6 +726,83 @@ void tst_schedule::doubleClickAirdate()
     } else {
         QVERIFY(window->parts().actionAll->isChecked());
     }
+}
+
+void tst_schedule::airtimeSortsByTime_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("clicked");
+    const int week = kestro::weekMode;
+    const int airedUnaired = kestro::airedUnairedMode;
+    QTest::newRow("24-hour, week") << "hh:mm" << week << false;
+    QTest::newRow("12-hour, week") << "h:mm AP" << week << false;
+    QTest::newRow("12-hour small, week") << "h:mm ap" << week << false;
+    QTest::newRow("12-hour, header click") << "h:mm AP" << week << true;
+    QTest::newRow("12-hour, aired and unaired") << "h:mm AP" << airedUnaired << false;
+    QTest::newRow("hour first, aired and unaired, click") << "h 'h' mm AP" << airedUnaired << true;
+}
+
+void tst_schedule::airtimeSortsByTime()
+{
+    QFETCH(QString, format);
+    QFETCH(int, mode);
+    QFETCH(bool, clicked);
+    // One day, times whose 12-hour texts sort otherwise than the times.
+    {
+        QMutexLocker lock(&window->updater()->dbLock);
+        QSqlQuery q(window->updater()->database());
+        QVERIFY(q.exec(QStringLiteral(
+            "insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
+            "(1, '10x01', 'Late', '', '2011-02-08', '22:00:00', '23:00:00', 3, 'true'), "
+            "(1, '10x02', 'Morning', '', '2011-02-08', '07:00:00', '07:30:00', 3, 'true'), "
+            "(1, '10x03', 'Noon', '', '2011-02-08', '12:30:00', '13:00:00', 3, 'true'), "
+            "(1, '10x04', 'Ten', '', '2011-02-08', '10:00:00', '11:00:00', 3, 'true'), "
+            "(1, '10x05', 'Midnight', '', '2011-02-08', '00:15:00', '01:00:00', 3, 'true'), "
+            "(1, '10x06', 'Evening', '', '2011-02-08', '19:00:00', '19:30:00', 3, 'false'), "
+            "(1, '10x07', 'Evening too', '', '2011-02-08', '19:00:00', '19:30:00', 3, 'true')")));
+    }
+    userPreferences chosen = window->currentPreferences();
+    chosen.timeFormat = format;
+    window->applyPreferences(chosen);
+    window->parts().airedCount->setValue(20);
+    window->parts().unairedCount->setValue(0);
+    window->modeAction(mode)->setChecked(true);
+    window->parts().dateFrom->setDate(QDate(2011, 2, 7));
+    window->parts().dateTo->setDate(QDate(2011, 2, 13));
+    // Airtime decides, then Title.
+    view->sortOrder = QStringLiteral("3:A,5:D");
+    view->refresh();
+    if (clicked)
+        clickHeader(5);
+    else
+        view->sortUpdate(5, Qt::AscendingOrder);
+    QCOMPARE(view->sortOrder, QStringLiteral("3:A,5:A"));
+    const QStringList byTime { QStringLiteral("Midnight"), QStringLiteral("Morning"), QStringLiteral("Ten"),
+        QStringLiteral("Noon"), QStringLiteral("Evening too"), QStringLiteral("Evening"), QStringLiteral("Late") };
+    QStringList shown;
+    for (int r = 0; r < view->model()->rowCount(); ++r) {
+        const QString title = view->model()->index(r, 3).data().toString();
+        if (byTime.contains(title))
+            shown << title;
+    }
+    QCOMPARE(shown, byTime);
+    // The texts themselves would have sorted otherwise.
+    const int late = proxyRowOf(3, QStringLiteral("Late"));
+    const int morning = proxyRowOf(3, QStringLiteral("Morning"));
+    if (format != QLatin1String("hh:mm")) {
+        QVERIFY(view->model()->index(late, 5).data().toString() < view->model()->index(morning, 5).data().toString());
+    }
+
+    clickHeader(5);
+    std::reverse(shown.begin(), shown.end());
+    QStringList reversed;
+    for (int r = 0; r < view->model()->rowCount(); ++r) {
+        const QString title = view->model()->index(r, 3).data().toString();
+        if (byTime.contains(title))
+            reversed << title;
+    }
+    QCOMPARE(reversed, shown);
 }
 
 QTEST_MAIN(tst_schedule)

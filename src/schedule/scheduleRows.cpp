@@ -158,6 +158,17 @@ void rankByText(QVector<qint64> &ids, const QVector<QString> &texts, qint64 &cou
         id = rank[id];
 }
 
+// Replaces each row's number of a value by the rank of the value's order in `orders`.
+void rankByOrder(QVector<qint64> &ids, const QVector<qint64> &orders, qint64 &count)
+{
+    QVector<qint64> sorted = orders;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (qint64 &id : ids)
+        id = std::lower_bound(sorted.cbegin(), sorted.cend(), orders[id]) - sorted.cbegin();
+    count = qMax<qint64>(1, sorted.size());
+}
+
 // The different values of a column that repeats (names, numbers): one string
 // each, and a number for each that the rows are ranked by.
 class columnTexts
@@ -434,6 +445,7 @@ private:
     qint64 firstDay = 0;
     QHash<qint64, QString> airdates;
     QVector<QString> airtimeTexts;
+    QVector<qint64> airtimeOrders; // by the same number as airtimeTexts
     QHash<QString, int> airtimes;
     QHash<qint64, int> airtimesByClock;
     qint64 lastClock = -1;
@@ -492,6 +504,7 @@ const QString &rowReader::airdate(const QDate &date, int mask)
 int rowReader::addAirtime(const QTime &from, const QTime &to, bool converted)
 {
     airtimeTexts.append(scheduleRows::airtimeText(from, to, converted, query.timeFormat));
+    airtimeOrders.append(scheduleRows::airtimeOrder(from, to, converted));
     return int(airtimeTexts.size() - 1);
 }
 
@@ -539,7 +552,9 @@ void rowReader::addRows(QSqlQuery &q, QVector<episodeRow> &rows)
         row.summary = q.value(4).toString();
         row.date = date;
         row.airdate = airdate(date, mask);
-        row.airtime = airtimeTexts[airtime(fromText, toText, airTo, converted)];
+        const int time = airtime(fromText, toText, airTo, converted);
+        row.airtime = airtimeTexts[time];
+        row.airtimeOrder = airtimeOrders[time];
         rows.append(std::move(row));
     }
 }
@@ -599,7 +614,8 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &key
             ? airtime(fromClock, toClock, airTo, converted)
             : airtime(cellText(cells[fromCell]), cellText(cells[toCell]), airTo, converted);
         rows.append({ networks.text(network), shows.text(show), numbers.text(number), cellText(cells[titleCell]),
-            airdate(date, mask), airtimeTexts.constData()[time], cellText(cells[summaryCell]), date });
+            airdate(date, mask), airtimeTexts.constData()[time], cellText(cells[summaryCell]), date,
+            airtimeOrders.constData()[time] });
         keys.ranks[networkColumn].append(network);
         keys.ranks[showColumn].append(show);
         keys.ranks[numberColumn].append(number);
@@ -618,7 +634,7 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &key
     rankByText(keys.ranks[networkColumn], networks.all(), keys.rankCount[networkColumn]);
     rankByText(keys.ranks[showColumn], shows.all(), keys.rankCount[showColumn]);
     rankByText(keys.ranks[numberColumn], numbers.all(), keys.rankCount[numberColumn]);
-    rankByText(keys.ranks[airtimeColumn], airtimeTexts, keys.rankCount[airtimeColumn]);
+    rankByOrder(keys.ranks[airtimeColumn], airtimeOrders, keys.rankCount[airtimeColumn]);
 
     if (tableOrder && !otherDates.isEmpty()) {
         // Where the date index puts the rows: by the stored text, then by table order.
@@ -853,6 +869,17 @@ QString airtimeText(const QTime &from, const QTime &to, bool converted, const QS
     if (!converted)
         text += QLatin1Char('*');
     return text;
+}
+
+qint64 airtimeOrder(const QTime &from, const QTime &to, bool converted)
+{
+    // Matches the cell's text: without a start there is no time to show.
+    if (!from.isValid())
+        return 0;
+    constexpr qint64 secondsPerDay = 24 * 60 * 60;
+    const qint64 start = from.msecsSinceStartOfDay() / 1000 + 1;
+    const qint64 end = to.isValid() ? to.msecsSinceStartOfDay() / 1000 + 1 : 0;
+    return (start * (secondsPerDay + 1) + end) * 2 + (converted ? 0 : 1);
 }
 
 QString summaryHtml(const QString &summary, const QString &creditName, const QUrl &creditHome)
