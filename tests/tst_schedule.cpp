@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QtTest>
 
 #include <algorithm>
@@ -98,6 +100,7 @@ private slots:
     void doubleClickFilters();
     void doubleClickAirdate_data();
     void doubleClickAirdate();
+    void cutCellTip();
     void airtimeSortsByTime_data();
     void airtimeSortsByTime();
 
@@ -396,7 +399,7 @@ void tst_schedule::dragKeepsShares()
         QVERIFY(header->columnFraction(column) < before);
     // The others kept their proportions to each other where none hit the floor.
     if (column == 3 && newShare < 0.5) {
-        QVERIFY(qAbs(header->columnFraction(0) / header->columnFraction(4) - 0.16 / 0.15) < 1e-3);
+        QVERIFY(qAbs(header->columnFraction(0) / header->columnFraction(4) - 0.13 / 0.18) < 1e-3);
     }
 }
 
@@ -406,10 +409,10 @@ void tst_schedule::resetColumnSizes()
     QVERIFY(header->columnFraction(3) < 0.1);
     std::unique_ptr<QMenu> menu(view->contextMenu());
     menu->actions().at(2)->trigger();
-    const double shares[] = { 0.16, 0.16, 0.07, 0.34, 0.15, 0.12 };
+    const double shares[] = { 0.13, 0.13, 0.08, 0.27, 0.18, 0.21 };
     for (int i = 0; i < 6; ++i)
         QCOMPARE(header->columnFraction(i), shares[i]);
-    QCOMPARE(header->sectionSize(3), int(0.34 * view->viewport()->width()));
+    QCOMPARE(header->sectionSize(3), int(0.27 * view->viewport()->width()));
 }
 
 void tst_schedule::columnOrderRestored_data()
@@ -726,6 +729,39 @@ void tst_schedule::doubleClickAirdate()
     } else {
         QVERIFY(window->parts().actionAll->isChecked());
     }
+}
+
+void tst_schedule::cutCellTip()
+{
+    // A title that looks like markup, in a column too narrow for it.
+    {
+        QMutexLocker lock(&window->updater()->dbLock);
+        QSqlQuery q(window->updater()->database());
+        QVERIFY(q.exec(QStringLiteral("update episode set name = '<b>Pilot</b> &amp; more' where name = 'Pilot'")));
+    }
+    view->refresh();
+    header->setColumnFraction(3, 0.02);
+    header->updateGeometries();
+    const QModelIndex title = view->model()->index(proxyRowOf(3, QStringLiteral("<b>Pilot</b> &amp; more")), 3);
+    QVERIFY(view->cellCut(title));
+    QCOMPARE(view->cellTip(title), QStringLiteral("<b>Pilot</b> &amp; more"));
+    const QPoint at = view->visualRect(title).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    // What the tip shows is the text itself, not the markup it looks like.
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QCOMPARE(shown.toPlainText(), QStringLiteral("<b>Pilot</b> &amp; more"));
+
+    // A cell shown whole has no tip.
+    const QModelIndex network = view->model()->index(title.row(), 0);
+    QVERIFY(!view->cellCut(network));
+    QVERIFY(view->cellTip(network).isEmpty());
+    const QPoint whole = view->visualRect(network).center();
+    QHelpEvent none(QEvent::ToolTip, whole, view->viewport()->mapToGlobal(whole));
+    QCoreApplication::sendEvent(view->viewport(), &none);
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 void tst_schedule::airtimeSortsByTime_data()

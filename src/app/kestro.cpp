@@ -24,6 +24,7 @@
 
 #include "app/announcements.h"
 #include "app/desktopTray.h"
+#include "app/screenFit.h"
 #include "app/singleInstance.h"
 #include "app/subscriptionMenus.h"
 #include "app/updateDialogs.h"
@@ -69,6 +70,8 @@ kestro::kestro(const QStringList &arguments)
     // The program lives in the tray: a dialog closing while this window is
     // hidden must not end it. Only exit() does.
     QApplication::setQuitOnLastWindowClosed(false);
+    // This window and every dialog stay within the screen as they show.
+    qApp->installEventFilter(new screenFit(this));
     // The tray's menu reads the store, so the data layer comes first.
     data = new guideUpdater(this);
     cycleDialogs = new updateDialogs(*data, this);

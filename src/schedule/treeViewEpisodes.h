@@ -53,6 +53,12 @@ public:
 
     QSize minimumSizeHint() const override;
 
+    // Whether the cell at `index` is too narrow for its text.
+    bool cellCut(const QModelIndex &index) const;
+    // The whole text of a cut cell, bounded, for its tool tip; empty for a
+    // cell shown whole.
+    QString cellTip(const QModelIndex &index) const;
+
     episodeModel *sourceModel() const { return rowsModel; }
     mySortFilterProxyModel *proxy() const { return sortProxy; }
     myHeaderView *columns() const { return headerView; }
@@ -94,6 +100,9 @@ signals:
     void showChosen(const QString &name);
     // A double-click on a fully known air date asks for that day.
     void dayChosen(const QDate &day);
+
+protected:
+    bool viewportEvent(QEvent *event) override;
 
 private:
     // The sort keys of sort_order entries, first to last.
