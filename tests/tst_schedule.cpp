@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QtTest>
@@ -545,53 +546,109 @@ void tst_schedule::contextMenuEntries()
 
 void tst_schedule::summaryText_data()
 {
+    QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QString>("html");
-    const QString block = QStringLiteral(
-        "<br /><br />&copy; <a href=\"http://127.0.0.1:8/guide/\">127.0.0.1</a>%1<br /><br /><b>Disclaimer:</b> "
-        "Kestro and/or its authors do not provide, own the rights to, accept responsibility or liability for any "
-        "content you choose to use or display within this software unless otherwise stated. Kestro's functionality "
-        "is limited to retrieving and presenting HTML web pages from the World Wide Web at your request. To use "
-        "this software, you must accept responsibility for ensuring you are permitted to access the web servers you "
-        "both instruct and use Kestro to interact with and accept liability for any consequences of failing to do "
-        "so.</b>")
-                              .arg(QString(47, QLatin1Char(' ')));
-    QTest::newRow("empty") << QString() << "No summary available.";
-    QTest::newRow("text") << "A cup." << QStringLiteral("A cup.") + block;
-    QTest::newRow("new lines") << "One\nTwo\n" << QStringLiteral("One<br />Two<br />") + block;
-    QTest::newRow("carriage returns kept") << "One\r\nTwo" << QStringLiteral("One\r<br />Two") + block;
+    const auto line = [](const char *direction, const QString &html, int above = 0) {
+        return QStringLiteral("<p dir=\"%1\" style=\"margin-top:%2px; margin-bottom:0px\">%3</p>")
+            .arg(QLatin1String(direction))
+            .arg(above)
+            .arg(html);
+    };
+    const QString block = line("ltr",
+                              QStringLiteral("&copy; <a href=\"http://127.0.0.1:8/guide/\">127.0.0.1</a>")
+                                  + QString(47, QLatin1Char(' ')),
+                              12)
+        + line("ltr",
+            QStringLiteral(
+                "<b>Disclaimer:</b> Kestro and/or its authors do not provide, own the rights to, accept responsibility "
+                "or liability for any content you choose to use or display within this software unless otherwise "
+                "stated. Kestro's functionality is limited to retrieving and presenting HTML web pages from the World "
+                "Wide Web at your request. To use this software, you must accept responsibility for ensuring you are "
+                "permitted to access the web servers you both instruct and use Kestro to interact with and accept "
+                "liability for any consequences of failing to do so.</b>"),
+            12);
+    QTest::newRow("empty") << QString() << QString() << "No summary available.";
+    QTest::newRow("text") << QString() << "A cup." << line("ltr", QStringLiteral("A cup.")) + block;
+    QTest::newRow("new lines") << QString() << "One\nTwo\n"
+                               << line("ltr", QStringLiteral("One")) + line("ltr", QStringLiteral("Two"))
+            + line("ltr", QStringLiteral("<br />")) + block;
+    QTest::newRow("carriage returns kept")
+        << QString() << "One\r\nTwo"
+        << line("ltr", QStringLiteral("One\r")) + line("ltr", QStringLiteral("Two")) + block;
     // Page text is text: no image, no link, no markup of its own.
     QTest::newRow("image of a local file")
-        << "<img src='file:///etc/hostname'>" << QStringLiteral("&lt;img src='file:///etc/hostname'&gt;") + block;
+        << QString() << "<img src='file:///etc/hostname'>"
+        << line("ltr", QStringLiteral("&lt;img src='file:///etc/hostname'&gt;")) + block;
     QTest::newRow("link to a local file")
-        << "<a href=\"file:///etc/passwd\">click for details</a>"
-        << QStringLiteral("&lt;a href=&quot;file:///etc/passwd&quot;&gt;click for details&lt;/a&gt;") + block;
+        << QString() << "<a href=\"file:///etc/passwd\">click for details</a>"
+        << line("ltr", QStringLiteral("&lt;a href=&quot;file:///etc/passwd&quot;&gt;click for details&lt;/a&gt;"))
+            + block;
     QTest::newRow("link text that lies")
-        << "<a href=\"http://evil.example/\">www.tvrage.com</a>"
-        << QStringLiteral("&lt;a href=&quot;http://evil.example/&quot;&gt;www.tvrage.com&lt;/a&gt;") + block;
+        << QString() << "<a href=\"http://evil.example/\">www.tvrage.com</a>"
+        << line("ltr", QStringLiteral("&lt;a href=&quot;http://evil.example/&quot;&gt;www.tvrage.com&lt;/a&gt;"))
+            + block;
+    // The heading names the episode, as text too.
+    QTest::newRow("heading") << "Law & <i>Order</i> 01x02: Tea"
+                             << "A cup."
+                             << line("ltr", QStringLiteral("<b>Law &amp; &lt;i&gt;Order&lt;/i&gt; 01x02: Tea</b>"))
+            + line("ltr", QStringLiteral("A cup."), 12) + block;
+    QTest::newRow("heading without a summary") << "Alpha 09x02: Second" << QString()
+                                               << line("ltr", QStringLiteral("<b>Alpha 09x02: Second</b>"))
+            + line("ltr", QStringLiteral("No summary available."), 12);
+    // Each line reads in the direction of its own script; the heading and the
+    // credit stay as they are.
+    QTest::newRow("Arabic line") << "Alpha 09x02: Second"
+                                 << QStringLiteral(
+                                        "\u0645\u0633\u0644\u0633\u0644 \u062c\u062f\u064a\u062f.\nIn English (1).")
+                                 << line("ltr", QStringLiteral("<b>Alpha 09x02: Second</b>"))
+            + line("rtl", QStringLiteral("\u0645\u0633\u0644\u0633\u0644 \u062c\u062f\u064a\u062f."), 12)
+            + line("ltr", QStringLiteral("In English (1).")) + block;
 }
 
 void tst_schedule::summaryText()
 {
+    QFETCH(QString, heading);
     QFETCH(QString, summary);
     QFETCH(QString, html);
-    QCOMPARE(view->summaryHtml(summary), html);
+    QCOMPARE(view->summaryHtml(summary, heading), html);
 }
 
 void tst_schedule::summaryPanelFollowsSelection()
 {
-    // Row 0 is Pilot, whose summary has a line break.
-    QCOMPARE(window->parts().summaryPanel->toPlainText().section(QLatin1Char('\n'), 0, 1),
-        QStringLiteral("It starts.\nThen more."));
-    QVERIFY(window->parts().summaryPanel->toPlainText().contains(QStringLiteral("Disclaimer:")));
+    myTextBrowser *panel = window->parts().summaryPanel;
+    // Row 0 is Pilot, whose summary has a line break, under the line naming it.
+    QCOMPARE(panel->toPlainText().section(QLatin1Char('\n'), 0, 2),
+        QStringLiteral("Alpha 09x01: Pilot \u2014 Mon, Jan 03 2011, 20:00-21:00, NBC\nIt starts.\nThen more."));
+    QVERIFY(panel->toPlainText().contains(QStringLiteral("Disclaimer:")));
     view->setCurrentIndex(view->model()->index(proxyRowOf(3, QStringLiteral("Second")), 3));
-    QCOMPARE(window->parts().summaryPanel->toPlainText(), QStringLiteral("No summary available."));
+    QCOMPARE(panel->toPlainText(),
+        QStringLiteral("Alpha 09x02: Second \u2014 Wed, Jan 05 2011, 20:00-21:00, NBC\nNo summary available."));
     view->setCurrentIndex(view->model()->index(proxyRowOf(3, QStringLiteral("Tea")), 0));
-    QVERIFY(window->parts().summaryPanel->toPlainText().startsWith(QStringLiteral("A cup.\n")));
+    QVERIFY(panel->toPlainText().section(QLatin1Char('\n'), 1).startsWith(QStringLiteral("A cup.\n")));
     // The link is the guide's home page and never opens inside the panel.
-    QVERIFY(window->parts().summaryPanel->toHtml().contains(QStringLiteral("http://127.0.0.1:8/guide/")));
-    QVERIFY(!window->parts().summaryPanel->openLinks());
-    QVERIFY(!window->parts().summaryPanel->openExternalLinks());
+    QVERIFY(panel->toHtml().contains(QStringLiteral("http://127.0.0.1:8/guide/")));
+    QVERIFY(!panel->openLinks());
+    QVERIFY(!panel->openExternalLinks());
+
+    // An Arabic summary reads from the right; the heading and the credit do not.
+    {
+        QMutexLocker lock(&window->updater()->dbLock);
+        QSqlQuery q(window->updater()->database());
+        QVERIFY(q.exec(QStringLiteral("update episode set summary = '\u0645\u0633\u0644\u0633\u0644 "
+                                      "\u062c\u062f\u064a\u062f.' where name = 'Tea'")));
+    }
+    view->refresh();
+    view->setCurrentIndex(view->model()->index(proxyRowOf(3, QStringLiteral("Tea")), 0));
+    QTextBlock block = panel->document()->firstBlock();
+    QVERIFY(block.text().startsWith(QStringLiteral("Beta 01x01: Tea")));
+    QCOMPARE(block.textDirection(), Qt::LeftToRight);
+    block = block.next();
+    QCOMPARE(block.text(), QStringLiteral("\u0645\u0633\u0644\u0633\u0644 \u062c\u062f\u064a\u062f."));
+    QCOMPARE(block.textDirection(), Qt::RightToLeft);
+    block = block.next();
+    QVERIFY(block.text().startsWith(QStringLiteral("\u00a9 127.0.0.1")));
+    QCOMPARE(block.textDirection(), Qt::LeftToRight);
 }
 
 namespace {

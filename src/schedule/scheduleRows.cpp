@@ -24,11 +24,12 @@
 
 #include "schedule/scheduleSql.h"
 #include "store/localStore.h"
+#include "store/showNames.h"
 
 namespace {
 
 const QString disclaimer = QStringLiteral(
-    "<br /><br /><b>Disclaimer:</b> Kestro and/or its authors do not provide, own the rights to, accept responsibility "
+    "<b>Disclaimer:</b> Kestro and/or its authors do not provide, own the rights to, accept responsibility "
     "or liability for any content you choose to use or display within this software unless otherwise stated. Kestro's "
     "functionality is limited to retrieving and presenting HTML web pages from the World Wide Web at your request. To "
     "use this software, you must accept responsibility for ensuring you are permitted to access the web servers you "
@@ -882,17 +883,61 @@ qint64 airtimeOrder(const QTime &from, const QTime &to, bool converted)
     return (start * (secondsPerDay + 1) + end) * 2 + (converted ? 0 : 1);
 }
 
-QString summaryHtml(const QString &summary, const QString &creditName, const QUrl &creditHome)
+QString summaryHeading(const episodeRow &row)
 {
-    if (summary.isEmpty())
+    // Each piece a line at most, as in any other line of the window.
+    const auto piece = [](const QString &text) { return showNames::shown(text, showNames::lineLength); };
+    QStringList episode { piece(row.show) };
+    if (!row.number.isEmpty())
+        episode << piece(row.number);
+    QString heading = episode.join(QLatin1Char(' '));
+    if (!row.title.isEmpty())
+        heading += QStringLiteral(": ") + piece(row.title);
+    QStringList when;
+    for (const QString &part : { row.airdate, row.airtime, row.network }) {
+        if (!part.isEmpty())
+            when << piece(part);
+    }
+    if (!when.isEmpty())
+        heading += QStringLiteral(" \u2014 ") + when.join(QStringLiteral(", "));
+    return heading;
+}
+
+QString summaryHtml(const QString &summary, const QString &creditName, const QUrl &creditHome, const QString &heading)
+{
+    if (summary.isEmpty() && heading.isEmpty())
         return QStringLiteral("No summary available.");
-    // A page's text is decoded; shown as markup it could load files or lie
-    // about where a link goes.
-    QString html = summary.toHtmlEscaped() + QStringLiteral("<br /><br />&copy; <a href=\"")
-        + creditHome.toString(QUrl::FullyEncoded).toHtmlEscaped() + QStringLiteral("\">") + creditName.toHtmlEscaped()
-        + QStringLiteral("</a>") + QString(47, QLatin1Char(' ')) + disclaimer;
-    html.replace(QStringLiteral("\n"), QStringLiteral("<br />"));
-    return html;
+    // Every piece is text, escaped: a page's text is decoded, and shown as
+    // markup it could load files or lie about where a link goes. Each line
+    // is a paragraph of its own, in the direction of its own script, so an
+    // Arabic summary reads from the right and the lines around it do not.
+    const auto paragraph = [](const QString &direction, const QString &html, int above = 0) {
+        return QStringLiteral("<p dir=\"%1\" style=\"margin-top:%2px; margin-bottom:0px\">%3</p>")
+            .arg(direction)
+            .arg(above)
+            .arg(html);
+    };
+    QString html;
+    if (!heading.isEmpty())
+        html += paragraph(
+            QStringLiteral("ltr"), QStringLiteral("<b>") + heading.toHtmlEscaped() + QStringLiteral("</b>"));
+    const int gap = 12;
+    if (summary.isEmpty())
+        return html + paragraph(QStringLiteral("ltr"), QStringLiteral("No summary available."), gap);
+    const QStringList lines = summary.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const int above = i == 0 && !heading.isEmpty() ? gap : 0;
+        html += line.isEmpty() ? paragraph(QStringLiteral("ltr"), QStringLiteral("<br />"), above)
+                               : paragraph(line.isRightToLeft() ? QStringLiteral("rtl") : QStringLiteral("ltr"),
+                                   line.toHtmlEscaped(), above);
+    }
+    html += paragraph(QStringLiteral("ltr"),
+        QStringLiteral("&copy; <a href=\"") + creditHome.toString(QUrl::FullyEncoded).toHtmlEscaped()
+            + QStringLiteral("\">") + creditName.toHtmlEscaped() + QStringLiteral("</a>")
+            + QString(47, QLatin1Char(' ')),
+        gap);
+    return html + paragraph(QStringLiteral("ltr"), disclaimer, gap);
 }
 
 } // namespace scheduleRows

@@ -134,8 +134,14 @@ QString airtimeText(const QTime &from, const QTime &to, bool converted, const QS
 // 12-hour "10:00 PM" so sorts after "7:00 AM", as a 24-hour text would.
 qint64 airtimeOrder(const QTime &from, const QTime &to, bool converted);
 
-// The summary panel's HTML for an episode's summary: the text shown as text,
-// never as markup, then the source named and linked, and the disclaimer.
-QString summaryHtml(const QString &summary, const QString &creditName, const QUrl &creditHome);
+// The line over an episode's summary naming the episode: show, number,
+// title, air date and time, network; each piece cut to a line.
+QString summaryHeading(const episodeRow &row);
+// The summary panel's HTML for an episode's summary under `heading`: the texts
+// shown as text, never as markup, each line of the summary a paragraph in the
+// direction of its own script, then the source named and linked, and the
+// disclaimer. With neither a summary nor a heading: "No summary available.".
+QString summaryHtml(
+    const QString &summary, const QString &creditName, const QUrl &creditHome, const QString &heading = QString());
 
 } // namespace scheduleRows

@@ -305,17 +305,22 @@ void treeViewEpisodes::setCredit(const QString &name, const QUrl &home)
     givenCredit = { name, home };
 }
 
-QString treeViewEpisodes::summaryHtml(const QString &summary) const
+QString treeViewEpisodes::summaryHtml(const QString &summary, const QString &heading) const
 {
-    return scheduleRows::summaryHtml(summary, givenCredit.name, givenCredit.home);
+    return scheduleRows::summaryHtml(summary, givenCredit.name, givenCredit.home, heading);
 }
 
 void treeViewEpisodes::setSummary(const QModelIndex &current)
 {
     QString text;
-    if (current.isValid() && current.row() < sortProxy->rowCount())
-        text = sortProxy->index(current.row(), episodeModel::summaryColumn).data().toString();
-    emit summaryChanged(summaryHtml(text));
+    QString heading;
+    if (current.isValid() && current.row() < sortProxy->rowCount()) {
+        const QModelIndex source = sortProxy->mapToSource(sortProxy->index(current.row(), 0));
+        const episodeRow &row = rowsModel->row(source.row());
+        text = row.summary;
+        heading = scheduleRows::summaryHeading(row);
+    }
+    emit summaryChanged(summaryHtml(text, heading));
 }
 
 void treeViewEpisodes::indexClicked(const QModelIndex &index)

@@ -37,8 +37,9 @@ public:
     // The window gives the credit of the guide in use.
     void setCredit(const QString &name, const QUrl &home);
     const summaryCredit &credit() const { return givenCredit; }
-    // The summary panel's HTML for an episode's summary text, with the credit.
-    QString summaryHtml(const QString &summary) const;
+    // The summary panel's HTML for an episode's summary text under its
+    // heading, with the credit.
+    QString summaryHtml(const QString &summary, const QString &heading = QString()) const;
 
     // Sorts by every entry of `sortOrder`, first to last; the caller sets
     // applyingSort around it.
