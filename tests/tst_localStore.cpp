@@ -218,7 +218,7 @@ void tst_localStore::firstStartCreatesEverything()
 
     const QStringList expected = { QStringLiteral("default_timezone=America/New_York"),
         QStringLiteral("sort_order=3:A,2:A,1:A,0:A,5:A,4:A"),
-        QStringLiteral("column_size=0.16,0.16,0.07,0.34,0.15,0.12,0"), QStringLiteral("column_order=0,1,2,3,4,5,6"),
+        QStringLiteral("column_size=0.13,0.13,0.08,0.27,0.18,0.21,0"), QStringLiteral("column_order=0,1,2,3,4,5,6"),
         QStringLiteral("selected_mode=0"), QStringLiteral("fixed_mode=0,1"), QStringLiteral("hide_aired=false"),
         QStringLiteral("hide_unaired=false"), QStringLiteral("window_state="), QStringLiteral("window_size=800x450"),
         QStringLiteral("auto_update=true"), QStringLiteral("update_frequency=5"), QStringLiteral("notify_enable=true"),

@@ -418,12 +418,23 @@ void tst_navigation::pickersAndBoxesLineUp()
 {
     QVERIFY(window->parts().dateFrom->calendarPopup());
     QVERIFY(window->parts().dateFrom->displayFormat().startsWith(QStringLiteral("ddd ")));
+    // As wide as the widest date the format shows, whatever date it shows now.
+    datePicker *picker = window->parts().dateFrom;
+    const QSize least = picker->minimumSizeHint();
     QComboBox probe;
     probe.setEditable(true);
-    probe.addItem(window->parts().dateFrom->text());
-    QCOMPARE(window->parts().dateFrom->minimumSizeHint(), probe.minimumSizeHint());
-    QCOMPARE(window->parts().networkFilter->minimumSizeHint(), window->parts().dateFrom->minimumSizeHint());
-    QCOMPARE(window->parts().showFilter->minimumSizeHint(), window->parts().dateFrom->minimumSizeHint());
+    probe.addItem(picker->locale().toString(QDate(2026, 9, 30), picker->displayFormat()));
+    QVERIFY(least.width() >= probe.minimumSizeHint().width());
+    for (const QDate &day : { QDate(2026, 5, 1), QDate(2026, 9, 30), QDate(2026, 12, 31) }) {
+        picker->setDate(day);
+        QCOMPARE(picker->minimumSizeHint(), least);
+    }
+    // The boxes line up with the pickers and take no more than they do.
+    for (const QComboBox *box : { static_cast<QComboBox *>(window->parts().networkFilter),
+             static_cast<QComboBox *>(window->parts().showFilter) }) {
+        QCOMPARE(box->minimumSizeHint().height(), least.height());
+        QVERIFY(box->minimumSizeHint().width() <= least.width());
+    }
 }
 
 void tst_navigation::splitPair_data()

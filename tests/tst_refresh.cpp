@@ -346,12 +346,21 @@ void tst_refresh::summaryOfFirstRow()
 {
     window->parts().actionWeek->setChecked(true);
     setRange(date(2011, 1, 3), date(2011, 1, 9));
-    QVERIFY(window->parts().summaryPanel->toPlainText().startsWith(QStringLiteral("It starts.")));
+    // Under the line that names the episode.
+    QVERIFY(window->parts()
+                .summaryPanel->toPlainText()
+                .section(QLatin1Char('\n'), 1)
+                .startsWith(QStringLiteral("It starts.")));
     setRange(date(2011, 1, 5), date(2011, 1, 5));
     window->parts().actionDay->setChecked(true);
     setRange(date(2011, 1, 5), date(2011, 1, 5));
     QCOMPARE(column(3), QStringList { QStringLiteral("Second") });
-    QCOMPARE(window->parts().summaryPanel->toPlainText(), QStringLiteral("No summary available."));
+    QVERIFY(window->parts()
+                .summaryPanel->toPlainText()
+                .section(QLatin1Char('\n'), 0, 0)
+                .contains(QStringLiteral(": Second")));
+    QCOMPARE(window->parts().summaryPanel->toPlainText().section(QLatin1Char('\n'), 1),
+        QStringLiteral("No summary available."));
     setRange(date(2020, 1, 1), date(2020, 1, 1));
     QCOMPARE(window->parts().episodes->model()->rowCount(), 0);
     QCOMPARE(window->parts().summaryPanel->toPlainText(), QStringLiteral("No summary available."));

@@ -7,7 +7,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QSqlQuery>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QtTest>
 
 #include <algorithm>
@@ -23,6 +27,7 @@
 #include "schedule/mySortFilterProxyModel.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
+#include "store/userPreferences.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -96,6 +101,9 @@ private slots:
     void doubleClickFilters();
     void doubleClickAirdate_data();
     void doubleClickAirdate();
+    void cutCellTip();
+    void airtimeSortsByTime_data();
+    void airtimeSortsByTime();
 
 private:
     void showWeek();
@@ -392,7 +400,7 @@ void tst_schedule::dragKeepsShares()
         QVERIFY(header->columnFraction(column) < before);
     // The others kept their proportions to each other where none hit the floor.
     if (column == 3 && newShare < 0.5) {
-        QVERIFY(qAbs(header->columnFraction(0) / header->columnFraction(4) - 0.16 / 0.15) < 1e-3);
+        QVERIFY(qAbs(header->columnFraction(0) / header->columnFraction(4) - 0.13 / 0.18) < 1e-3);
     }
 }
 
@@ -402,10 +410,10 @@ void tst_schedule::resetColumnSizes()
     QVERIFY(header->columnFraction(3) < 0.1);
     std::unique_ptr<QMenu> menu(view->contextMenu());
     menu->actions().at(2)->trigger();
-    const double shares[] = { 0.16, 0.16, 0.07, 0.34, 0.15, 0.12 };
+    const double shares[] = { 0.13, 0.13, 0.08, 0.27, 0.18, 0.21 };
     for (int i = 0; i < 6; ++i)
         QCOMPARE(header->columnFraction(i), shares[i]);
-    QCOMPARE(header->sectionSize(3), int(0.34 * view->viewport()->width()));
+    QCOMPARE(header->sectionSize(3), int(0.27 * view->viewport()->width()));
 }
 
 void tst_schedule::columnOrderRestored_data()
@@ -538,53 +546,109 @@ void tst_schedule::contextMenuEntries()
 
 void tst_schedule::summaryText_data()
 {
+    QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QString>("html");
-    const QString block = QStringLiteral(
-        "<br /><br />&copy; <a href=\"http://127.0.0.1:8/guide/\">127.0.0.1</a>%1<br /><br /><b>Disclaimer:</b> "
-        "Kestro and/or its authors do not provide, own the rights to, accept responsibility or liability for any "
-        "content you choose to use or display within this software unless otherwise stated. Kestro's functionality "
-        "is limited to retrieving and presenting HTML web pages from the World Wide Web at your request. To use "
-        "this software, you must accept responsibility for ensuring you are permitted to access the web servers you "
-        "both instruct and use Kestro to interact with and accept liability for any consequences of failing to do "
-        "so.</b>")
-                              .arg(QString(47, QLatin1Char(' ')));
-    QTest::newRow("empty") << QString() << "No summary available.";
-    QTest::newRow("text") << "A cup." << QStringLiteral("A cup.") + block;
-    QTest::newRow("new lines") << "One\nTwo\n" << QStringLiteral("One<br />Two<br />") + block;
-    QTest::newRow("carriage returns kept") << "One\r\nTwo" << QStringLiteral("One\r<br />Two") + block;
+    const auto line = [](const char *direction, const QString &html, int above = 0) {
+        return QStringLiteral("<p dir=\"%1\" style=\"margin-top:%2px; margin-bottom:0px\">%3</p>")
+            .arg(QLatin1String(direction))
+            .arg(above)
+            .arg(html);
+    };
+    const QString block = line("ltr",
+                              QStringLiteral("&copy; <a href=\"http://127.0.0.1:8/guide/\">127.0.0.1</a>")
+                                  + QString(47, QLatin1Char(' ')),
+                              12)
+        + line("ltr",
+            QStringLiteral(
+                "<b>Disclaimer:</b> Kestro and/or its authors do not provide, own the rights to, accept responsibility "
+                "or liability for any content you choose to use or display within this software unless otherwise "
+                "stated. Kestro's functionality is limited to retrieving and presenting HTML web pages from the World "
+                "Wide Web at your request. To use this software, you must accept responsibility for ensuring you are "
+                "permitted to access the web servers you both instruct and use Kestro to interact with and accept "
+                "liability for any consequences of failing to do so.</b>"),
+            12);
+    QTest::newRow("empty") << QString() << QString() << "No summary available.";
+    QTest::newRow("text") << QString() << "A cup." << line("ltr", QStringLiteral("A cup.")) + block;
+    QTest::newRow("new lines") << QString() << "One\nTwo\n"
+                               << line("ltr", QStringLiteral("One")) + line("ltr", QStringLiteral("Two"))
+            + line("ltr", QStringLiteral("<br />")) + block;
+    QTest::newRow("carriage returns kept")
+        << QString() << "One\r\nTwo"
+        << line("ltr", QStringLiteral("One\r")) + line("ltr", QStringLiteral("Two")) + block;
     // Page text is text: no image, no link, no markup of its own.
     QTest::newRow("image of a local file")
-        << "<img src='file:///etc/hostname'>" << QStringLiteral("&lt;img src='file:///etc/hostname'&gt;") + block;
+        << QString() << "<img src='file:///etc/hostname'>"
+        << line("ltr", QStringLiteral("&lt;img src='file:///etc/hostname'&gt;")) + block;
     QTest::newRow("link to a local file")
-        << "<a href=\"file:///etc/passwd\">click for details</a>"
-        << QStringLiteral("&lt;a href=&quot;file:///etc/passwd&quot;&gt;click for details&lt;/a&gt;") + block;
+        << QString() << "<a href=\"file:///etc/passwd\">click for details</a>"
+        << line("ltr", QStringLiteral("&lt;a href=&quot;file:///etc/passwd&quot;&gt;click for details&lt;/a&gt;"))
+            + block;
     QTest::newRow("link text that lies")
-        << "<a href=\"http://evil.example/\">www.tvrage.com</a>"
-        << QStringLiteral("&lt;a href=&quot;http://evil.example/&quot;&gt;www.tvrage.com&lt;/a&gt;") + block;
+        << QString() << "<a href=\"http://evil.example/\">www.tvrage.com</a>"
+        << line("ltr", QStringLiteral("&lt;a href=&quot;http://evil.example/&quot;&gt;www.tvrage.com&lt;/a&gt;"))
+            + block;
+    // The heading names the episode, as text too.
+    QTest::newRow("heading") << "Law & <i>Order</i> 01x02: Tea"
+                             << "A cup."
+                             << line("ltr", QStringLiteral("<b>Law &amp; &lt;i&gt;Order&lt;/i&gt; 01x02: Tea</b>"))
+            + line("ltr", QStringLiteral("A cup."), 12) + block;
+    QTest::newRow("heading without a summary") << "Alpha 09x02: Second" << QString()
+                                               << line("ltr", QStringLiteral("<b>Alpha 09x02: Second</b>"))
+            + line("ltr", QStringLiteral("No summary available."), 12);
+    // Each line reads in the direction of its own script; the heading and the
+    // credit stay as they are.
+    QTest::newRow("Arabic line") << "Alpha 09x02: Second"
+                                 << QStringLiteral(
+                                        "\u0645\u0633\u0644\u0633\u0644 \u062c\u062f\u064a\u062f.\nIn English (1).")
+                                 << line("ltr", QStringLiteral("<b>Alpha 09x02: Second</b>"))
+            + line("rtl", QStringLiteral("\u0645\u0633\u0644\u0633\u0644 \u062c\u062f\u064a\u062f."), 12)
+            + line("ltr", QStringLiteral("In English (1).")) + block;
 }
 
 void tst_schedule::summaryText()
 {
+    QFETCH(QString, heading);
     QFETCH(QString, summary);
     QFETCH(QString, html);
-    QCOMPARE(view->summaryHtml(summary), html);
+    QCOMPARE(view->summaryHtml(summary, heading), html);
 }
 
 void tst_schedule::summaryPanelFollowsSelection()
 {
-    // Row 0 is Pilot, whose summary has a line break.
-    QCOMPARE(window->parts().summaryPanel->toPlainText().section(QLatin1Char('\n'), 0, 1),
-        QStringLiteral("It starts.\nThen more."));
-    QVERIFY(window->parts().summaryPanel->toPlainText().contains(QStringLiteral("Disclaimer:")));
+    myTextBrowser *panel = window->parts().summaryPanel;
+    // Row 0 is Pilot, whose summary has a line break, under the line naming it.
+    QCOMPARE(panel->toPlainText().section(QLatin1Char('\n'), 0, 2),
+        QStringLiteral("Alpha 09x01: Pilot \u2014 Mon, Jan 03 2011, 20:00-21:00, NBC\nIt starts.\nThen more."));
+    QVERIFY(panel->toPlainText().contains(QStringLiteral("Disclaimer:")));
     view->setCurrentIndex(view->model()->index(proxyRowOf(3, QStringLiteral("Second")), 3));
-    QCOMPARE(window->parts().summaryPanel->toPlainText(), QStringLiteral("No summary available."));
+    QCOMPARE(panel->toPlainText(),
+        QStringLiteral("Alpha 09x02: Second \u2014 Wed, Jan 05 2011, 20:00-21:00, NBC\nNo summary available."));
     view->setCurrentIndex(view->model()->index(proxyRowOf(3, QStringLiteral("Tea")), 0));
-    QVERIFY(window->parts().summaryPanel->toPlainText().startsWith(QStringLiteral("A cup.\n")));
+    QVERIFY(panel->toPlainText().section(QLatin1Char('\n'), 1).startsWith(QStringLiteral("A cup.\n")));
     // The link is the guide's home page and never opens inside the panel.
-    QVERIFY(window->parts().summaryPanel->toHtml().contains(QStringLiteral("http://127.0.0.1:8/guide/")));
-    QVERIFY(!window->parts().summaryPanel->openLinks());
-    QVERIFY(!window->parts().summaryPanel->openExternalLinks());
+    QVERIFY(panel->toHtml().contains(QStringLiteral("http://127.0.0.1:8/guide/")));
+    QVERIFY(!panel->openLinks());
+    QVERIFY(!panel->openExternalLinks());
+
+    // An Arabic summary reads from the right; the heading and the credit do not.
+    {
+        QMutexLocker lock(&window->updater()->dbLock);
+        QSqlQuery q(window->updater()->database());
+        QVERIFY(q.exec(QStringLiteral("update episode set summary = '\u0645\u0633\u0644\u0633\u0644 "
+                                      "\u062c\u062f\u064a\u062f.' where name = 'Tea'")));
+    }
+    view->refresh();
+    view->setCurrentIndex(view->model()->index(proxyRowOf(3, QStringLiteral("Tea")), 0));
+    QTextBlock block = panel->document()->firstBlock();
+    QVERIFY(block.text().startsWith(QStringLiteral("Beta 01x01: Tea")));
+    QCOMPARE(block.textDirection(), Qt::LeftToRight);
+    block = block.next();
+    QCOMPARE(block.text(), QStringLiteral("\u0645\u0633\u0644\u0633\u0644 \u062c\u062f\u064a\u062f."));
+    QCOMPARE(block.textDirection(), Qt::RightToLeft);
+    block = block.next();
+    QVERIFY(block.text().startsWith(QStringLiteral("\u00a9 127.0.0.1")));
+    QCOMPARE(block.textDirection(), Qt::LeftToRight);
 }
 
 namespace {
@@ -722,6 +786,116 @@ void tst_schedule::doubleClickAirdate()
     } else {
         QVERIFY(window->parts().actionAll->isChecked());
     }
+}
+
+void tst_schedule::cutCellTip()
+{
+    // A title that looks like markup, in a column too narrow for it.
+    {
+        QMutexLocker lock(&window->updater()->dbLock);
+        QSqlQuery q(window->updater()->database());
+        QVERIFY(q.exec(QStringLiteral("update episode set name = '<b>Pilot</b> &amp; more' where name = 'Pilot'")));
+    }
+    view->refresh();
+    header->setColumnFraction(3, 0.02);
+    header->updateGeometries();
+    const QModelIndex title = view->model()->index(proxyRowOf(3, QStringLiteral("<b>Pilot</b> &amp; more")), 3);
+    QVERIFY(view->cellCut(title));
+    QCOMPARE(view->cellTip(title), QStringLiteral("<b>Pilot</b> &amp; more"));
+    const QPoint at = view->visualRect(title).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    // What the tip shows is the text itself, not the markup it looks like.
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QCOMPARE(shown.toPlainText(), QStringLiteral("<b>Pilot</b> &amp; more"));
+
+    // A cell shown whole has no tip.
+    const QModelIndex network = view->model()->index(title.row(), 0);
+    QVERIFY(!view->cellCut(network));
+    QVERIFY(view->cellTip(network).isEmpty());
+    const QPoint whole = view->visualRect(network).center();
+    QHelpEvent none(QEvent::ToolTip, whole, view->viewport()->mapToGlobal(whole));
+    QCoreApplication::sendEvent(view->viewport(), &none);
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+void tst_schedule::airtimeSortsByTime_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("clicked");
+    const int week = kestro::weekMode;
+    const int airedUnaired = kestro::airedUnairedMode;
+    QTest::newRow("24-hour, week") << "hh:mm" << week << false;
+    QTest::newRow("12-hour, week") << "h:mm AP" << week << false;
+    QTest::newRow("12-hour small, week") << "h:mm ap" << week << false;
+    QTest::newRow("12-hour, header click") << "h:mm AP" << week << true;
+    QTest::newRow("12-hour, aired and unaired") << "h:mm AP" << airedUnaired << false;
+    QTest::newRow("hour first, aired and unaired, click") << "h 'h' mm AP" << airedUnaired << true;
+}
+
+void tst_schedule::airtimeSortsByTime()
+{
+    QFETCH(QString, format);
+    QFETCH(int, mode);
+    QFETCH(bool, clicked);
+    // One day, times whose 12-hour texts sort otherwise than the times.
+    {
+        QMutexLocker lock(&window->updater()->dbLock);
+        QSqlQuery q(window->updater()->database());
+        QVERIFY(q.exec(QStringLiteral(
+            "insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
+            "(1, '10x01', 'Late', '', '2011-02-08', '22:00:00', '23:00:00', 3, 'true'), "
+            "(1, '10x02', 'Morning', '', '2011-02-08', '07:00:00', '07:30:00', 3, 'true'), "
+            "(1, '10x03', 'Noon', '', '2011-02-08', '12:30:00', '13:00:00', 3, 'true'), "
+            "(1, '10x04', 'Ten', '', '2011-02-08', '10:00:00', '11:00:00', 3, 'true'), "
+            "(1, '10x05', 'Midnight', '', '2011-02-08', '00:15:00', '01:00:00', 3, 'true'), "
+            "(1, '10x06', 'Evening', '', '2011-02-08', '19:00:00', '19:30:00', 3, 'false'), "
+            "(1, '10x07', 'Evening too', '', '2011-02-08', '19:00:00', '19:30:00', 3, 'true')")));
+    }
+    userPreferences chosen = window->currentPreferences();
+    chosen.timeFormat = format;
+    window->applyPreferences(chosen);
+    window->parts().airedCount->setValue(20);
+    window->parts().unairedCount->setValue(0);
+    window->modeAction(mode)->setChecked(true);
+    window->parts().dateFrom->setDate(QDate(2011, 2, 7));
+    window->parts().dateTo->setDate(QDate(2011, 2, 13));
+    // Airtime decides, then Title.
+    view->sortOrder = QStringLiteral("3:A,5:D");
+    view->refresh();
+    if (clicked)
+        clickHeader(5);
+    else
+        view->sortUpdate(5, Qt::AscendingOrder);
+    QCOMPARE(view->sortOrder, QStringLiteral("3:A,5:A"));
+    const QStringList byTime { QStringLiteral("Midnight"), QStringLiteral("Morning"), QStringLiteral("Ten"),
+        QStringLiteral("Noon"), QStringLiteral("Evening too"), QStringLiteral("Evening"), QStringLiteral("Late") };
+    QStringList shown;
+    for (int r = 0; r < view->model()->rowCount(); ++r) {
+        const QString title = view->model()->index(r, 3).data().toString();
+        if (byTime.contains(title))
+            shown << title;
+    }
+    QCOMPARE(shown, byTime);
+    // The texts themselves would have sorted otherwise.
+    const int late = proxyRowOf(3, QStringLiteral("Late"));
+    const int morning = proxyRowOf(3, QStringLiteral("Morning"));
+    if (format != QLatin1String("hh:mm")) {
+        QVERIFY(view->model()->index(late, 5).data().toString() < view->model()->index(morning, 5).data().toString());
+    }
+
+    clickHeader(5);
+    std::reverse(shown.begin(), shown.end());
+    QStringList reversed;
+    for (int r = 0; r < view->model()->rowCount(); ++r) {
+        const QString title = view->model()->index(r, 3).data().toString();
+        if (byTime.contains(title))
+            reversed << title;
+    }
+    QCOMPARE(reversed, shown);
 }
 
 QTEST_MAIN(tst_schedule)

@@ -32,7 +32,7 @@ void tst_settingsTable::firstStartStores_data()
     };
     row("default_timezone", "America/New_York");
     row("sort_order", "3:A,2:A,1:A,0:A,5:A,4:A");
-    row("column_size", "0.16,0.16,0.07,0.34,0.15,0.12,0");
+    row("column_size", "0.13,0.13,0.08,0.27,0.18,0.21,0");
     row("column_order", "0,1,2,3,4,5,6");
     row("selected_mode", "0", "integer");
     row("fixed_mode", "0,1");

@@ -2,20 +2,26 @@
 // The main window as a user leaves and finds it: size, place, tool bars, mode,
 // counts, hide boxes, sort and columns; the tray's overview menu and its
 // click; the minute tick's notifications.
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
 #include "app/desktopTray.h"
 #include "app/kestro.h"
 #include "guide/guideUpdater.h"
+#include "schedule/datePicker.h"
 #include "schedule/myHeaderView.h"
 #include "schedule/treeViewEpisodes.h"
 #include "storeFixture.h"
@@ -60,6 +66,9 @@ private slots:
     void cleanup();
 
     void firstStart();
+    void firstStartShowsWholeCells_data();
+    void firstStartShowsWholeCells();
+    void fitsTheScreen();
     void stateComesBack();
     void oddStoredValues_data();
     void oddStoredValues();
@@ -129,6 +138,89 @@ void tst_window::firstStart()
     QCOMPARE(window->currentMode(), int(kestro::weekMode));
     // Mode, counts and hide boxes are restored with the query held back: it runs once.
     QCOMPARE(window->parts().episodes->queryCount, 1);
+}
+
+void tst_window::firstStartShowsWholeCells_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("24-hour") << "hh:mm";
+    QTest::newRow("12-hour") << "h:mm AP";
+    QTest::newRow("12-hour small") << "h:mm ap";
+}
+
+void tst_window::firstStartShowsWholeCells()
+{
+    QFETCH(QString, format);
+    start();
+    exec(u"update settings set value = '%1' where name = 'time_format'"_s.arg(format));
+    exec(u"insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')"_s);
+    exec(u"insert into subscription (name, lastCached) values ('Alpha', '2100-01-01')"_s);
+    exec(u"insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60)"_s);
+    // A long day and month name, the widest 12-hour times, two-digit numbers.
+    exec(u"insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
+         "(1, '12x22', 'Late', '', '2026-09-30', '22:00:00', '23:00:00', 3, 'true'), "
+         "(1, '08x08', 'Early', '', '2026-09-30', '07:00:00', '07:45:00', 3, 'true'), "
+         "(1, '10x10', 'Noon', '', '2026-09-30', '10:58:00', '11:58:00', 3, 'true')"_s);
+    // Enough rows for a scroll bar, which takes its width from the columns.
+    for (int i = 0; i < 3; ++i)
+        exec(u"insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
+             "select show_id, no, name, summary, date, airFrom, airTo, mask, converted from episode"_s);
+    start();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->parts().dateFrom->setDate(QDate(2026, 9, 28));
+    window->parts().dateTo->setDate(QDate(2026, 10, 4));
+    QCoreApplication::processEvents();
+    QCOMPARE(window->size(), QSize(800, 450));
+
+    QLabel *clock = window->parts().dateTimeLabel;
+    QVERIFY(clock->isVisible());
+    QVERIFY(clock->width() >= clock->fontMetrics().horizontalAdvance(u"Wed, Sep 30 2026 23:58"_s));
+    QVERIFY(clock->mapTo(window.get(), QPoint(clock->width(), 0)).x() <= window->width());
+    for (QToolBar *bar : window->findChildren<QToolBar *>()) {
+        const auto *more = bar->findChild<QToolButton *>(u"qt_toolbar_ext_button"_s);
+        QVERIFY2(!more || !more->isVisible(), qPrintable(bar->objectName()));
+    }
+
+    treeViewEpisodes *view = window->parts().episodes;
+    QCOMPARE(view->model()->rowCount(), 24);
+    QVERIFY(view->verticalScrollBar()->isVisible());
+    for (int r = 0; r < view->model()->rowCount(); ++r) {
+        for (int column : { 2, 4, 5 }) {
+            const QModelIndex cell = view->model()->index(r, column);
+            const int needed = view->fontMetrics().horizontalAdvance(cell.data().toString());
+            const int width = view->columns()->sectionSize(column);
+            QVERIFY2(needed < width && !view->cellCut(cell),
+                qPrintable(u"%1 needs %2 of %3"_s.arg(cell.data().toString()).arg(needed).arg(width)));
+            QVERIFY(view->cellTip(cell).isEmpty());
+        }
+    }
+}
+
+void tst_window::fitsTheScreen()
+{
+    // Also run with QT_SCALE_FACTOR=2, which halves the screen the window sees.
+    start();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    const QRect screen = availableArea();
+    QVERIFY2(screen.contains(window->frameGeometry()),
+        qPrintable(u"%1x%2 at %3,%4"_s.arg(window->width()).arg(window->height()).arg(window->x()).arg(window->y())));
+    QVERIFY((window->frameGeometry().center() - screen.center()).manhattanLength() <= 2);
+
+    window->slotPreferences();
+    auto *dialog = window->findChild<QDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY2(screen.contains(dialog->frameGeometry()),
+        qPrintable(u"%1x%2 at %3,%4"_s.arg(dialog->width()).arg(dialog->height()).arg(dialog->x()).arg(dialog->y())));
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || button->text().isEmpty())
+            continue;
+        const QRect shown(button->mapToGlobal(QPoint(0, 0)), button->size());
+        QVERIFY2(screen.contains(shown), qPrintable(button->text()));
+    }
 }
 
 void tst_window::stateComesBack()

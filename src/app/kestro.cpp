@@ -29,6 +29,7 @@
 #include "app/calendarExport.h"
 #include "app/desktopTray.h"
 #include "app/rowMenu.h"
+#include "app/screenFit.h"
 #include "app/singleInstance.h"
 #include "app/subscriptionMenus.h"
 #include "app/updateDialogs.h"
@@ -55,6 +56,7 @@ namespace {
 
 const QString quietArgument = QStringLiteral("-quiet");
 const QString restoreBackupText = QStringLiteral("Restore Backup");
+const QString clockFormat = QStringLiteral("ddd, MMM dd yyyy hh:mm");
 
 // An empty widget that pads the ends of a tool bar.
 QWidget *spacer(QWidget *parent)
@@ -86,6 +88,8 @@ kestro::kestro(const QStringList &arguments)
     // The program lives in the tray: a dialog closing while this window is
     // hidden must not end it. Only exit() does.
     QApplication::setQuitOnLastWindowClosed(false);
+    // This window and every dialog stay within the screen as they show.
+    qApp->installEventFilter(new screenFit(this));
     // The tray's menu reads the store, so the data layer comes first.
     data = new guideUpdater(this);
     times = new storedTimes(data->store, data->shuttingDown, this);
@@ -323,6 +327,9 @@ void kestro::createToolBars()
     ui.naviTime = new QToolBar(QStringLiteral("Current Date/Time"), this);
     ui.naviTime->setObjectName(QStringLiteral("naviTime"));
     setToolBarLayout(ui.naviTime, 5, 3);
+    // The modes and hide boxes fill an 800-pixel row: the clock gets a row of
+    // its own rather than hide behind the row's overflow button.
+    addToolBarBreak(Qt::BottomToolBarArea);
     addToolBar(Qt::BottomToolBarArea, ui.naviTime);
     auto *stretch = new QWidget(ui.naviTime);
     auto *stretchLayout = new QGridLayout(stretch);
@@ -330,6 +337,10 @@ void kestro::createToolBars()
     stretchLayout->setColumnStretch(0, 1);
     stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ui.dateTimeLabel = new QLabel(ui.naviTime);
+    // As wide as the longest day and month names need, so the bar does not
+    // change its layout when the date changes.
+    ui.dateTimeLabel->setMinimumWidth(ui.dateTimeLabel->fontMetrics().horizontalAdvance(
+        datePicker::widestDate(clockFormat, QLocale(), ui.dateTimeLabel->fontMetrics())));
     ui.naviTime->addWidget(stretch);
     ui.naviTime->addWidget(ui.dateTimeLabel);
     ui.naviTime->addWidget(spacer(ui.naviTime));
@@ -648,8 +659,7 @@ bool kestro::splitPair(const QString &text, QChar separator, int &first, int &se
 
 void kestro::bottomTimeUpdate()
 {
-    ui.dateTimeLabel->setText(
-        QLocale().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, MMM dd yyyy hh:mm")));
+    ui.dateTimeLabel->setText(QLocale().toString(QDateTime::currentDateTime(), clockFormat));
 }
 
 void kestro::updateCombos()

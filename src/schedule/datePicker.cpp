@@ -3,6 +3,8 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QLocale>
 
 datePicker::datePicker(QWidget *parent)
     : QDateEdit(parent)
@@ -35,13 +37,34 @@ void datePicker::prepareCalendar()
 
 QSize datePicker::minimumSizeHint() const
 {
-    const QString shown = text();
-    if (hint.isValid() && shown == hintText)
+    if (hint.isValid() && displayFormat() == hintFormat && font() == hintFont)
         return hint;
     QComboBox box;
+    box.setFont(font());
     box.setEditable(true);
-    box.addItem(shown);
-    hintText = shown;
+    box.addItem(widestDate(displayFormat(), locale(), fontMetrics()));
+    hintFormat = displayFormat();
+    hintFont = font();
     hint = box.minimumSizeHint();
     return hint;
+}
+
+QString datePicker::widestDate(const QString &format, const QLocale &locale, const QFontMetrics &metrics)
+{
+    // Days 22 to 28 of every month give each day name with each month name;
+    // "2" is among the widest digits of most fonts, and other days and times
+    // differ only in digits.
+    QString widest;
+    int widestWidth = -1;
+    for (int month = 1; month <= 12; ++month) {
+        for (int day = 22; day <= 28; ++day) {
+            const QString text = locale.toString(QDateTime(QDate(2022, month, day), QTime(20, 28)), format);
+            const int width = metrics.horizontalAdvance(text);
+            if (width > widestWidth) {
+                widest = text;
+                widestWidth = width;
+            }
+        }
+    }
+    return widest;
 }

@@ -86,6 +86,8 @@ QVariant episodeModel::data(const QModelIndex &index, int role) const
         return text(index.row(), index.column());
     if (role == dateRole && index.column() == airdateColumn)
         return rows[shown[index.row()]].date;
+    if (role == timeRole && index.column() == airtimeColumn)
+        return rows[shown[index.row()]].airtimeOrder;
     return {};
 }
 
@@ -191,18 +193,18 @@ const QVector<qint64> &episodeModel::columnKeys(int column)
     keysBuilt[column] = true;
     found.clear();
     const qsizetype count = rows.size();
-    if (column == airdateColumn) {
-        // Ranks of the different days; an invalid date's day number is the
-        // least of all, as QDate orders it.
+    if (column == airdateColumn || column == airtimeColumn) {
+        // Ranks of the different days or times; an invalid date's day number
+        // is the least of all, as QDate orders it.
         found.resize(count);
         for (qsizetype r = 0; r < count; ++r)
-            found[r] = rows[r].date.toJulianDay();
-        QVector<qint64> days = found;
-        std::sort(days.begin(), days.end());
-        days.erase(std::unique(days.begin(), days.end()), days.end());
-        for (qint64 &day : found)
-            day = std::lower_bound(days.cbegin(), days.cend(), day) - days.cbegin();
-        rankCount[column] = days.size();
+            found[r] = column == airdateColumn ? rows[r].date.toJulianDay() : rows[r].airtimeOrder;
+        QVector<qint64> values = found;
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        for (qint64 &value : found)
+            value = std::lower_bound(values.cbegin(), values.cend(), value) - values.cbegin();
+        rankCount[column] = values.size();
         return found;
     }
     // Rows share their names, numbers and times: rank the few different

@@ -16,7 +16,8 @@ struct episodeSortKey
 
 // The schedule's source model. A plain table of rows, rebuilt whole on every
 // refresh: it starts with six columns and has seven (the hidden summary) once a
-// row was added, and keeps the air date of column 4 under dateRole.
+// row was added, and keeps the air date of column 4 under dateRole and the
+// air time's order of column 5 under timeRole.
 class episodeModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -24,7 +25,9 @@ class episodeModel : public QAbstractTableModel
 public:
     enum
     {
-        dateRole = Qt::UserRole + 1
+        dateRole = Qt::UserRole + 1,
+        // Where an Airtime cell sorts (scheduleRows::airtimeOrder).
+        timeRole
     };
     enum column
     {

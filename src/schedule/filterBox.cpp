@@ -61,7 +61,11 @@ void filterBox::sortEntries()
 
 QSize filterBox::minimumSizeHint() const
 {
+    // As tall as the pickers, so the bar's boxes line up; narrower than they
+    // are, since the boxes take the spare width and the bar must fit an
+    // 800-pixel window, or a small screen.
+    const QSize own = QComboBox::minimumSizeHint();
     if (alignWith)
-        return alignWith->minimumSizeHint();
-    return QComboBox::minimumSizeHint();
+        return QSize(own.width(), alignWith->minimumSizeHint().height());
+    return own;
 }

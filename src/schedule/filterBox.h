@@ -14,7 +14,7 @@ class filterBox : public QComboBox
     Q_OBJECT
 
 public:
-    // `alignWith` is the widget whose least size the box takes, so the two line up.
+    // `alignWith` is the widget whose least height the box takes, so the two line up.
     explicit filterBox(QWidget *alignWith, QWidget *parent = nullptr);
 
     // The names after "All", in their shown order.

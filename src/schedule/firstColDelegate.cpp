@@ -18,3 +18,18 @@ void firstColDelegate::drawItem(QPainter *painter, const QStyleOptionViewItem &o
     QStyle *style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
 }
+
+QSize firstColDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem padded(option);
+    initStyleOption(&padded, index);
+    padded.text.prepend(QLatin1String("  "));
+    return paddedSize(padded);
+}
+
+QSize firstColDelegate::paddedSize(const QStyleOptionViewItem &option)
+{
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), widget);
+}

@@ -10,3 +10,11 @@ void lastColDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     padded.text.append(QLatin1String("  "));
     firstColDelegate::drawItem(painter, padded);
 }
+
+QSize lastColDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem padded(option);
+    initStyleOption(&padded, index);
+    padded.text.append(QLatin1String("  "));
+    return firstColDelegate::paddedSize(padded);
+}

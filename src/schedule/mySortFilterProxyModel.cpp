@@ -17,6 +17,11 @@ int mySortFilterProxyModel::compareRows(int left, int right, int column) const
         const QDate &b = rows->row(right).date;
         return a < b ? -1 : (b < a ? 1 : 0);
     }
+    if (column == episodeModel::airtimeColumn) {
+        const qint64 a = rows->row(left).airtimeOrder;
+        const qint64 b = rows->row(right).airtimeOrder;
+        return a < b ? -1 : (b < a ? 1 : 0);
+    }
     const int order = QString::compare(rows->text(left, column), rows->text(right, column), Qt::CaseSensitive);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
@@ -27,6 +32,8 @@ bool mySortFilterProxyModel::lessThan(const QModelIndex &left, const QModelIndex
         return compareRows(left.row(), right.row(), left.column()) < 0;
     if (left.column() == episodeModel::airdateColumn)
         return left.data(episodeModel::dateRole).toDate() < right.data(episodeModel::dateRole).toDate();
+    if (left.column() == episodeModel::airtimeColumn)
+        return left.data(episodeModel::timeRole).toLongLong() < right.data(episodeModel::timeRole).toLongLong();
     return left.data().toString() < right.data().toString();
 }
 

@@ -24,11 +24,12 @@
 
 #include "schedule/scheduleSql.h"
 #include "store/localStore.h"
+#include "store/showNames.h"
 
 namespace {
 
 const QString disclaimer = QStringLiteral(
-    "<br /><br /><b>Disclaimer:</b> Kestro and/or its authors do not provide, own the rights to, accept responsibility "
+    "<b>Disclaimer:</b> Kestro and/or its authors do not provide, own the rights to, accept responsibility "
     "or liability for any content you choose to use or display within this software unless otherwise stated. Kestro's "
     "functionality is limited to retrieving and presenting HTML web pages from the World Wide Web at your request. To "
     "use this software, you must accept responsibility for ensuring you are permitted to access the web servers you "
@@ -156,6 +157,17 @@ void rankByText(QVector<qint64> &ids, const QVector<QString> &texts, qint64 &cou
     const QVector<qint64> rank = textRanks(texts, count);
     for (qint64 &id : ids)
         id = rank[id];
+}
+
+// Replaces each row's number of a value by the rank of the value's order in `orders`.
+void rankByOrder(QVector<qint64> &ids, const QVector<qint64> &orders, qint64 &count)
+{
+    QVector<qint64> sorted = orders;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (qint64 &id : ids)
+        id = std::lower_bound(sorted.cbegin(), sorted.cend(), orders[id]) - sorted.cbegin();
+    count = qMax<qint64>(1, sorted.size());
 }
 
 // The different values of a column that repeats (names, numbers): one string
@@ -434,6 +446,7 @@ private:
     qint64 firstDay = 0;
     QHash<qint64, QString> airdates;
     QVector<QString> airtimeTexts;
+    QVector<qint64> airtimeOrders; // by the same number as airtimeTexts
     QHash<QString, int> airtimes;
     QHash<qint64, int> airtimesByClock;
     qint64 lastClock = -1;
@@ -492,6 +505,7 @@ const QString &rowReader::airdate(const QDate &date, int mask)
 int rowReader::addAirtime(const QTime &from, const QTime &to, bool converted)
 {
     airtimeTexts.append(scheduleRows::airtimeText(from, to, converted, query.timeFormat));
+    airtimeOrders.append(scheduleRows::airtimeOrder(from, to, converted));
     return int(airtimeTexts.size() - 1);
 }
 
@@ -539,7 +553,9 @@ void rowReader::addRows(QSqlQuery &q, QVector<episodeRow> &rows)
         row.summary = q.value(4).toString();
         row.date = date;
         row.airdate = airdate(date, mask);
-        row.airtime = airtimeTexts[airtime(fromText, toText, airTo, converted)];
+        const int time = airtime(fromText, toText, airTo, converted);
+        row.airtime = airtimeTexts[time];
+        row.airtimeOrder = airtimeOrders[time];
         rows.append(std::move(row));
     }
 }
@@ -599,7 +615,8 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &key
             ? airtime(fromClock, toClock, airTo, converted)
             : airtime(cellText(cells[fromCell]), cellText(cells[toCell]), airTo, converted);
         rows.append({ networks.text(network), shows.text(show), numbers.text(number), cellText(cells[titleCell]),
-            airdate(date, mask), airtimeTexts.constData()[time], cellText(cells[summaryCell]), date });
+            airdate(date, mask), airtimeTexts.constData()[time], cellText(cells[summaryCell]), date,
+            airtimeOrders.constData()[time] });
         keys.ranks[networkColumn].append(network);
         keys.ranks[showColumn].append(show);
         keys.ranks[numberColumn].append(number);
@@ -618,7 +635,7 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &key
     rankByText(keys.ranks[networkColumn], networks.all(), keys.rankCount[networkColumn]);
     rankByText(keys.ranks[showColumn], shows.all(), keys.rankCount[showColumn]);
     rankByText(keys.ranks[numberColumn], numbers.all(), keys.rankCount[numberColumn]);
-    rankByText(keys.ranks[airtimeColumn], airtimeTexts, keys.rankCount[airtimeColumn]);
+    rankByOrder(keys.ranks[airtimeColumn], airtimeOrders, keys.rankCount[airtimeColumn]);
 
     if (tableOrder && !otherDates.isEmpty()) {
         // Where the date index puts the rows: by the stored text, then by table order.
@@ -855,17 +872,72 @@ QString airtimeText(const QTime &from, const QTime &to, bool converted, const QS
     return text;
 }
 
-QString summaryHtml(const QString &summary, const QString &creditName, const QUrl &creditHome)
+qint64 airtimeOrder(const QTime &from, const QTime &to, bool converted)
 {
-    if (summary.isEmpty())
+    // Matches the cell's text: without a start there is no time to show.
+    if (!from.isValid())
+        return 0;
+    constexpr qint64 secondsPerDay = 24 * 60 * 60;
+    const qint64 start = from.msecsSinceStartOfDay() / 1000 + 1;
+    const qint64 end = to.isValid() ? to.msecsSinceStartOfDay() / 1000 + 1 : 0;
+    return (start * (secondsPerDay + 1) + end) * 2 + (converted ? 0 : 1);
+}
+
+QString summaryHeading(const episodeRow &row)
+{
+    // Each piece a line at most, as in any other line of the window.
+    const auto piece = [](const QString &text) { return showNames::shown(text, showNames::lineLength); };
+    QStringList episode { piece(row.show) };
+    if (!row.number.isEmpty())
+        episode << piece(row.number);
+    QString heading = episode.join(QLatin1Char(' '));
+    if (!row.title.isEmpty())
+        heading += QStringLiteral(": ") + piece(row.title);
+    QStringList when;
+    for (const QString &part : { row.airdate, row.airtime, row.network }) {
+        if (!part.isEmpty())
+            when << piece(part);
+    }
+    if (!when.isEmpty())
+        heading += QStringLiteral(" \u2014 ") + when.join(QStringLiteral(", "));
+    return heading;
+}
+
+QString summaryHtml(const QString &summary, const QString &creditName, const QUrl &creditHome, const QString &heading)
+{
+    if (summary.isEmpty() && heading.isEmpty())
         return QStringLiteral("No summary available.");
-    // A page's text is decoded; shown as markup it could load files or lie
-    // about where a link goes.
-    QString html = summary.toHtmlEscaped() + QStringLiteral("<br /><br />&copy; <a href=\"")
-        + creditHome.toString(QUrl::FullyEncoded).toHtmlEscaped() + QStringLiteral("\">") + creditName.toHtmlEscaped()
-        + QStringLiteral("</a>") + QString(47, QLatin1Char(' ')) + disclaimer;
-    html.replace(QStringLiteral("\n"), QStringLiteral("<br />"));
-    return html;
+    // Every piece is text, escaped: a page's text is decoded, and shown as
+    // markup it could load files or lie about where a link goes. Each line
+    // is a paragraph of its own, in the direction of its own script, so an
+    // Arabic summary reads from the right and the lines around it do not.
+    const auto paragraph = [](const QString &direction, const QString &html, int above = 0) {
+        return QStringLiteral("<p dir=\"%1\" style=\"margin-top:%2px; margin-bottom:0px\">%3</p>")
+            .arg(direction)
+            .arg(above)
+            .arg(html);
+    };
+    QString html;
+    if (!heading.isEmpty())
+        html += paragraph(
+            QStringLiteral("ltr"), QStringLiteral("<b>") + heading.toHtmlEscaped() + QStringLiteral("</b>"));
+    const int gap = 12;
+    if (summary.isEmpty())
+        return html + paragraph(QStringLiteral("ltr"), QStringLiteral("No summary available."), gap);
+    const QStringList lines = summary.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const int above = i == 0 && !heading.isEmpty() ? gap : 0;
+        html += line.isEmpty() ? paragraph(QStringLiteral("ltr"), QStringLiteral("<br />"), above)
+                               : paragraph(line.isRightToLeft() ? QStringLiteral("rtl") : QStringLiteral("ltr"),
+                                   line.toHtmlEscaped(), above);
+    }
+    html += paragraph(QStringLiteral("ltr"),
+        QStringLiteral("&copy; <a href=\"") + creditHome.toString(QUrl::FullyEncoded).toHtmlEscaped()
+            + QStringLiteral("\">") + creditName.toHtmlEscaped() + QStringLiteral("</a>")
+            + QString(47, QLatin1Char(' ')),
+        gap);
+    return html + paragraph(QStringLiteral("ltr"), disclaimer, gap);
 }
 
 } // namespace scheduleRows

@@ -29,6 +29,9 @@ struct episodeRow
     QString airtime; // "from-to", "*" when not converted
     QString summary;
     QDate date;
+    // What the Airtime column sorts by: the times themselves, whatever the
+    // format shows (see airtimeOrder).
+    qint64 airtimeOrder = 0;
 };
 
 // Rows are moved around in bulk when read and sorted.
@@ -126,9 +129,19 @@ QString airdateText(const QDate &date, int mask);
 // How an Airtime cell reads: "*" marks times that were not converted to the
 // local clock.
 QString airtimeText(const QTime &from, const QTime &to, bool converted, const QString &timeFormat);
+// Where an Airtime cell sorts: by start, then end, a converted time before
+// the same one unconverted; a cell without a time before all others. A
+// 12-hour "10:00 PM" so sorts after "7:00 AM", as a 24-hour text would.
+qint64 airtimeOrder(const QTime &from, const QTime &to, bool converted);
 
-// The summary panel's HTML for an episode's summary: the text shown as text,
-// never as markup, then the source named and linked, and the disclaimer.
-QString summaryHtml(const QString &summary, const QString &creditName, const QUrl &creditHome);
+// The line over an episode's summary naming the episode: show, number,
+// title, air date and time, network; each piece cut to a line.
+QString summaryHeading(const episodeRow &row);
+// The summary panel's HTML for an episode's summary under `heading`: the texts
+// shown as text, never as markup, each line of the summary a paragraph in the
+// direction of its own script, then the source named and linked, and the
+// disclaimer. With neither a summary nor a heading: "No summary available.".
+QString summaryHtml(
+    const QString &summary, const QString &creditName, const QUrl &creditHome, const QString &heading = QString());
 
 } // namespace scheduleRows

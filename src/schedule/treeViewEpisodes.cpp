@@ -2,8 +2,10 @@
 #include "treeViewEpisodes.h"
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMutexLocker>
+#include <QToolTip>
 #include <QUrl>
 
 #include "schedule/firstColDelegate.h"
@@ -11,6 +13,7 @@
 #include "schedule/myHeaderView.h"
 #include "schedule/mySortFilterProxyModel.h"
 #include "store/localStore.h"
+#include "store/showNames.h"
 
 namespace {
 
@@ -72,6 +75,43 @@ QSize treeViewEpisodes::minimumSizeHint() const
 {
     // The splitter may shrink the schedule to its header line.
     return QSize(0, header()->sizeHint().height());
+}
+
+bool treeViewEpisodes::cellCut(const QModelIndex &index) const
+{
+    QAbstractItemDelegate *delegate = index.isValid() ? itemDelegateForIndex(index) : nullptr;
+    if (!delegate)
+        return false;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return delegate->sizeHint(option, index).width() > option.rect.width();
+}
+
+QString treeViewEpisodes::cellTip(const QModelIndex &index) const
+{
+    if (!cellCut(index))
+        return QString();
+    return showNames::shown(index.data().toString());
+}
+
+bool treeViewEpisodes::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTreeView::viewportEvent(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString tip = cellTip(index);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    // A tool tip that looks like markup is shown as markup: escaped, a
+    // title or a name is shown as the text it is.
+    QToolTip::showText(help->globalPos(),
+        QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(tip.toHtmlEscaped()), viewport(),
+        visualRect(index));
+    return true;
 }
 
 void treeViewEpisodes::applySortOrder()
@@ -266,17 +306,22 @@ void treeViewEpisodes::setCredit(const QString &name, const QUrl &home)
     givenCredit = { name, home };
 }
 
-QString treeViewEpisodes::summaryHtml(const QString &summary) const
+QString treeViewEpisodes::summaryHtml(const QString &summary, const QString &heading) const
 {
-    return scheduleRows::summaryHtml(summary, givenCredit.name, givenCredit.home);
+    return scheduleRows::summaryHtml(summary, givenCredit.name, givenCredit.home, heading);
 }
 
 void treeViewEpisodes::setSummary(const QModelIndex &current)
 {
     QString text;
-    if (current.isValid() && current.row() < sortProxy->rowCount())
-        text = sortProxy->index(current.row(), episodeModel::summaryColumn).data().toString();
-    emit summaryChanged(summaryHtml(text));
+    QString heading;
+    if (current.isValid() && current.row() < sortProxy->rowCount()) {
+        const QModelIndex source = sortProxy->mapToSource(sortProxy->index(current.row(), 0));
+        const episodeRow &row = rowsModel->row(source.row());
+        text = row.summary;
+        heading = scheduleRows::summaryHeading(row);
+    }
+    emit summaryChanged(summaryHtml(text, heading));
 }
 
 void treeViewEpisodes::indexClicked(const QModelIndex &index)

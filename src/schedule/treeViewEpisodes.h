@@ -37,8 +37,9 @@ public:
     // The window gives the credit of the guide in use.
     void setCredit(const QString &name, const QUrl &home);
     const summaryCredit &credit() const { return givenCredit; }
-    // The summary panel's HTML for an episode's summary text, with the credit.
-    QString summaryHtml(const QString &summary) const;
+    // The summary panel's HTML for an episode's summary text under its
+    // heading, with the credit.
+    QString summaryHtml(const QString &summary, const QString &heading = QString()) const;
 
     // Sorts by every entry of `sortOrder`, first to last; the caller sets
     // applyingSort around it.
@@ -52,6 +53,12 @@ public:
     QMenu *contextMenu();
 
     QSize minimumSizeHint() const override;
+
+    // Whether the cell at `index` is too narrow for its text.
+    bool cellCut(const QModelIndex &index) const;
+    // The whole text of a cut cell, bounded, for its tool tip; empty for a
+    // cell shown whole.
+    QString cellTip(const QModelIndex &index) const;
 
     episodeModel *sourceModel() const { return rowsModel; }
     mySortFilterProxyModel *proxy() const { return sortProxy; }
@@ -94,6 +101,9 @@ signals:
     void showChosen(const QString &name);
     // A double-click on a fully known air date asks for that day.
     void dayChosen(const QDate &day);
+
+protected:
+    bool viewportEvent(QEvent *event) override;
 
 private:
     // The sort keys of sort_order entries, first to last.

@@ -16,7 +16,9 @@ const std::vector<settingDeclaration> &all()
     static const std::vector<settingDeclaration> table {
         { setting::defaultTimezone, type::text, QStringLiteral("America/New_York") },
         { setting::sortOrder, type::text, QStringLiteral("3:A,2:A,1:A,0:A,5:A,4:A") },
-        { setting::columnSize, type::text, QStringLiteral("0.16,0.16,0.07,0.34,0.15,0.12,0") },
+        // Airdate, Airtime in 12-hour times too and No. show whole in a window
+        // of 800 pixels, the first start's.
+        { setting::columnSize, type::text, QStringLiteral("0.13,0.13,0.08,0.27,0.18,0.21,0") },
         { setting::columnOrder, type::text, QStringLiteral("0,1,2,3,4,5,6") },
         { setting::selectedMode, type::integer, QStringLiteral("0"), { 0, 5 }, asNumber },
         { setting::fixedMode, type::text, QStringLiteral("0,1") },
