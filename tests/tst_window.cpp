@@ -22,6 +22,7 @@
 #include "app/kestro.h"
 #include "guide/guideUpdater.h"
 #include "schedule/datePicker.h"
+#include "schedule/filterBox.h"
 #include "schedule/myHeaderView.h"
 #include "schedule/treeViewEpisodes.h"
 #include "storeFixture.h"
@@ -200,7 +201,15 @@ void tst_window::firstStartShowsWholeCells()
 void tst_window::fitsTheScreen()
 {
     // Also run with QT_SCALE_FACTOR=2, which halves the screen the window sees.
+    // Long names in the filter boxes do not widen the window.
     start();
+    exec(u"insert into network (name, country, timezone) values "
+         "('The Extraordinarily Long Network Name of a Cable Channel', 'us', 'America/New_York')"_s);
+    exec(u"insert into subscription (name, lastCached) values "
+         "('The Extraordinarily Long-Running Adventures of the Harbour Watch Night Shift', '2100-01-01')"_s);
+    exec(u"insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60)"_s);
+    start();
+    QCOMPARE(window->parts().showFilter->count(), 2);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCoreApplication::processEvents();

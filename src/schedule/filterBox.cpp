@@ -61,11 +61,17 @@ void filterBox::sortEntries()
 
 QSize filterBox::minimumSizeHint() const
 {
-    // As tall as the pickers, so the bar's boxes line up; narrower than they
-    // are, since the boxes take the spare width and the bar must fit an
-    // 800-pixel window, or a small screen.
-    const QSize own = QComboBox::minimumSizeHint();
+    // As tall as the pickers, so the bar's boxes line up; as narrow as a box
+    // holding "All" alone, whatever names it lists, since the boxes take the
+    // spare width and the bar must fit an 800-pixel window, or a small screen.
+    if (!leastHint.isValid() || leastFont != font()) {
+        QComboBox probe;
+        probe.setFont(font());
+        probe.addItem(allEntries);
+        leastHint = probe.minimumSizeHint();
+        leastFont = font();
+    }
     if (alignWith)
-        return QSize(own.width(), alignWith->minimumSizeHint().height());
-    return own;
+        return QSize(leastHint.width(), alignWith->minimumSizeHint().height());
+    return leastHint;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QFont>
 #include <QPointer>
 
 class QStandardItemModel;
@@ -31,6 +32,9 @@ public:
 
 private:
     QPointer<QWidget> alignWith;
+    // Layouts ask for the least size often; it changes only with the font.
+    mutable QSize leastHint;
+    mutable QFont leastFont;
     QStandardItemModel *list;
     cmbSortFilterProxyModel *proxy;
 };
