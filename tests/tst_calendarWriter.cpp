@@ -152,7 +152,7 @@ void tst_calendarWriter::uidsStableAcrossReplacement()
     for (int e = 39; e >= 0; --e) {
         rows << storedEpisode { u"%1x%2"_s.arg(e / 20 + 1).arg(e % 20 + 1), u"Episode %1"_s.arg(e + 1),
             u"Told again."_s, QDate(2004, 9, 22).addDays(7 * e).toString(Qt::ISODate), u"21:00:00"_s, u"22:00:00"_s, 3,
-            true };
+            true, std::nullopt };
     }
     {
         localStore store;
