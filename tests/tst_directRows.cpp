@@ -266,7 +266,11 @@ void tst_directRows::allViewReadsAsBefore()
     const int twin = int(displayed(shown).indexOf(QRegularExpression(QStringLiteral(".*Second twin\\.$"))));
     QVERIFY(twin >= 0);
     view->setCurrentIndex(shown->index(twin, 3));
-    QVERIFY(window.parts().summaryPanel->toPlainText().startsWith(QStringLiteral("Second twin.")));
+    // Under the line that names the episode.
+    QVERIFY(window.parts()
+                .summaryPanel->toPlainText()
+                .section(QLatin1Char('\n'), 1)
+                .startsWith(QStringLiteral("Second twin.")));
 }
 
 void tst_directRows::everyModeSortsAsBefore_data()
