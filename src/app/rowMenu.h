@@ -42,5 +42,5 @@ private:
 
     treeViewEpisodes *view;
     QPointer<QMenu> shown;
-    QPointer<airTimeMenu> airTimes;
+    airTimeMenu *airTimes = nullptr; // the window's, living as long as the view
 };
