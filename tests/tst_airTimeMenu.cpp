@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QtTest>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <time.h>
 
 #include "app/airTimeMenu.h"
+#include "app/desktopTray.h"
 #include "app/kestro.h"
 #include "dialogs/offsetedit.h"
 #include "guide/guideUpdater.h"
@@ -72,6 +74,7 @@ private slots:
     void dialogByKeyboard();
     void menuListsShowsWithTheirOffsets();
     void offsetMovesTheScheduleAtOnce();
+    void offsetMovesTheTrayTipAtOnce();
     void oneShowsEntry();
     void laterStartFollowsTheZone();
 
@@ -257,6 +260,26 @@ void tst_airTimeMenu::offsetMovesTheScheduleAtOnce()
     QCOMPARE(rows(u"select date, airFrom, airTo from episode order by rowid"_s),
         QStringList({ u"2011-01-03|21:00:00|22:00:00"_s, u"2011-01-11|00:30:00|01:30:00"_s,
             u"2011-01-04|21:00:00|22:00:00"_s }));
+}
+
+void tst_airTimeMenu::offsetMovesTheTrayTipAtOnce()
+{
+    fillStore(fixture);
+    const char *const tomorrow[] = {
+        "insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
+        "(2, '01x02', 'Soon', '', date('now', 'localtime', '+1 day'), '20:00:00', '21:00:00', 3, 'true')",
+    };
+    fillStore(tomorrow);
+    if (QTest::currentTestFailed())
+        return;
+    openWindow();
+    const QSystemTrayIcon *icon = window->parts().tray->trayIcon;
+    QVERIFY2(icon->toolTip().endsWith(u"Tomorrow at 20:00"_s), qPrintable(icon->toolTip()));
+
+    // A day later: the tooltip must not wait for the next minute tick.
+    QVERIFY(window->storedTimeKeeper()->applyOffset(u"Beta"_s, 24 * 60));
+    QVERIFY2(icon->toolTip().endsWith(u" at 20:00"_s), qPrintable(icon->toolTip()));
+    QVERIFY2(!icon->toolTip().contains(u"Tomorrow"_s), qPrintable(icon->toolTip()));
 }
 
 void tst_airTimeMenu::oneShowsEntry()

@@ -4,6 +4,7 @@
 // and the warning when the file cannot be written.
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -139,9 +140,9 @@ void tst_calendar::preferencesSwitch()
     QVERIFY(keep);
     QCOMPARE(keep->text(), u"&Keep a calendar file"_s);
     QVERIFY(keep->isChecked());
-    auto *shownPath = dialog->findChild<QLineEdit *>(u"calendarPath"_s);
+    auto *shownPath = dialog->findChild<QLabel *>(u"calendarPath"_s);
     QCOMPARE(shownPath->text(), path);
-    QVERIFY(shownPath->isReadOnly());
+    QCOMPARE(shownPath->textFormat(), Qt::PlainText);
     QVERIFY(!shownPath->accessibleName().isEmpty());
 
     keep->setChecked(false);

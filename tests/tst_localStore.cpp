@@ -273,7 +273,7 @@ void tst_localStore::deletedSettingComesBack()
     store.open();
     QCOMPARE(store.readText(QStringLiteral("time_format")), QStringLiteral("hh:mm"));
     QCOMPARE(column(store.database(), QStringLiteral("select count(*) from settings")),
-        QStringList { QStringLiteral("21") });
+        QStringList { QStringLiteral("22") });
 }
 
 void tst_localStore::readBool_data()
@@ -332,7 +332,7 @@ void tst_localStore::writeSingleAndBatch()
     QCOMPARE(store.readText(QStringLiteral("fixed_mode")), QStringLiteral("2,3"));
     // Settings are only updated: a name without a row is not stored.
     QCOMPARE(column(store.database(), QStringLiteral("select count(*) from settings")),
-        QStringList { QStringLiteral("21") });
+        QStringList { QStringLiteral("22") });
 
     // A boolean is stored as the text statements compare with, not as 1/0.
     store.writeSetting(QStringLiteral("hide_unaired"), true);

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -224,8 +225,12 @@ void tst_window::fitsTheScreen()
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QVERIFY2(screen.contains(dialog->frameGeometry()),
         qPrintable(u"%1x%2 at %3,%4"_s.arg(dialog->width()).arg(dialog->height()).arg(dialog->x()).arg(dialog->y())));
-    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
-        if (!button->isVisible() || button->text().isEmpty())
+    // What does not fit scrolls above the buttons; the buttons themselves
+    // stay on the screen.
+    const auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    for (QAbstractButton *button : buttons->buttons()) {
+        if (!button->isVisible())
             continue;
         const QRect shown(button->mapToGlobal(QPoint(0, 0)), button->size());
         QVERIFY2(screen.contains(shown), qPrintable(button->text()));

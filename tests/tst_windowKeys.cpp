@@ -200,7 +200,8 @@ void tst_windowKeys::menusAndKeys()
     // An entry that opens a dialog says so with "…".
     QCOMPARE(entries(menuOf(*window, u"&Edit"_s)), (QStringList { u"&Time Zones"_s, u"-"_s, u"&Preferences…"_s }));
     QCOMPARE(entries(menuOf(*window, u"&Subscriptions"_s)),
-        (QStringList { u"&Add…"_s, u"&Remove"_s, u"-"_s, u"&Import…"_s, u"&Export…"_s, u"-"_s, u"&Update Now"_s }));
+        (QStringList { u"&Add…"_s, u"&Remove"_s, u"Adjust Air &Time"_s, u"-"_s, u"&Import…"_s, u"&Export…"_s, u"-"_s,
+            u"&Update Now"_s }));
     QCOMPARE(entries(menuOf(*window, u"&Help"_s)), QStringList { u"&About…"_s });
 
     const struct

@@ -256,9 +256,12 @@ void kestro::createAirTimeMenu(QMenu *subscriptions)
     QMenu *menu = subscriptions->addMenu(QStringLiteral("Adjust Air &Time"));
     airTimeChoices = new airTimeMenu(*data, *times, menu, this);
     connect(menu, &QMenu::aboutToShow, airTimeChoices, &airTimeMenu::populate);
-    // The tray's menu is built anew when it opens and the minute tick reads
-    // the store; only the schedule holds rows.
-    connect(times, &storedTimes::storedTimesChanged, this, [this] { ui.episodes->refresh(); });
+    // The schedule holds rows and the tray's tooltip names the next episode:
+    // both follow at once rather than at the next minute tick.
+    connect(times, &storedTimes::storedTimesChanged, this, [this] {
+        ui.episodes->refresh();
+        ui.tray->refresh(QDateTime::currentDateTime(), prefs.timeFormat);
+    });
 }
 
 void kestro::createFilterBoxes()

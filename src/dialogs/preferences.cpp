@@ -62,8 +62,9 @@ preferences::preferences(localStore &store, const QString &source, QWidget *pare
     ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
     ui->buttonBox->button(QDialogButtonBox::RestoreDefaults)->setText(QStringLiteral("&Restore Defaults"));
     // The address a desktop calendar subscribes to.
-    ui->calendarPath->setText(calendarFile::defaultPath());
-    ui->calendarPath->setToolTip(ui->calendarPath->text());
+    // Read, or selected and copied into a calendar program; not edited.
+    ui->calendarPath->setText(showNames::shown(calendarFile::defaultPath(), showNames::lineLength));
+    ui->calendarPath->setToolTip(calendarFile::defaultPath());
     // After the dialog has accepted and closed.
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &preferences::save);
     connect(ui->buttonBox, &QDialogButtonBox::clicked, this, &preferences::restoreDefaults);
