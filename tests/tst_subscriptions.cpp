@@ -23,6 +23,7 @@
 #include "dialogs/askUser.h"
 #include "dialogs/subUpdater.h"
 #include "guide/guideUpdater.h"
+#include "guide/storedTimes.h"
 #include "guideServer.h"
 #include "schedule/filterBox.h"
 #include "schedule/treeViewEpisodes.h"
@@ -163,6 +164,9 @@ void tst_subscriptions::openWindow(bool withFixture)
     }
     window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
     window->parts().actionAll->setChecked(true);
+    // The start gives the fixture's rows their instants off this thread; let
+    // it settle before a test compares the store.
+    QTRY_VERIFY(!window->storedTimeKeeper()->busy());
 }
 
 void tst_subscriptions::choose(const QString &name)
