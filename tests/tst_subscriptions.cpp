@@ -15,7 +15,9 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 #include "app/kestro.h"
 #include "app/subscriptionFile.h"
@@ -450,19 +452,35 @@ void tst_subscriptions::exportWritesSortedNames()
 void tst_subscriptions::exportFailureIsTold_data()
 {
     QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("fullDisk");
     // Both hold for root too, who may write anywhere else.
-    QTest::newRow("inside a regular file") << u"/plain/out.txt"_s;
-    QTest::newRow("in a folder that is not there") << u"/missing/out.txt"_s;
+    QTest::newRow("inside a regular file") << u"/plain/out.txt"_s << false;
+    QTest::newRow("in a folder that is not there") << u"/missing/out.txt"_s << false;
+    // The disk takes the first bytes and refuses the rest.
+    QTest::newRow("on a full disk") << u"/out.txt"_s << true;
 }
 
 void tst_subscriptions::exportFailureIsTold()
 {
     QFETCH(QString, target);
+    QFETCH(bool, fullDisk);
     openWindow();
     writeFile(home->path() + u"/plain"_s, "not a folder");
     fileAnswer = QDir::toNativeSeparators(home->path() + target);
 
-    window->backupSub();
+    if (fullDisk) {
+        // Files may grow to 8 bytes only, for any user; the names need more.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 8;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        window->backupSub();
+        setrlimit(RLIMIT_FSIZE, &old);
+    } else {
+        window->backupSub();
+    }
     QCOMPARE(messages.size(), 1);
     const QString prefix
         = u"warning|"_s + exportTitle + u"|The subscriptions could not be written to "_s + fileAnswer + u": "_s;

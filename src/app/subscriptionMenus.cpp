@@ -201,8 +201,10 @@ void subscriptionMenus::exportSubscriptions()
     // Written beside the file and put in its place whole, or not at all.
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        file.write(subscriptionFile::exportText(names).toUtf8());
-        if (file.commit())
+        const QByteArray text = subscriptionFile::exportText(names).toUtf8();
+        // A full disk may take part of the text and fail the rest; without the
+        // flush's answer the commit would put a cut file in place.
+        if (file.write(text) == text.size() && file.flush() && file.commit())
             return;
     }
     askUser::tell(window, QMessageBox::Warning, tr("Export Subscriptions File"),
