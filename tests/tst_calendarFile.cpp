@@ -2,7 +2,9 @@
 // The calendar file's text: every event read back by a strict reader, the
 // folding of long lines, the escaping of guide texts, UTC across the clock's
 // changes, and the identity of each event.
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "calendarReader.h"
@@ -48,6 +50,7 @@ private slots:
     void sameNumberTwiceMakesTwoEvents();
     void uidIsAToken();
     void stampReadBack();
+    void changedFileGetsTheNewStamp();
     void longTextsBounded();
 };
 
@@ -260,6 +263,27 @@ void tst_calendarFile::uidIsAToken()
     }
     // Show and number are told apart, not just run together.
     QVERIFY(calendarFile::uid(u"Lost1"_s, u"x01"_s) != calendarFile::uid(u"Lost"_s, u"1x01"_s));
+}
+
+void tst_calendarFile::changedFileGetsTheNewStamp()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"kestro.ics"_s);
+    const QVector<calendarFile::episode> before { timed(u"2024-01-15"_s, u"20:00:00"_s, u"21:00:00"_s) };
+    QVERIFY(calendarFile::writeIfChanged(path, before, stamp).written);
+
+    // Unchanged rows keep the file, stamp and all.
+    const QDateTime later = stamp.addDays(3).addSecs(77);
+    QVERIFY(!calendarFile::writeIfChanged(path, before, later).written);
+
+    // Changed rows give exactly the text for the new stamp, every event's stamp moved.
+    const QVector<calendarFile::episode> after { before.first(), timed(u"2024-01-22"_s, u"20:00:00"_s, u"21:00:00"_s) };
+    QVERIFY(calendarFile::writeIfChanged(path, after, later).written);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    QCOMPARE(text, calendarFile::text(after, later));
+    QCOMPARE(text.count("DTSTAMP:20240509T070926Z"), 2);
 }
 
 void tst_calendarFile::stampReadBack()

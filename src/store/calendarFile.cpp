@@ -334,9 +334,19 @@ writeResult writeIfChanged(const QString &path, const QVector<episode> &episodes
         old = existing.readAll();
     existing.close();
     const QDateTime stamp = stampOf(old);
-    if (stamp.isValid() && text(episodes, stamp) == old)
-        return {};
-    const QByteArray fresh = text(episodes, now);
+    QByteArray fresh;
+    if (stamp.isValid()) {
+        fresh = text(episodes, stamp);
+        if (fresh == old)
+            return {};
+        // The stamps are the only lines that tell this text from the one for
+        // `now`, and they keep their length: change them rather than build it again.
+        static const QByteArray key = QByteArrayLiteral("\r\nDTSTAMP:");
+        fresh.replace(
+            QByteArray(key + utcValue(stamp.toSecsSinceEpoch())), QByteArray(key + utcValue(now.toSecsSinceEpoch())));
+    } else {
+        fresh = text(episodes, now);
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return { false, file.errorString() };
