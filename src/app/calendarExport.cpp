@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QWidget>
 
+#include "app/subscriptionFile.h"
 #include "dialogs/askUser.h"
 #include "dialogs/offThread.h"
 #include "store/calendarWriter.h"
@@ -12,9 +13,9 @@ namespace calendarExport {
 
 QString defaultPath(const QString &home)
 {
-    const QString desktop = home + QStringLiteral("/Desktop");
-    const QString folder = QDir(desktop).exists() ? desktop : home;
-    return QDir::toNativeSeparators(folder + QStringLiteral("/kestro.ics"));
+    // Where an exported subscription list goes too: the desktop, or home.
+    return QDir::toNativeSeparators(
+        QDir::fromNativeSeparators(subscriptionFile::importFolder(home)) + QStringLiteral("/kestro.ics"));
 }
 
 void run(QWidget *window, QMutex &dbLock)
