@@ -2,8 +2,8 @@
 // Stored times on a large store, 300 shows of 300 episodes (90,000): working
 // every row out again for a new zone, giving rows their instants at the first
 // start, and moving one show of 3,000 episodes by an offset. The zone's work
-// runs a chunk at a time; the longest another thread (the GUI's) waits for
-// dbLock meanwhile is reported as `longestWaitMs`.
+// runs beside reads of the schedule on another connection, as the GUI
+// thread's; the longest such read, waiting included, is `longestReadMs`.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -33,25 +33,35 @@ void useZone(const char *zone)
     tzset();
 }
 
-// Takes and lets go of `lock` every two milliseconds, as the GUI thread's
-// statements do, and keeps the longest wait for it.
-class lockProbe
+// Reads a week of the schedule on a connection of its own every two
+// milliseconds, under `lock` as the GUI thread does, and keeps the longest
+// time one read took, waiting included.
+class readProbe
 {
 public:
-    explicit lockProbe(QMutex &lock)
+    explicit readProbe(QMutex &lock)
         : worker([this, &lock] {
+            threadConnection connection;
+            QSqlQuery q(connection.database());
+            q.prepare(QStringLiteral("select count(*), max(airFrom) from episode where date between ? and ?"));
             while (!done) {
                 const auto asked = std::chrono::steady_clock::now();
-                lock.lock();
+                {
+                    QMutexLocker locked(&lock);
+                    q.addBindValue(QDate::currentDate().toString(Qt::ISODate));
+                    q.addBindValue(QDate::currentDate().addDays(6).toString(Qt::ISODate));
+                    q.exec();
+                    q.next();
+                    q.finish();
+                }
                 const auto got = std::chrono::steady_clock::now();
-                lock.unlock();
                 longest = std::max(longest.load(), std::chrono::duration<double, std::milli>(got - asked).count());
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         })
     {
     }
-    ~lockProbe()
+    ~readProbe()
     {
         done = true;
         worker.join();
@@ -74,16 +84,16 @@ void BM_followNewZone(benchmark::State &state)
         berlin = !berlin;
         const char *zone = berlin ? "Europe/Berlin" : "America/New_York";
         useZone(zone);
-        lockProbe probe(store->dbLock);
-        moved = airTimes::followZone(store->dbLock, db, zone, never, int(state.range(0))).moved;
+        readProbe probe(store->dbLock);
+        moved = airTimes::followZone(store->dbLock, db, zone, never).moved;
         longest = std::max(longest, probe.longest.load());
     }
     state.counters["rows"] = double(moved);
-    state.counters["longestWaitMs"] = longest;
+    state.counters["longestReadMs"] = longest;
     useZone("Europe/Berlin");
     airTimes::followZone(store->dbLock, db, "Europe/Berlin", never);
 }
-BENCHMARK(BM_followNewZone)->Arg(500)->Arg(airTimes::followChunk)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_followNewZone)->Unit(benchmark::kMillisecond);
 
 // The first start that keeps instants: every converted row gets its own.
 void BM_firstInstants(benchmark::State &state)
@@ -95,13 +105,15 @@ void BM_firstInstants(benchmark::State &state)
         state.PauseTiming();
         QSqlQuery(db).exec(QStringLiteral("update episode set air_utc = null"));
         QSqlQuery(db).exec(QStringLiteral("update settings set value = '' where name = 'local_zone'"));
+        // Each run starts from a log already in the file, as a start does.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         state.ResumeTiming();
-        lockProbe probe(store->dbLock);
+        readProbe probe(store->dbLock);
         settled = airTimes::followZone(store->dbLock, db, "Europe/Berlin", never).settled;
         longest = std::max(longest, probe.longest.load());
     }
     state.counters["rows"] = double(settled);
-    state.counters["longestWaitMs"] = longest;
+    state.counters["longestReadMs"] = longest;
 }
 BENCHMARK(BM_firstInstants)->Unit(benchmark::kMillisecond);
 

@@ -47,7 +47,7 @@ void buildText(benchmark::State &state)
     QVector<calendarFile::episode> episodes;
     {
         threadConnection connection;
-        episodes = localStore::calendarEpisodes(connection.database());
+        episodes = localStore::calendarEpisodes(connection.database()).value_or(episodes);
     }
     const QDateTime stamp = QDateTime::currentDateTimeUtc();
     for (auto _ : state)

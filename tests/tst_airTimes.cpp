@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QtConcurrent>
 #include <QtTest>
 
+#include <sqlite3.h>
 #include <time.h>
 
 #include "guide/storedTimes.h"
@@ -91,6 +93,7 @@ private slots:
     void rowsWithoutInstantAreReadInTheRememberedZone();
     void olderStoreGainsColumnsAndInstants();
     void olderProgramStillReadsAndWrites();
+    void wholeTableMovesWhileOthersRead();
     void stoppedRunKeepsTheOldZone();
     void followerRunsOnlyWhenTheZoneChanged();
 
@@ -382,6 +385,90 @@ void tst_airTimes::olderProgramStillReadsAndWrites()
     QCOMPARE(result.moved, qint64(1));
     QCOMPARE(queryRows(db, u"select air_utc, date, airFrom, airTo from episode"_s),
         QStringList { QString::number(utc(u"2011-07-05T00:00:00Z"_s)) + u"|2011-07-05|03:00:00|04:00:00"_s });
+}
+
+void tst_airTimes::wholeTableMovesWhileOthersRead()
+{
+    QSqlDatabase db = store->database();
+    QCOMPARE(queryRows(db, u"PRAGMA journal_mode"_s), QStringList { u"wal"_s });
+    // Enough rows that the time indexes are built again rather than kept up:
+    // an evening a day through two years, past Europe's clock changes, and
+    // a show an hour and a half later.
+    const int plain = addShow(db, u"Plain"_s);
+    const int later = addShow(db, u"Later"_s, u"90"_s);
+    QVariantList shows, dates, froms, tos, instants;
+    const QDateTime first(QDate(2023, 1, 1), QTime(19, 0), Qt::UTC);
+    for (int day = 0; day < 10000; ++day) {
+        const QDateTime at = first.addDays(day % 730).addSecs(day / 730 * 60 * 60);
+        const QDateTime local = at.toLocalTime();
+        const bool moved = day % 2 == 1;
+        const QDateTime shown = moved ? QDateTime(local.date(), local.time(), Qt::UTC).addSecs(90 * 60) : local;
+        shows << (moved ? later : plain);
+        dates << shown.date().toString(Qt::ISODate);
+        froms << shown.time().toString(u"hh:mm:ss"_s);
+        tos << shown.time().addSecs(3600).toString(u"hh:mm:ss"_s);
+        instants << at.toSecsSinceEpoch();
+    }
+    exec(db, u"begin"_s);
+    for (int copy = 0; copy < 2; ++copy) {
+        QSqlQuery q(db);
+        q.prepare(u"insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted, "
+                  "air_utc) values (?, '01x01', 'E', 'S', ?, ?, ?, 3, 'true', ?)"_s);
+        for (const QVariantList &values : { shows, dates, froms, tos, instants })
+            q.addBindValue(values);
+        QVERIFY2(q.execBatch(), qPrintable(q.lastError().text()));
+    }
+    exec(db, u"commit"_s);
+    remember(db, u"Europe/Berlin"_s);
+    const QString indexes = u"select name, sql from sqlite_master where type = 'index' order by name"_s;
+    const QStringList indexesBefore = queryRows(db, indexes);
+    const QStringList berlin = queryRows(db, everyColumn);
+    const QStringList berlinTimes = queryRows(db, localColumns);
+
+    // While the run writes, the schedule's lock is free and the rows read as
+    // they were. The run is caught writing by a write of our own that finds
+    // the file taken.
+    useZone("America/New_York");
+    const std::atomic<bool> stop { false };
+    QMutex *lock = &store->dbLock;
+    QFuture<airTimes::followResult> run = QtConcurrent::run([lock, &stop] {
+        threadConnection connection;
+        return airTimes::followZone(*lock, connection.database(), "America/New_York", stop);
+    });
+    int readsWhileWriting = 0;
+    {
+        threadConnection other;
+        QSqlDatabase probe = other.database();
+        sqlite3_busy_timeout(localStore::sqliteHandle(probe), 0);
+        while (!run.isFinished()) {
+            QSqlQuery q(probe);
+            if (q.exec(u"BEGIN IMMEDIATE"_s)) {
+                q.exec(u"ROLLBACK"_s);
+                continue;
+            }
+            if (!lock->tryLock())
+                continue;
+            const QStringList seen = queryRows(db, localColumns);
+            lock->unlock();
+            QCOMPARE(seen, berlinTimes);
+            ++readsWhileWriting;
+        }
+    }
+    QVERIFY(readsWhileWriting > 0);
+    airTimes::followResult result = run.result();
+    QCOMPARE(result.zone, QByteArray("America/New_York"));
+    QCOMPARE(result.moved, qint64(20000));
+    QCOMPARE(queryRows(db, u"select date, airFrom, airTo from episode where rowid in (1, 2, 10001) order by rowid"_s),
+        QStringList({ u"2023-01-01|14:00:00|15:00:00"_s, u"2023-01-02|15:30:00|16:30:00"_s,
+            u"2023-01-01|14:00:00|15:00:00"_s }));
+    QCOMPARE(queryRows(db, indexes), indexesBefore);
+
+    useZone("Europe/Berlin");
+    result = airTimes::followZone(store->dbLock, db, "Europe/Berlin", stop);
+    QCOMPARE(result.moved, qint64(20000));
+    QCOMPARE(queryRows(db, everyColumn), berlin);
+    QCOMPARE(queryRows(db, indexes), indexesBefore);
+    QCOMPARE(queryRows(db, u"PRAGMA integrity_check"_s), QStringList { u"ok"_s });
 }
 
 void tst_airTimes::stoppedRunKeepsTheOldZone()

@@ -64,6 +64,7 @@ enum class blocked
 {
     readOnlyFolder,
     diskFull,
+    storeUnreadable, // the episodes cannot be read: no empty calendar for it
 };
 
 // Keeps writes from landing for as long as it lives.
@@ -75,6 +76,8 @@ public:
     {
         if (how == blocked::readOnlyFolder) {
             QVERIFY(QFile::setPermissions(localStore::folderPath(), QFile::ReadOwner | QFile::ExeOwner));
+        } else if (how == blocked::storeUnreadable) {
+            execInStore(u"alter table episode rename to episode_away"_s);
         } else {
             // Files may grow to 1 KiB only: a full disk, for any user.
             getrlimit(RLIMIT_FSIZE, &old);
@@ -87,6 +90,8 @@ public:
     {
         if (how == blocked::readOnlyFolder)
             QFile::setPermissions(localStore::folderPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        else if (how == blocked::storeUnreadable)
+            execInStore(u"alter table episode_away rename to episode"_s);
         else
             setrlimit(RLIMIT_FSIZE, &old);
     }
@@ -198,6 +203,7 @@ void tst_calendarWriter::failedWriteKeepsFileAndIsToldOnce_data()
     QTest::addColumn<blocked>("how");
     QTest::newRow("read-only folder") << blocked::readOnlyFolder;
     QTest::newRow("disk full") << blocked::diskFull;
+    QTest::newRow("store unreadable") << blocked::storeUnreadable;
 }
 
 void tst_calendarWriter::failedWriteKeepsFileAndIsToldOnce()
@@ -297,6 +303,14 @@ void tst_calendarWriter::outdatedAtStart()
     QCOMPARE(write(), calendarWriter::outcome::written);
     setModified(store, longAgo);
     QVERIFY(!calendarWriter::outdated(path, store));
+    // A change still in the store's log is the store's.
+    setModified(path, longAgo.addSecs(60));
+    {
+        QFile log(store + u"-wal"_s);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(calendarWriter::outdated(path, store));
+    QVERIFY(QFile::remove(store + u"-wal"_s));
     {
         calendarWriter writer(lock);
         writer.writeIfOutdated();

@@ -191,6 +191,7 @@ private slots:
     void copyLeftHalfWayIsCleared_data();
     void copyLeftHalfWayIsCleared();
     void walStoreIsCopiedWithItsLog();
+    void storeKeepsAWriteAheadLog();
     void unusableStoreIsTold_data();
     void unusableStoreIsTold();
     void emptiedStoreNeverReplacesTheCopy();
@@ -781,6 +782,47 @@ void tst_localStore::walStoreIsCopiedWithItsLog()
     QCOMPARE(found,
         QList<QStringList>({ { QStringLiteral("ok") }, { QStringLiteral("Fringe"), QStringLiteral("Lost") },
             { QStringLiteral("delete") } }));
+}
+
+void tst_localStore::storeKeepsAWriteAheadLog()
+{
+    temporaryHome home;
+    const QString mode = QStringLiteral("PRAGMA journal_mode");
+    const auto startMode = [&] {
+        localStore store;
+        const QString problem = store.open();
+        return problem.isEmpty() ? column(store.database(), mode) : QStringList { problem };
+    };
+    const QStringList logged { QStringLiteral("wal") };
+    {
+        localStore store;
+        QCOMPARE(store.open(), QString());
+        QCOMPARE(column(store.database(), mode), logged);
+        exec(store.database(), QStringLiteral("insert into subscription (name) values ('Lost')"));
+    }
+
+    // A file an older program left in its rollback mode is switched at the
+    // next start; one another program reads meanwhile is switched later.
+    const QString other = QStringLiteral("other");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+        db.setDatabaseName(localStore::databasePath());
+        QVERIFY(db.open());
+        QCOMPARE(column(db, QStringLiteral("PRAGMA journal_mode=DELETE")), QStringList { QStringLiteral("delete") });
+        db.close();
+        QVERIFY(db.open());
+        exec(db, QStringLiteral("BEGIN"));
+        QCOMPARE(column(db, QStringLiteral("select name from subscription")), QStringList { QStringLiteral("Lost") });
+        QCOMPARE(startMode(), QStringList { QStringLiteral("delete") });
+        exec(db, QStringLiteral("COMMIT"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(other);
+    QCOMPARE(startMode(), logged);
+    QCOMPARE(startMode(), logged);
+    // Closed, the file stands alone again.
+    QCOMPARE(QDir(localStore::folderPath()).entryList(QDir::Files, QDir::Name),
+        QStringList({ QStringLiteral("kestro.db"), QStringLiteral("kestro.db.bak") }));
 }
 
 QTEST_GUILESS_MAIN(tst_localStore)

@@ -154,7 +154,9 @@ importResult mergeImport(const QString &path, QMutex &dbLock, const std::atomic<
     // transaction's lock and wait out the busy time-out.
     QMutexLocker lock(&dbLock);
     const qint64 before = localStore::subscriptionCount(db);
-    bool stored = db.transaction();
+    // Takes the write lock at once: a deferred one could find the file
+    // changed by a longer write of another connection once it got there.
+    bool stored = QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"));
     QStringList chunk;
     const reading read = forEachName(
         file,
@@ -167,9 +169,10 @@ importResult mergeImport(const QString &path, QMutex &dbLock, const std::atomic<
         },
         &stop);
     result.skipped = read.skipped;
-    stored = stored && !stop && !read.binary && localStore::addNewSubscriptions(db, chunk) && db.commit();
+    stored = stored && !stop && !read.binary && localStore::addNewSubscriptions(db, chunk)
+        && QSqlQuery(db).exec(QStringLiteral("COMMIT"));
     if (!stored) {
-        db.rollback();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         return result;
     }
     result.stored = true;

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "airTimes.h"
 
+#include <QHash>
 #include <QMutexLocker>
 #include <QSqlQuery>
 #include <QThread>
+
+#include <sqlite3.h>
+
+#include <memory>
 
 #include "store/localStore.h"
 #include "store/settingsTable.h"
@@ -28,20 +33,42 @@ QString offsetText(int minutes)
         .arg(size % 60, 2, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+    // The computer's clock at instants, each instant asked of Qt once: a store
+    // holds few distinct air times, as a show airs in its slot every week.
+    class localClock
+    {
+    public:
+        // Seconds since 1970 on the computer's clock at `utc`.
+        qint64 at(qint64 utc)
+        {
+            auto found = offsets.constFind(utc);
+            if (found == offsets.cend())
+                found = offsets.insert(utc, QDateTime::fromSecsSinceEpoch(utc, Qt::UTC).toLocalTime().offsetFromUtc());
+            return utc + *found;
+        }
+
+    private:
+        QHash<qint64, int> offsets;
+    };
+
+    // A show a channel airs a day later airs at the same clock time, summer
+    // time or not: the offset moves the clock, not the instant.
+    localTimes onClock(qint64 clock, int offsetMinutes, int durationSeconds)
+    {
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(clock + qint64(offsetMinutes) * 60, Qt::UTC);
+        const QTime time = local.time();
+        return { storedForms::dateText(local.date()), storedForms::timeText(time),
+            storedForms::timeText(time.addSecs(durationSeconds)) };
+    }
+
+} // namespace
+
 localTimes derive(qint64 airUtc, int offsetMinutes, int durationSeconds)
 {
     // The same conversion the guide's rows go through when they are stored.
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(airUtc, Qt::UTC).toLocalTime();
-    QDate date = local.date();
-    QTime time = local.time();
-    if (offsetMinutes != 0) {
-        // A show a channel airs a day later airs at the same clock time, summer time or not.
-        const QDateTime moved = QDateTime(date, time, Qt::UTC).addSecs(qint64(offsetMinutes) * 60);
-        date = moved.date();
-        time = moved.time();
-    }
-    return { storedForms::dateText(date), storedForms::timeText(time),
-        storedForms::timeText(time.addSecs(durationSeconds)) };
+    return onClock(localClock().at(airUtc), offsetMinutes, durationSeconds);
 }
 
 int durationOf(const QString &airFrom, const QString &airTo)
@@ -189,23 +216,86 @@ namespace {
         return moveRows(db, moved);
     }
 
-    // The rows after `after` worked out again on the computer's clock; those
-    // that end after `now` (when valid) are announced again.
-    bool deriveRows(QSqlDatabase db, qint64 after, int limit, int subId, const QDateTime &now, qint64 *last, int *read,
-        qint64 *moved)
+    struct finalizer
     {
-        bool ok = false;
-        const QVector<episodeRow> rows = rowsAfter(db, true, after, limit, subId, &ok);
-        *read = int(rows.size());
-        if (!ok)
+        void operator()(sqlite3_stmt *q) const { sqlite3_finalize(q); }
+    };
+    using statement = std::unique_ptr<sqlite3_stmt, finalizer>;
+
+    statement prepared(sqlite3 *handle, const char *sql)
+    {
+        sqlite3_stmt *q = nullptr;
+        if (sqlite3_prepare_v2(handle, sql, -1, &q, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(q);
+            return nullptr;
+        }
+        return statement(q);
+    }
+
+    QString textOf(sqlite3_stmt *q, int column)
+    {
+        return QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(q, column)), sqlite3_column_bytes(q, column));
+    }
+
+    void bindText(sqlite3_stmt *q, int at, const QString &text)
+    {
+        sqlite3_bind_text16(q, at, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_STATIC);
+    }
+
+    // Every subscription's offset by its rowid.
+    QHash<qint64, int> offsetsById(QSqlDatabase db)
+    {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("select rowid, air_offset from subscription"));
+        QHash<qint64, int> offsets;
+        while (q.next())
+            offsets.insert(q.value(0).toLongLong(), offsetFrom(q.value(1)));
+        return offsets;
+    }
+
+    qint64 episodeCount(sqlite3 *handle)
+    {
+        const statement q = prepared(handle, "select count(*) from episode");
+        return q && sqlite3_step(q.get()) == SQLITE_ROW ? sqlite3_column_int64(q.get(), 0) : 0;
+    }
+
+    // Works the converted rows with an instant out again on the computer's
+    // clock, every show's or (`subId` not 0) those of one subscription; rows
+    // that end after `now` (when valid) are announced again. Reads and writes
+    // through the SQLite handle: this runs over the whole table when the zone
+    // changes. False when a statement failed or `stop` was set.
+    bool rederive(QSqlDatabase db, int subId, const QDateTime &now, const std::atomic<bool> *stop, qint64 *moved)
+    {
+        sqlite3 *handle = localStore::sqliteHandle(db);
+        if (!handle)
             return false;
+        const QHash<qint64, int> offsets = offsetsById(db);
+        const statement read = prepared(handle,
+            subId != 0 ? "select e.rowid, e.air_utc, e.date, e.airFrom, e.airTo, s.subscription_id from show as s "
+                         "join episode as e on e.show_id = s.rowid where s.subscription_id = ?1 and e.converted = "
+                         "'true' and e.air_utc is not null"
+                       : "select e.rowid, e.air_utc, e.date, e.airFrom, e.airTo, s.subscription_id from episode as e "
+                         "left join show as s on s.rowid = e.show_id where e.converted = 'true' and e.air_utc is "
+                         "not null");
+        if (!read)
+            return false;
+        if (subId != 0)
+            sqlite3_bind_int(read.get(), 1, subId);
         const QDateTime clock = now.isValid() ? QDateTime(now.date(), now.time(), Qt::UTC) : QDateTime();
+        localClock local;
         QVector<movedRow> changed;
-        for (const episodeRow &row : rows) {
-            *last = row.rowId;
-            const int duration = durationOf(row.airFrom, row.airTo);
-            const localTimes times = derive(row.airUtc.value_or(0), row.offset, duration);
-            if (times.date == row.date && times.airFrom == row.airFrom && times.airTo == row.airTo)
+        int code = SQLITE_ROW;
+        for (int count = 0; (code = sqlite3_step(read.get())) == SQLITE_ROW; ++count) {
+            if (stop && count % 4096 == 0 && *stop)
+                return false;
+            const QString date = textOf(read.get(), 2);
+            const QString airFrom = textOf(read.get(), 3);
+            const QString airTo = textOf(read.get(), 4);
+            const int duration = durationOf(airFrom, airTo);
+            const localTimes times = onClock(local.at(sqlite3_column_int64(read.get(), 1)),
+                offsets.value(sqlite3_column_int64(read.get(), 5)), duration);
+            if (times.date == date && times.airFrom == airFrom && times.airTo == airTo)
                 continue;
             bool again = false;
             if (clock.isValid()) {
@@ -213,10 +303,35 @@ namespace {
                     storedForms::parseDate(times.date), storedForms::parseTime(times.airFrom), Qt::UTC);
                 again = start.addSecs(duration) > clock;
             }
-            changed.append({ row.rowId, times, again });
+            changed.append({ sqlite3_column_int64(read.get(), 0), times, again });
         }
+        if (code != SQLITE_DONE)
+            return false;
         *moved += changed.size();
-        return moveRows(db, changed);
+        if (changed.isEmpty())
+            return true;
+        // Most of the table moved: its time indexes are built again in one
+        // sorted pass rather than kept up a row at a time.
+        const bool rebuild = changed.size() > 5000 && changed.size() * 5 > episodeCount(handle);
+        if (rebuild && !localStore::dropTimeIndexes(db))
+            return false;
+        const statement write = prepared(handle,
+            "update episode set date = ?1, airFrom = ?2, airTo = ?3, announced = case when ?4 then 'false' else "
+            "announced end where rowid = ?5");
+        if (!write)
+            return false;
+        for (const movedRow &row : qAsConst(changed)) {
+            bindText(write.get(), 1, row.times.date);
+            bindText(write.get(), 2, row.times.airFrom);
+            bindText(write.get(), 3, row.times.airTo);
+            sqlite3_bind_int(write.get(), 4, int(row.announceAgain));
+            sqlite3_bind_int64(write.get(), 5, row.rowId);
+            const int stepped = sqlite3_step(write.get());
+            sqlite3_reset(write.get());
+            if (stepped != SQLITE_DONE)
+                return false;
+        }
+        return !rebuild || localStore::createTimeIndexes(db);
     }
 
     // Runs `work` in a transaction of its own, rolled back when it fails.
@@ -229,6 +344,13 @@ namespace {
             return true;
         q.exec(QStringLiteral("ROLLBACK"));
         return false;
+    }
+
+    bool hasLog(QSqlDatabase db)
+    {
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next()
+            && q.value(0).toString() == QLatin1String("wal");
     }
 
     QByteArray rememberedZone(QSqlDatabase db)
@@ -331,7 +453,7 @@ bool setShowOffset(QSqlDatabase db, const QString &name, int minutes, const QDat
         q.addBindValue(subId);
         if (!q.exec())
             return false;
-        return deriveRows(db, 0, -1, subId, now, &last, &read, &counts.moved);
+        return rederive(db, subId, now, nullptr, &counts.moved);
     });
 }
 
@@ -342,8 +464,8 @@ followResult followZone(
     {
         QMutexLocker lock(&dbLock);
         remembered = rememberedZone(db);
-        // Every chunk touches pages of the same three indexes: keep them at
-        // hand rather than read them back from the file each time.
+        // The zone's write holds every page it changes at hand until it
+        // commits rather than write some of them twice.
         QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -65536"));
     }
     followResult result;
@@ -358,15 +480,21 @@ followResult followZone(
         return result;
     }
     // Nothing remembered: the rows are on the computer's clock already.
-    if (!remembered.isEmpty()) {
-        const bool derived = inChunks(dbLock, db, chunk, stop, [&](qint64 after, qint64 *last, int *read) {
-            return deriveRows(db, after, chunk, 0, QDateTime(), last, read, &result.moved);
-        });
-        if (!derived)
+    if (remembered.isEmpty()) {
+        QMutexLocker lock(&dbLock);
+        if (!rememberZone(db, current))
             return {};
+        result.zone = current;
+        return result;
     }
-    QMutexLocker lock(&dbLock);
-    if (!rememberZone(db, current))
+    // One write: the schedule never shows rows of two zones at once, and each
+    // page and index is written once. With the file's log others read the
+    // rows as they were until it commits, and their writes wait for it;
+    // without one they wait for the lock throughout.
+    QMutexLocker lock(hasLog(db) ? nullptr : &dbLock);
+    const bool derived = inTransaction(
+        db, [&] { return rederive(db, 0, QDateTime(), &stop, &result.moved) && rememberZone(db, current); });
+    if (!derived)
         return {};
     result.zone = current;
     return result;

@@ -88,13 +88,15 @@ struct followResult
 // Gives rows without an instant one (read in the remembered zone, or the
 // computer's when none is remembered yet) and moves them by their show's
 // offset: only a program that knew no offsets stores a converted row without
-// its instant, so none of them holds one. Then, when the remembered zone is
-// not `current`, works every converted row out again on the computer's clock
-// and remembers `current`. Takes `dbLock` itself, a chunk of `chunk` rows at a
-// time, each chunk its own transaction, so that no thread waits for the lock
-// longer than a chunk takes. Every step can be run again: a run cut short by
-// `stop` leaves the old zone remembered and the next run finishes the work.
-constexpr int followChunk = 1000;
+// its instant, so none of them holds one. That takes `dbLock`, a chunk of
+// `chunk` rows at a time, each chunk its own transaction. Then, when the
+// remembered zone is not `current`, works every converted row out again on
+// the computer's clock and remembers `current`, all in one transaction. When
+// the file keeps a write-ahead log that one runs without `dbLock`: others
+// read the rows as they were until it commits and their writes wait for it.
+// Every step can be run again: a run cut short by `stop` leaves the old zone
+// remembered and the next run finishes the work.
+constexpr int followChunk = 400;
 followResult followZone(
     QMutex &dbLock, QSqlDatabase db, const QByteArray &current, const std::atomic<bool> &stop, int chunk = followChunk);
 

@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 
 #include <limits>
+#include <thread>
 
 #include "store/localStore.h"
 #include "store/showNames.h"
@@ -24,23 +26,25 @@ namespace {
     // Our own file is never near this; anything larger is not read back to compare.
     constexpr qint64 largestCompared = qint64(1) << 30;
 
-    void appendUtf8(QByteArray &out, char32_t code)
+    char *putUtf8(char *out, char32_t code)
     {
         if (code < 0x800) {
-            out += char(0xC0 | (code >> 6));
+            *out++ = char(0xC0 | (code >> 6));
         } else if (code < 0x10000) {
-            out += char(0xE0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3F));
+            *out++ = char(0xE0 | (code >> 12));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
         } else {
-            out += char(0xF0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3F));
-            out += char(0x80 | ((code >> 6) & 0x3F));
+            *out++ = char(0xF0 | (code >> 18));
+            *out++ = char(0x80 | ((code >> 12) & 0x3F));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
         }
-        out += char(0x80 | (code & 0x3F));
+        *out++ = char(0x80 | (code & 0x3F));
+        return out;
     }
 
     // plainValue and escapedBytes in one pass, straight onto `out`: the file's
-    // texts are most of its bytes.
+    // texts are most of its bytes, so they are written through a pointer into
+    // room made for the longest outcome, three octets a UTF-16 unit.
     void appendEscaped(QByteArray &out, QStringView value, qsizetype limit)
     {
         bool cut = false;
@@ -51,6 +55,9 @@ namespace {
             value = value.left(keep);
             cut = true;
         }
+        const qsizetype start = out.size();
+        out.resize(start + value.size() * 3 + 3);
+        char *o = out.data() + start;
         const char16_t *c = value.utf16();
         const char16_t *end = c + value.size();
         for (; c < end; ++c) {
@@ -61,32 +68,34 @@ namespace {
                     code = QChar::surrogateToUcs4(u, *++c);
                 else if (QChar::isSurrogate(u))
                     code = 0xFFFD;
-                appendUtf8(out, code);
+                o = putUtf8(o, code);
                 continue;
             }
             switch (u) {
             case u'\\':
             case u';':
             case u',':
-                out += '\\';
-                out += char(u);
+                *o++ = '\\';
+                *o++ = char(u);
                 break;
             case u'\r':
                 if (c + 1 < end && c[1] == u'\n')
                     ++c;
                 Q_FALLTHROUGH();
             case u'\n':
-                out += "\\n";
+                *o++ = '\\';
+                *o++ = 'n';
                 break;
             case u'\t':
-                out += '\t';
+                *o++ = '\t';
                 break;
             default:
-                out += (u < 0x20 || u == 0x7f) ? ' ' : char(u);
+                *o++ = (u < 0x20 || u == 0x7f) ? ' ' : char(u);
             }
         }
         if (cut)
-            appendUtf8(out, 0x2026);
+            o = putUtf8(o, 0x2026);
+        out.resize(o - out.constData());
     }
 
     void putDigits(char *at, qint64 value, int width)
@@ -289,26 +298,84 @@ QDateTime localToUtc(const QDate &date, const QTime &time)
     return wall.addSecs(-wall.addSecs(-secondsPerDay).toLocalTime().offsetFromUtc());
 }
 
+namespace {
+
+    // About what the events of `episodes` from `first` up to `last` take:
+    // each event's own lines and its texts, with a little to spare.
+    qsizetype roomFor(const QVector<episode> &episodes, qsizetype first, qsizetype last)
+    {
+        qsizetype room = 0;
+        for (qsizetype i = first; i < last; ++i) {
+            const episode &e = episodes.at(i);
+            room
+                += 320 + (e.show.size() + e.no.size() + e.title.size() + e.network.size() + e.summary.size()) * 11 / 10;
+        }
+        return room;
+    }
+
+    // The events of `episodes` from `first` up to `last` onto `out`.
+    void appendEvents(
+        QByteArray &out, const QVector<episode> &episodes, qsizetype first, qsizetype last, const QByteArray &stamp)
+    {
+        out.reserve(out.size() + roomFor(episodes, first, last));
+        utcOffsets utc;
+        lineWriter lines { out, {} };
+        lines.line.reserve(8192);
+        // A number a show gives twice still makes two events, told apart by
+        // count. The keys look into `episodes`, which outlive the count.
+        QHash<std::pair<QStringView, QStringView>, int> seen;
+        seen.reserve(last - first);
+        for (qsizetype i = first; i < last; ++i) {
+            const episode &e = episodes.at(i);
+            if (!dayKnown(e))
+                continue;
+            const int occurrence = ++seen[std::pair<QStringView, QStringView>(e.show, e.no)];
+            appendEvent(lines, e, occurrence, stamp, utc);
+        }
+    }
+
+    // Where the episodes part in two halves no show spans, each show's rows
+    // being together; 0 when they do not, or are too few to be worth a thread.
+    qsizetype halfway(const QVector<episode> &episodes)
+    {
+        if (episodes.size() < 10000)
+            return 0;
+        QSet<QStringView> begun;
+        for (qsizetype i = 0; i < episodes.size(); ++i) {
+            const QString &show = episodes.at(i).show;
+            if (i > 0 && show == episodes.at(i - 1).show)
+                continue;
+            if (begun.contains(show))
+                return 0;
+            begun.insert(show);
+        }
+        qsizetype half = episodes.size() / 2;
+        while (half < episodes.size() && episodes.at(half).show == episodes.at(half - 1).show)
+            ++half;
+        return half < episodes.size() ? half : 0;
+    }
+
+} // namespace
+
 QByteArray text(const QVector<episode> &episodes, const QDateTime &stamp)
 {
-    QByteArray out;
-    out.reserve(256 + episodes.size() * 512);
-    out += QByteArrayLiteral("BEGIN:VCALENDAR\r\n"
-                             "VERSION:2.0\r\n"
-                             "PRODID:-//Kestro//Kestro//EN\r\n"
-                             "CALSCALE:GREGORIAN\r\n"
-                             "X-WR-CALNAME:Kestro\r\n");
+    QByteArray out = QByteArrayLiteral("BEGIN:VCALENDAR\r\n"
+                                       "VERSION:2.0\r\n"
+                                       "PRODID:-//Kestro//Kestro//EN\r\n"
+                                       "CALSCALE:GREGORIAN\r\n"
+                                       "X-WR-CALNAME:Kestro\r\n");
     const QByteArray stampValue = utcValue(stamp.toSecsSinceEpoch());
-    utcOffsets utc;
-    lineWriter lines { out, {} };
-    lines.line.reserve(8192);
-    // A number a show gives twice still makes two events, told apart by count.
-    QHash<QPair<QString, QString>, int> seen;
-    for (const episode &e : episodes) {
-        if (!dayKnown(e))
-            continue;
-        const int occurrence = ++seen[qMakePair(e.show, e.no)];
-        appendEvent(lines, e, occurrence, stampValue, utc);
+    out.reserve(out.size() + roomFor(episodes, 0, episodes.size()) + 64);
+    // A large schedule is built in two halves at once.
+    const qsizetype half = halfway(episodes);
+    if (half > 0) {
+        QByteArray second;
+        std::thread other([&] { appendEvents(second, episodes, half, episodes.size(), stampValue); });
+        appendEvents(out, episodes, 0, half, stampValue);
+        other.join();
+        out += second;
+    } else {
+        appendEvents(out, episodes, 0, episodes.size(), stampValue);
     }
     out += QByteArrayLiteral("END:VCALENDAR\r\n");
     return out;

@@ -27,7 +27,8 @@ calendarWriter::~calendarWriter()
 calendarWriter::outcome calendarWriter::writeNow(
     QMutex &dbLock, const QString &path, bool followSetting, QString *error)
 {
-    QVector<calendarFile::episode> episodes;
+    std::optional<QVector<calendarFile::episode>> episodes;
+    QString problem;
     {
         threadConnection connection;
         QMutexLocker lock(&dbLock);
@@ -37,10 +38,12 @@ calendarWriter::outcome calendarWriter::writeNow(
             if (!stored.value(setting::keepCalendar, settingsTable::defaultValue(setting::keepCalendar)).toBool())
                 return outcome::switchedOff;
         }
-        episodes = localStore::calendarEpisodes(connection.database());
+        episodes = localStore::calendarEpisodes(connection.database(), &problem);
     }
-    const calendarFile::writeResult result
-        = calendarFile::writeIfChanged(path, episodes, QDateTime::currentDateTimeUtc());
+    // A store that cannot be read is no empty schedule: the file stays as it is.
+    const calendarFile::writeResult result = episodes
+        ? calendarFile::writeIfChanged(path, *episodes, QDateTime::currentDateTimeUtc())
+        : calendarFile::writeResult { false, QStringLiteral("The store could not be read: ") + problem };
     if (!result.error.isEmpty()) {
         if (error)
             *error = result.error;
@@ -52,7 +55,10 @@ calendarWriter::outcome calendarWriter::writeNow(
 bool calendarWriter::outdated(const QString &calendar, const QString &store)
 {
     const QFileInfo file(calendar);
-    return !file.exists() || file.lastModified() < QFileInfo(store).lastModified();
+    // Changes wait in the store's log until they reach the file itself.
+    const QFileInfo log(store + QStringLiteral("-wal"));
+    const QDateTime changed = qMax(QFileInfo(store).lastModified(), log.exists() ? log.lastModified() : QDateTime());
+    return !file.exists() || file.lastModified() < changed;
 }
 
 void calendarWriter::writeIfOutdated()

@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -288,6 +289,34 @@ void keepHeldCopy(sqlite3 *source, const QString &copy, const QString &part, std
 // How long the Qt driver waits out another connection's lock.
 constexpr int busyTimeout = 5000;
 
+// After a long write the log is cut back to this once its pages are in the file.
+void limitLog(QSqlDatabase db)
+{
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_size_limit = 4194304"));
+}
+
+// A log the write-ahead way lets readers go on with the file as it was while
+// a long write runs (all stored times worked out again for a new zone), and
+// its commits need one sync, not three. The mode stays with the file and an
+// older program opens it as well. Switching needs the file to itself, so it
+// waits for the start copy to let go; a file some other program holds is
+// switched at a later start.
+void keepLog(QSqlDatabase db, std::future<void> &released)
+{
+    QSqlQuery q(db);
+    limitLog(db);
+    if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() && q.value(0).toString() == QLatin1String("wal"))
+        return;
+    q.finish();
+    released.wait();
+    sqlite3 *handle = localStore::sqliteHandle(db);
+    if (!handle)
+        return;
+    sqlite3_busy_timeout(handle, 0);
+    sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(handle, busyTimeout);
+}
+
 // Markers that move whenever a statement changes a row or the schema; null
 // when they cannot be read.
 QString changeMarks(QSqlDatabase db)
@@ -422,8 +451,10 @@ QString localStore::open()
             error = transactionStep(q, added ? "COMMIT" : "ROLLBACK");
         }
     }
-    if (!error.isValid())
+    if (!error.isValid()) {
+        keepLog(db, released);
         return QString();
+    }
     // A file another program holds locked would stall every later statement
     // for the busy time-out; carry on without it.
     if (isBusy(error))
@@ -702,17 +733,45 @@ void localStore::createTables(QSqlDatabase db)
     addColumn(db, QStringLiteral("episode"), QStringLiteral("air_utc"), QStringLiteral("INTEGER"));
     // The schedule looks episodes up by date and by show; the sweep and the
     // joins look shows up by subscription and networks by name.
-    q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_date ON episode (date)"));
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_show ON episode (show_id)"));
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS show_subscription ON show (subscription_id)"));
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS network_name ON network (name)"));
-    // The minute tick looks episodes up by their start or end moment.
-    q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_start ON episode (date || ' ' || airFrom)"));
-    q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_end ON episode (date || ' ' || airTo)"));
+    createTimeIndexes(db);
     // Converted rows an older program stored without their instant: at most a
     // few, found at every start without reading the whole table.
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_without_instant ON episode (converted) WHERE "
                           "converted = 'true' AND air_utc IS NULL"));
+}
+
+namespace {
+
+// By date for the schedule; by start or end moment for the minute tick.
+constexpr std::array<std::pair<const char *, const char *>, 3> timeIndexes { {
+    { "episode_date", "episode (date)" },
+    { "episode_start", "episode (date || ' ' || airFrom)" },
+    { "episode_end", "episode (date || ' ' || airTo)" },
+} };
+
+} // namespace
+
+bool localStore::createTimeIndexes(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    for (const auto &[name, on] : timeIndexes) {
+        if (!q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(QLatin1String(name), QLatin1String(on))))
+            return false;
+    }
+    return true;
+}
+
+bool localStore::dropTimeIndexes(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    for (const auto &index : timeIndexes) {
+        if (!q.exec(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(index.first)))
+            return false;
+    }
+    return true;
 }
 
 void localStore::insertDefaults(QSqlDatabase db)
@@ -833,7 +892,8 @@ threadConnection::threadConnection()
     name = QStringLiteral("kestro-task-%1").arg(counter.fetchAndAddRelaxed(1));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(localStore::databasePath());
-    db.open();
+    if (db.open())
+        limitLog(db);
 }
 
 threadConnection::~threadConnection()
@@ -960,11 +1020,10 @@ void localStore::mergeSubscriptions(QSqlDatabase db, const QStringList &names)
     if (names.isEmpty())
         return;
     // One transaction: a file of thousands of names is one write, not thousands.
-    db.transaction();
-    if (addNewSubscriptions(db, names))
-        db.commit();
-    else
-        db.rollback();
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return;
+    q.exec(addNewSubscriptions(db, names) ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
 }
 
 bool localStore::addNewSubscriptions(QSqlDatabase db, const QStringList &names)
@@ -1339,20 +1398,70 @@ void localStore::markAnnounced(QSqlDatabase db, const QVariantList &rowIds)
     q.execBatch();
 }
 
-QVector<calendarFile::episode> localStore::calendarEpisodes(QSqlDatabase db)
+namespace {
+
+// Text cells of consecutive rows that repeat a show's or network's name share
+// one string.
+class repeatedText
 {
+public:
+    const QString &of(sqlite3_stmt *q, int column)
+    {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
+        const int size = sqlite3_column_bytes(q, column);
+        const QByteArrayView bytes(text, size);
+        if (bytes != last) {
+            last = QByteArray(text, size);
+            value = QString::fromUtf8(last);
+        }
+        return value;
+    }
+
+private:
+    QByteArray last;
+    QString value;
+};
+
+QString textAt(sqlite3_stmt *q, int column)
+{
+    return QString::fromUtf8(
+        reinterpret_cast<const char *>(sqlite3_column_text(q, column)), sqlite3_column_bytes(q, column));
+}
+
+} // namespace
+
+std::optional<QVector<calendarFile::episode>> localStore::calendarEpisodes(QSqlDatabase db, QString *error)
+{
+    // By name, then as stored: the order the indexes walk in, so the rows
+    // with their summaries are never sorted.
+    static const char sql[] = "select s.name, n.name, e.no, e.name, e.summary, e.date, e.airFrom, e.airTo, e.mask, "
+                              "e.converted from subscription as s cross join show cross join episode as e cross join "
+                              "network as n where show.subscription_id = s.rowid and e.show_id = show.rowid and "
+                              "show.network_id = n.rowid order by s.name, show.rowid, e.rowid";
+    sqlite3 *handle = sqliteHandle(db);
+    if (!handle) {
+        if (error)
+            *error = db.lastError().text();
+        return std::nullopt;
+    }
+    sqlite3_stmt *q = nullptr;
+    int code = sqlite3_prepare_v2(handle, sql, -1, &q, nullptr);
+    static const QByteArray yes = storedForms::boolText(true).toUtf8();
+    repeatedText shows;
+    repeatedText networks;
     QVector<calendarFile::episode> episodes;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.exec(QStringLiteral(
-        "select s.name, n.name, e.no, e.name, e.summary, e.date, e.airFrom, e.airTo, e.mask, e.converted from episode "
-        "as e, show, subscription as s, network as n where show.subscription_id = s.rowid and show.network_id = "
-        "n.rowid and e.show_id = show.rowid order by s.name, e.rowid"));
-    const QString yes = storedForms::boolText(true);
-    while (q.next()) {
-        episodes.append({ q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-            q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
-            q.value(8).toInt(), q.value(9).toString() == yes });
+    while (code == SQLITE_OK && (code = sqlite3_step(q)) == SQLITE_ROW) {
+        const QByteArrayView converted(
+            reinterpret_cast<const char *>(sqlite3_column_text(q, 9)), sqlite3_column_bytes(q, 9));
+        episodes.append({ shows.of(q, 0), networks.of(q, 1), textAt(q, 2), textAt(q, 3), textAt(q, 4), textAt(q, 5),
+            textAt(q, 6), textAt(q, 7), sqlite3_column_int(q, 8), converted == yes });
+        code = SQLITE_OK;
+    }
+    sqlite3_finalize(q);
+    if (code != SQLITE_DONE) {
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(handle));
+        return std::nullopt;
     }
     return episodes;
 }

@@ -25,7 +25,10 @@ class startGate;
 struct sqlite3;
 
 // The one SQLite file that holds every subscription, show, network, episode and
-// setting. Every statement, on any thread, runs while `dbLock` is held.
+// setting. Every statement, on any thread, runs while `dbLock` is held, but
+// for the one long write that works every stored time out again for a new
+// zone (store/airTimes.h): it holds the file's write lock instead, which
+// others' writes wait for, and the file's log lets reads go on meanwhile.
 //
 // SQLite connections may only be used by the thread that opened them, so the GUI
 // thread keeps the default connection for the program's life and each worker task
@@ -139,6 +142,11 @@ public:
     static void sweepOrphans(QSqlDatabase db);
 
     static void createTables(QSqlDatabase db);
+    // The indexes over episodes' dates and times. A write of most rows' times
+    // drops them and builds them again, which is faster than keeping them up
+    // a row at a time.
+    static bool createTimeIndexes(QSqlDatabase db);
+    static bool dropTimeIndexes(QSqlDatabase db);
     static void insertDefaults(QSqlDatabase db);
 
     static QString boolText(bool value) { return storedForms::boolText(value); }
@@ -266,8 +274,9 @@ public:
     static QVector<dueEpisode> dueEpisodes(QSqlDatabase db, bool before, const QString &from, const QString &to);
     static void markAnnounced(QSqlDatabase db, const QVariantList &rowIds);
     // Every stored episode of a subscribed show, for the calendar file: by
-    // show name, each show's in the order the guide gave them.
-    static QVector<calendarFile::episode> calendarEpisodes(QSqlDatabase db);
+    // show name, each show's in the order the guide gave them. None, with
+    // SQLite's words in `error`, when the store could not be read through.
+    static std::optional<QVector<calendarFile::episode>> calendarEpisodes(QSqlDatabase db, QString *error = nullptr);
     // The first converted episode that starts at `from` or later, in the
     // overview's order; none when nothing is to come.
     struct upcomingEpisode
