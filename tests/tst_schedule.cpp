@@ -115,6 +115,10 @@ private:
     QStringList expectedRows(const QList<sortKey> &keys) const;
     int proxyRowOf(int column, const QString &text) const;
     void clickHeader(int column);
+    // Shows `mode` over the week of 7 February 2011 (20 aired episodes a show in
+    // Aired/Unaired), sorted by `order`, then sorts by `column` first, by a
+    // click on its header or through sortUpdate.
+    void sortWeekOfFebruary(int mode, const QString &order, int column, bool clicked);
 
     std::unique_ptr<temporaryHome> home;
     std::unique_ptr<kestro> window;
@@ -227,6 +231,21 @@ void tst_schedule::clickHeader(int column)
     const QPoint centre(
         header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+void tst_schedule::sortWeekOfFebruary(int mode, const QString &order, int column, bool clicked)
+{
+    window->parts().airedCount->setValue(20);
+    window->parts().unairedCount->setValue(0);
+    window->modeAction(mode)->setChecked(true);
+    window->parts().dateFrom->setDate(QDate(2011, 2, 7));
+    window->parts().dateTo->setDate(QDate(2011, 2, 13));
+    view->sortOrder = order;
+    view->refresh();
+    if (clicked)
+        clickHeader(column);
+    else
+        view->sortUpdate(column, Qt::AscendingOrder);
 }
 
 void tst_schedule::headerClickSequence()
@@ -860,18 +879,8 @@ void tst_schedule::airtimeSortsByTime()
     userPreferences chosen = window->currentPreferences();
     chosen.timeFormat = format;
     window->applyPreferences(chosen);
-    window->parts().airedCount->setValue(20);
-    window->parts().unairedCount->setValue(0);
-    window->modeAction(mode)->setChecked(true);
-    window->parts().dateFrom->setDate(QDate(2011, 2, 7));
-    window->parts().dateTo->setDate(QDate(2011, 2, 13));
     // Airtime decides, then Title.
-    view->sortOrder = QStringLiteral("3:A,5:D");
-    view->refresh();
-    if (clicked)
-        clickHeader(5);
-    else
-        view->sortUpdate(5, Qt::AscendingOrder);
+    sortWeekOfFebruary(mode, QStringLiteral("3:A,5:D"), 5, clicked);
     QCOMPARE(view->sortOrder, QStringLiteral("3:A,5:A"));
     const QStringList byTime { QStringLiteral("Midnight"), QStringLiteral("Morning"), QStringLiteral("Ten"),
         QStringLiteral("Noon"), QStringLiteral("Evening too"), QStringLiteral("Evening"), QStringLiteral("Late") };
@@ -950,18 +959,8 @@ void tst_schedule::numberSortsBySeasonAndEpisode()
         }
         QVERIFY(db.commit());
     }
-    window->parts().airedCount->setValue(20);
-    window->parts().unairedCount->setValue(0);
-    window->modeAction(mode)->setChecked(true);
-    window->parts().dateFrom->setDate(QDate(2011, 2, 7));
-    window->parts().dateTo->setDate(QDate(2011, 2, 13));
     // No. decides, then Show.
-    view->sortOrder = QStringLiteral("1:A,2:D");
-    view->refresh();
-    if (clicked)
-        clickHeader(2);
-    else
-        view->sortUpdate(2, Qt::AscendingOrder);
+    sortWeekOfFebruary(mode, QStringLiteral("1:A,2:D"), 2, clicked);
     QCOMPARE(view->sortOrder, QStringLiteral("1:A,2:A"));
     const auto shownNumbers = [this] {
         QStringList shown;

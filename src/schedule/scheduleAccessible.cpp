@@ -27,12 +27,32 @@ QPoint localPoint(const QWidget *widget, int x, int y)
     return widget->mapFromGlobal(QPoint(x, y));
 }
 
+// What a header cell and a row cell share: a place in the schedule, no children.
+class scheduleChild : public QAccessibleInterface
+{
+public:
+    explicit scheduleChild(treeViewEpisodes *view)
+        : view(view)
+    {
+    }
+
+    QObject *object() const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(view); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString &) override { }
+
+    QPointer<treeViewEpisodes> view;
+};
+
 // One header cell: named by its column's title.
-class headerCellAccessible : public QAccessibleInterface
+class headerCellAccessible : public scheduleChild
 {
 public:
     headerCellAccessible(treeViewEpisodes *view, int column)
-        : view(view)
+        : scheduleChild(view)
         , column(column)
     {
     }
@@ -41,12 +61,6 @@ public:
     {
         return view && view->model() && column < view->model()->columnCount() && !view->isColumnHidden(column);
     }
-    QObject *object() const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(view); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
 
     QString text(QAccessible::Text t) const override
@@ -61,8 +75,6 @@ public:
         const QString spoken = model->headerData(column, Qt::Horizontal, Qt::AccessibleTextRole).toString();
         return spoken.isEmpty() ? model->headerData(column, Qt::Horizontal).toString() : spoken;
     }
-    void setText(QAccessible::Text, const QString &) override { }
-
     QRect rect() const override
     {
         if (!isValid())
@@ -81,27 +93,20 @@ public:
         return state;
     }
 
-    QPointer<treeViewEpisodes> view;
     const int column;
 };
 
 // One cell of a row: its text, where it is, and whether it is selected.
-class cellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface
+class cellAccessible : public scheduleChild, public QAccessibleTableCellInterface
 {
 public:
     cellAccessible(treeViewEpisodes *view, const QModelIndex &index)
-        : view(view)
+        : scheduleChild(view)
         , index(index)
     {
     }
 
     bool isValid() const override { return view && index.isValid() && !view->isColumnHidden(index.column()); }
-    QObject *object() const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(view); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     // As Qt names the cells of a tree view, so screen readers treat them alike.
     QAccessible::Role role() const override { return QAccessible::TreeItem; }
 
@@ -116,8 +121,6 @@ public:
         const QString spoken = index.data(Qt::AccessibleTextRole).toString();
         return spoken.isEmpty() ? index.data().toString() : spoken;
     }
-    void setText(QAccessible::Text, const QString &) override { }
-
     QRect rect() const override
     {
         if (!isValid())
@@ -171,7 +174,6 @@ public:
     int rowExtent() const override { return 1; }
     QAccessibleInterface *table() const override { return QAccessible::queryAccessibleInterface(view); }
 
-    QPointer<treeViewEpisodes> view;
     const QPersistentModelIndex index;
 };
 
