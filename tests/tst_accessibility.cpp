@@ -23,7 +23,9 @@
 #include "guide/guideUpdater.h"
 #include "schedule/datePicker.h"
 #include "schedule/filterBox.h"
+#include "schedule/myHeaderView.h"
 #include "schedule/myTextBrowser.h"
+#include "schedule/scheduleAccessible.h"
 #include "schedule/treeViewEpisodes.h"
 #include "storeFixture.h"
 #include "testSupport.h"
@@ -103,6 +105,8 @@ private slots:
     void timeFormatRoundTrip_data();
     void timeFormatRoundTrip();
     void siteAddressIsText();
+    void scheduleReadsOnlyShownColumns_data();
+    void scheduleReadsOnlyShownColumns();
 
 private:
     preferences *openPreferences();
@@ -371,6 +375,93 @@ void tst_accessibility::siteAddressIsText()
     QCOMPARE(address->text(), u"http://127.0.0.1:9/"_s);
     QCOMPARE(address->textFormat(), Qt::PlainText);
     QVERIFY(address->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+void tst_accessibility::scheduleReadsOnlyShownColumns_data()
+{
+    QTest::addColumn<QString>("order"); // a column_order text, or none
+    QTest::addColumn<QList<int>>("hidden"); // columns hidden besides the summary
+    QTest::addColumn<QStringList>("titles"); // the headers a screen reader finds, in order
+    QTest::newRow("as built") << QString() << QList<int>()
+                              << QStringList { u"Network"_s, u"Show"_s, u"No."_s, u"Title"_s, u"Airdate"_s,
+                                     u"Airtime"_s };
+    QTest::newRow("Title hidden too") << QString() << QList<int> { 3 }
+                                      << QStringList { u"Network"_s, u"Show"_s, u"No."_s, u"Airdate"_s, u"Airtime"_s };
+    QTest::newRow("moved") << u"1,0,2,3,5,4,6"_s << QList<int>()
+                           << QStringList { u"Show"_s, u"Network"_s, u"No."_s, u"Title"_s, u"Airtime"_s, u"Airdate"_s };
+    QTest::newRow("summary moved to the front")
+        << u"1,2,3,4,5,6,0"_s << QList<int>()
+        << QStringList { u"Network"_s, u"Show"_s, u"No."_s, u"Title"_s, u"Airdate"_s, u"Airtime"_s };
+    QTest::newRow("reversed, Show hidden")
+        << u"6,5,4,3,2,1,0"_s << QList<int> { 1 }
+        << QStringList { u"Airtime"_s, u"Airdate"_s, u"Title"_s, u"No."_s, u"Network"_s };
+}
+
+void tst_accessibility::scheduleReadsOnlyShownColumns()
+{
+    QFETCH(QString, order);
+    QFETCH(QList<int>, hidden);
+    QFETCH(QStringList, titles);
+    treeViewEpisodes *view = window->parts().episodes;
+    QAbstractItemModel *model = view->model();
+    QCOMPARE(model->rowCount(), 1);
+    if (!order.isEmpty())
+        view->applyColumnOrder(order);
+    for (const int column : hidden)
+        view->hideColumn(column);
+    // What each title's column shows in the one row.
+    QStringList row;
+    for (const QString &title : titles) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (model->headerData(c, Qt::Horizontal).toString() == title)
+                row << model->index(0, c).data().toString();
+        }
+    }
+    QCOMPARE(row.size(), titles.size());
+
+    QAccessibleInterface *schedule = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(schedule);
+    QAccessibleTableInterface *table = schedule->tableInterface();
+    QVERIFY(table);
+    const int width = int(titles.size());
+    QCOMPARE(table->columnCount(), width);
+    QCOMPARE(table->rowCount(), 1);
+    // Exactly the headers, then the row, as a screen reader walks the children.
+    QStringList exposed;
+    for (int i = 0; i < schedule->childCount(); ++i) {
+        QAccessibleInterface *child = schedule->child(i);
+        QVERIFY(child);
+        exposed << child->text(QAccessible::Name);
+        QVERIFY2(!child->state().invisible, qPrintable(exposed.last()));
+        QCOMPARE(schedule->indexOfChild(child), i);
+        QCOMPARE(child->role(), i < width ? QAccessible::ColumnHeader : QAccessible::TreeItem);
+    }
+    QCOMPARE(exposed, titles + row);
+    for (int c = 0; c < width; ++c) {
+        QCOMPARE(table->columnDescription(c), titles[c]);
+        QAccessibleInterface *cell = table->cellAt(0, c);
+        QVERIFY(cell);
+        QCOMPARE(cell, schedule->child(width + c));
+        QAccessibleTableCellInterface *place = cell->tableCellInterface();
+        QVERIFY(place);
+        QCOMPARE(place->columnIndex(), c);
+        QCOMPARE(place->rowIndex(), 0);
+        const QList<QAccessibleInterface *> headers = place->columnHeaderCells();
+        QCOMPARE(headers.size(), 1);
+        QCOMPARE(headers.first()->text(QAccessible::Name), titles[c]);
+    }
+
+    // The view tells a screen reader of its current and selected cells by
+    // these numbers; the offscreen platform has no bridge to hear them.
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const int child = scheduleAccessible::childIndex(view, model->index(0, c));
+        const qsizetype at = titles.indexOf(model->headerData(c, Qt::Horizontal).toString());
+        QCOMPARE(child, at < 0 ? -1 : width + int(at));
+    }
+    view->setCurrentIndex(model->index(0, view->columns()->lastVisibleColumn()));
+    QCOMPARE(schedule->focusChild()->text(QAccessible::Name), row.last());
+    view->setCurrentIndex(model->index(0, episodeModel::summaryColumn));
+    QCOMPARE(schedule->focusChild()->text(QAccessible::Name), row.first());
 }
 
 QTEST_MAIN(tst_accessibility)

@@ -104,6 +104,8 @@ private slots:
     void cutCellTip();
     void airtimeSortsByTime_data();
     void airtimeSortsByTime();
+    void numberSortsBySeasonAndEpisode_data();
+    void numberSortsBySeasonAndEpisode();
 
 private:
     void showWeek();
@@ -113,6 +115,10 @@ private:
     QStringList expectedRows(const QList<sortKey> &keys) const;
     int proxyRowOf(int column, const QString &text) const;
     void clickHeader(int column);
+    // Shows `mode` over the week of 7 February 2011 (20 aired episodes a show in
+    // Aired/Unaired), sorted by `order`, then sorts by `column` first, by a
+    // click on its header or through sortUpdate.
+    void sortWeekOfFebruary(int mode, const QString &order, int column, bool clicked);
 
     std::unique_ptr<temporaryHome> home;
     std::unique_ptr<kestro> window;
@@ -225,6 +231,21 @@ void tst_schedule::clickHeader(int column)
     const QPoint centre(
         header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+void tst_schedule::sortWeekOfFebruary(int mode, const QString &order, int column, bool clicked)
+{
+    window->parts().airedCount->setValue(20);
+    window->parts().unairedCount->setValue(0);
+    window->modeAction(mode)->setChecked(true);
+    window->parts().dateFrom->setDate(QDate(2011, 2, 7));
+    window->parts().dateTo->setDate(QDate(2011, 2, 13));
+    view->sortOrder = order;
+    view->refresh();
+    if (clicked)
+        clickHeader(column);
+    else
+        view->sortUpdate(column, Qt::AscendingOrder);
 }
 
 void tst_schedule::headerClickSequence()
@@ -858,18 +879,8 @@ void tst_schedule::airtimeSortsByTime()
     userPreferences chosen = window->currentPreferences();
     chosen.timeFormat = format;
     window->applyPreferences(chosen);
-    window->parts().airedCount->setValue(20);
-    window->parts().unairedCount->setValue(0);
-    window->modeAction(mode)->setChecked(true);
-    window->parts().dateFrom->setDate(QDate(2011, 2, 7));
-    window->parts().dateTo->setDate(QDate(2011, 2, 13));
     // Airtime decides, then Title.
-    view->sortOrder = QStringLiteral("3:A,5:D");
-    view->refresh();
-    if (clicked)
-        clickHeader(5);
-    else
-        view->sortUpdate(5, Qt::AscendingOrder);
+    sortWeekOfFebruary(mode, QStringLiteral("3:A,5:D"), 5, clicked);
     QCOMPARE(view->sortOrder, QStringLiteral("3:A,5:A"));
     const QStringList byTime { QStringLiteral("Midnight"), QStringLiteral("Morning"), QStringLiteral("Ten"),
         QStringLiteral("Noon"), QStringLiteral("Evening too"), QStringLiteral("Evening"), QStringLiteral("Late") };
@@ -896,6 +907,86 @@ void tst_schedule::airtimeSortsByTime()
             reversed << title;
     }
     QCOMPARE(reversed, shown);
+}
+
+void tst_schedule::numberSortsBySeasonAndEpisode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("clicked");
+    QTest::addColumn<int>("filler"); // more numbers of another show, so many that titles would not be ranked
+    const int week = kestro::weekMode;
+    const int all = kestro::allMode;
+    QTest::newRow("week") << week << false << 0;
+    QTest::newRow("week, header click") << week << true << 0;
+    QTest::newRow("aired and unaired") << int(kestro::airedUnairedMode) << false << 0;
+    QTest::newRow("all") << all << true << 0;
+    QTest::newRow("week, thousands of numbers") << week << false << 5000;
+    QTest::newRow("all, thousands of numbers") << all << false << 5000;
+}
+
+void tst_schedule::numberSortsBySeasonAndEpisode()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, clicked);
+    QFETCH(int, filler);
+    // Numbers as the guides write them, in the order they should sort: by
+    // season, then episode, a season's specials after its episodes, other
+    // texts last.
+    const QStringList byNumber { QStringLiteral("00x03"), QStringLiteral("01x09"), QStringLiteral("1x10"),
+        QStringLiteral("01x99"), QStringLiteral("01x100"), QStringLiteral("01xS01"), QStringLiteral("01xS02"),
+        QStringLiteral("01xS10"), QStringLiteral("02x01"), QStringLiteral("9x05"), QStringLiteral("10x01"),
+        QStringLiteral("10x1a"), QStringLiteral("N/A") };
+    const QList<int> stored { 4, 12, 1, 7, 10, 3, 0, 8, 5, 2, 11, 6, 9 };
+    {
+        QMutexLocker lock(&window->updater()->dbLock);
+        QSqlDatabase db = window->updater()->database();
+        QVERIFY(db.transaction());
+        QSqlQuery q(db);
+        QVERIFY(q.prepare(QStringLiteral(
+            "insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
+            "(?, ?, ?, '', '2011-02-08', '20:00:00', '21:00:00', 3, 'true')")));
+        for (const int i : stored) {
+            q.addBindValue(1);
+            q.addBindValue(byNumber[i]);
+            q.addBindValue(QString(QStringLiteral("Order ") + byNumber[i]));
+            QVERIFY(q.exec());
+        }
+        for (int i = 0; i < filler; ++i) {
+            q.addBindValue(2);
+            q.addBindValue(QStringLiteral("%1x%2").arg(i % 97 + 20).arg(i / 97 + 1, 2, 10, QLatin1Char('0')));
+            q.addBindValue(QStringLiteral("Filler %1").arg(i));
+            QVERIFY(q.exec());
+        }
+        QVERIFY(db.commit());
+    }
+    // No. decides, then Show.
+    sortWeekOfFebruary(mode, QStringLiteral("1:A,2:D"), 2, clicked);
+    QCOMPARE(view->sortOrder, QStringLiteral("1:A,2:A"));
+    const auto shownNumbers = [this] {
+        QStringList shown;
+        for (int r = 0; r < view->model()->rowCount(); ++r) {
+            if (view->model()->index(r, 3).data().toString().startsWith(QLatin1String("Order ")))
+                shown << view->model()->index(r, 2).data().toString();
+        }
+        return shown;
+    };
+    QCOMPARE(shownNumbers(), byNumber);
+    // Every filler row after the one before it, by season then episode.
+    const QAbstractItemModel *m = view->model();
+    for (int r = 1; r < m->rowCount(); ++r) {
+        if (!m->index(r, 3).data().toString().startsWith(QLatin1String("Filler"))
+            || !m->index(r - 1, 3).data().toString().startsWith(QLatin1String("Filler")))
+            continue;
+        const QStringList a = m->index(r - 1, 2).data().toString().split(QLatin1Char('x'));
+        const QStringList b = m->index(r, 2).data().toString().split(QLatin1Char('x'));
+        QVERIFY2(std::pair(a[0].toInt(), a[1].toInt()) < std::pair(b[0].toInt(), b[1].toInt()),
+            qPrintable(a.join(QLatin1Char('x')) + QStringLiteral(" before ") + b.join(QLatin1Char('x'))));
+    }
+
+    clickHeader(2);
+    QStringList reversed = byNumber;
+    std::reverse(reversed.begin(), reversed.end());
+    QCOMPARE(shownNumbers(), reversed);
 }
 
 QTEST_MAIN(tst_schedule)

@@ -727,6 +727,9 @@ void tst_subadd::linkLabel()
     dialog->listShows->setCurrentIndex(dialog->results->index(0, 0));
     QCOMPARE(dialog->label->text(), u"<a href='"_s + base + u"shows/alpha'>"_s + base + u"shows/a...</a>"_s);
     QCOMPARE(dialog->label->toolTip(), base + u"shows/alpha"_s);
+    // A screen reader hears what the link is, then where it leads, uncut.
+    QCOMPARE(accessibleText(dialog->label, QAccessible::Name), u"Page of the chosen show"_s);
+    QCOMPARE(accessibleText(dialog->label, QAccessible::Description), base + u"shows/alpha"_s);
     dialog->listShows->setCurrentIndex(dialog->results->index(1, 0));
     QCOMPARE(dialog->label->text(), u"<a href='"_s + base + u"shows/a'>"_s + base + u"shows/a</a>"_s);
 

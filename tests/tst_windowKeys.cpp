@@ -6,7 +6,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
@@ -28,6 +30,8 @@
 #include "schedule/emptyScheduleNote.h"
 #include "schedule/episodeModel.h"
 #include "schedule/filterBox.h"
+#include "schedule/filterQLabel.h"
+#include "schedule/layoutFilter.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
 #include "store/showNames.h"
@@ -97,6 +101,7 @@ private slots:
     void shortcuts();
     void keysOpenDialogs();
     void tabOrder();
+    void filterLinksByKeyboard();
     void emptyTexts_data();
     void emptyTexts();
     void emptySchedule();
@@ -384,6 +389,38 @@ void tst_windowKeys::tabOrder()
     QCOMPARE(QApplication::focusWidget(), button(ui.naviOptions, ui.actionDay));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(window->currentMode(), int(kestro::dayMode));
+}
+
+void tst_windowKeys::filterLinksByKeyboard()
+{
+    start(true);
+    showActive();
+    const windowParts &ui = window->parts();
+    ui.actionAll->trigger();
+    std::unique_ptr<QMenu> menu(ui.rowActions->menuFor(rowOf(u"Beta"_s), window.get()));
+    entry(menu.get(), u"Show Only Fox"_s)->trigger();
+    entry(menu.get(), u"Show Only Beta"_s)->trigger();
+    QCOMPARE(shownShows(), QStringList { u"Beta"_s });
+
+    // Each reset link comes just before its box, and Enter follows it.
+    const struct
+    {
+        QWidget *box;
+        QLabel *link;
+        QString shown;
+    } filters[] = { { ui.showFilter, ui.filterLayout->showLink, u"Fox"_s },
+        { ui.networkFilter, ui.filterLayout->networkLink, u"All"_s } };
+    for (const auto &filter : filters) {
+        filter.box->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), filter.link);
+        QTest::keyClick(filter.link, Qt::Key_Return);
+        QCOMPARE(static_cast<QComboBox *>(filter.box)->currentText(), u"All"_s);
+        QCOMPARE(ui.networkFilter->currentText(), filter.shown);
+        QTest::keyClick(filter.link, Qt::Key_Tab);
+        QVERIFY(filter.box->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == filter.box);
+    }
+    QCOMPARE(shownShows(), (QStringList { u"Alpha"_s, u"Beta"_s }));
 }
 
 void tst_windowKeys::emptyTexts_data()

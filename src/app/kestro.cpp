@@ -1008,8 +1008,9 @@ void kestro::setTabOrderTopToBottom()
     }
     const QList<QWidget *> moves = buttons.mid(0, ui.toolbarNavi->actions().size());
     const QList<QWidget *> modes = buttons.mid(moves.size());
-    const QList<QWidget *> order = QList<QWidget *> { ui.networkFilter, ui.showFilter, ui.dateFrom, ui.dateTo } + moves
-        + QList<QWidget *> { ui.episodes, ui.summaryPanel } + modes
+    const QList<QWidget *> order = QList<QWidget *> { ui.filterLayout->networkLink, ui.networkFilter,
+        ui.filterLayout->showLink, ui.showFilter, ui.dateFrom, ui.dateTo }
+        + moves + QList<QWidget *> { ui.episodes, ui.summaryPanel } + modes
         + QList<QWidget *> { ui.airedCount, ui.unairedCount, ui.hideAired, ui.hideUnaired };
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);

@@ -241,6 +241,7 @@ void subadd::clearChoice()
     buttonAdd->setText(QStringLiteral("&Add"));
     label->clear();
     label->setToolTip(QString());
+    label->setAccessibleDescription(QString());
 }
 
 void subadd::searchSoon()
@@ -364,6 +365,8 @@ void subadd::updateAdd(QModelIndex index)
     const bool remembered = values.size() > 2;
     label->setText(remembered ? pageLabel(link) : linkLabel(link));
     label->setToolTip(remembered ? link : linkTip(link));
+    // Its name says what the link is; the address it leads to, in full, is read after.
+    label->setAccessibleDescription(label->toolTip());
 
     bool subscribed = false;
     {

@@ -58,6 +58,13 @@ const QString &episodeModel::text(int r, int column) const
     return cell(rows[shown[r]], column);
 }
 
+int episodeModel::compareTexts(int column, const QString &a, const QString &b)
+{
+    if (column == numberColumn)
+        return scheduleRows::compareNumbers(a, b);
+    return QString::compare(a, b, Qt::CaseSensitive);
+}
+
 const QString &episodeModel::cell(const episodeRow &e, int column)
 {
     switch (column) {
@@ -217,7 +224,8 @@ const QVector<qint64> &episodeModel::columnKeys(int column)
         auto at = distinct.constFind(text.constData());
         if (at == distinct.constEnd()) {
             // Titles differ row by row: comparing them directly is cheaper.
-            if (texts.size() > 4096 && texts.size() > count / 8)
+            // Numbers are ranked whatever their count: they sort by season and number.
+            if (column != numberColumn && texts.size() > 4096 && texts.size() > count / 8)
                 return found;
             at = distinct.insert(text.constData(), int(texts.size()));
             texts.append(&text);
@@ -227,7 +235,7 @@ const QVector<qint64> &episodeModel::columnKeys(int column)
     QVector<int> byText(texts.size());
     std::iota(byText.begin(), byText.end(), 0);
     std::sort(byText.begin(), byText.end(),
-        [&texts](int a, int b) { return QString::compare(*texts[a], *texts[b], Qt::CaseSensitive) < 0; });
+        [&texts, column](int a, int b) { return compareTexts(column, *texts[a], *texts[b]) < 0; });
     QVector<qint64> rank(texts.size());
     qint64 next = 0;
     for (qsizetype i = 0; i < byText.size(); ++i) {
@@ -298,7 +306,7 @@ QVector<int> episodeModel::sortedOrder(const QList<episodeSortKey> &keysByWeight
                 const qint64 y = (*k.ranks)[shown[b]];
                 c = x < y ? -1 : (y < x ? 1 : 0);
             } else {
-                c = QString::compare(text(a, k.column), text(b, k.column), Qt::CaseSensitive);
+                c = compareTexts(k.column, text(a, k.column), text(b, k.column));
             }
             if (c != 0)
                 return k.ascending ? c < 0 : c > 0;

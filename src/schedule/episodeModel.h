@@ -17,7 +17,7 @@ struct episodeSortKey
 // The schedule's source model. A plain table of rows, rebuilt whole on every
 // refresh: it starts with six columns and has seven (the hidden summary) once a
 // row was added, and keeps the air date of column 4 under dateRole and the
-// air time's order of column 5 under timeRole.
+// air time's order of column 5 under timeRole. No. sorts by season and number.
 class episodeModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -58,6 +58,9 @@ public:
     const episodeRow &row(int r) const { return rows[shown[r]]; }
     // The display text of a cell, without going through QVariant.
     const QString &text(int row, int column) const;
+    // <0, 0 or >0 as text `a` of `column` sorts before, with or after `b`:
+    // No. by season and number, other texts by their characters.
+    static int compareTexts(int column, const QString &a, const QString &b);
 
     // Puts the rows in the order of `keysByWeight` (the deciding key first),
     // stably: rows equal on every key keep their order. Persistent indexes

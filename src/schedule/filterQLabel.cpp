@@ -2,11 +2,16 @@
 #include "filterQLabel.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 
 filterQLabel::filterQLabel(const QString &caption, QWidget *parent)
     : QLabel(linkText(caption), parent)
 {
     setTextFormat(Qt::RichText);
+    // Tab reaches the link and Enter follows it, as a click does; a click
+    // leaves the focus where it was.
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QString filterQLabel::linkText(const QString &caption)
@@ -20,4 +25,11 @@ QString filterQLabel::linkText(const QString &caption)
 void filterQLabel::contextMenuEvent(QContextMenuEvent *event)
 {
     event->accept();
+}
+
+void filterQLabel::focusInEvent(QFocusEvent *event)
+{
+    QLabel::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        QLabel::focusNextPrevChild(event->reason() == Qt::TabFocusReason);
 }

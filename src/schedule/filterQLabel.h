@@ -4,7 +4,7 @@
 #include <QLabel>
 
 // "Network:" or "Show:" in the filter bar: a link that looks like plain label
-// text and resets its filter when clicked.
+// text and resets its filter when clicked, or reached by Tab and followed with Enter.
 class filterQLabel : public QLabel
 {
     Q_OBJECT
@@ -18,4 +18,7 @@ public:
 protected:
     // A link label has nothing to copy; no menu.
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Reached by Tab, the link itself takes the focus, so that it shows it
+    // and Enter follows it.
+    void focusInEvent(QFocusEvent *event) override;
 };

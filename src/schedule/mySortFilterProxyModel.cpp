@@ -22,7 +22,7 @@ int mySortFilterProxyModel::compareRows(int left, int right, int column) const
         const qint64 b = rows->row(right).airtimeOrder;
         return a < b ? -1 : (b < a ? 1 : 0);
     }
-    const int order = QString::compare(rows->text(left, column), rows->text(right, column), Qt::CaseSensitive);
+    const int order = episodeModel::compareTexts(column, rows->text(left, column), rows->text(right, column));
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
@@ -34,7 +34,7 @@ bool mySortFilterProxyModel::lessThan(const QModelIndex &left, const QModelIndex
         return left.data(episodeModel::dateRole).toDate() < right.data(episodeModel::dateRole).toDate();
     if (left.column() == episodeModel::airtimeColumn)
         return left.data(episodeModel::timeRole).toLongLong() < right.data(episodeModel::timeRole).toLongLong();
-    return left.data().toString() < right.data().toString();
+    return episodeModel::compareTexts(left.column(), left.data().toString(), right.data().toString()) < 0;
 }
 
 void mySortFilterProxyModel::sortByKeys(const QList<sortKey> &keys)

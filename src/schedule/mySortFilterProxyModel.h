@@ -6,8 +6,8 @@
 
 #include "schedule/episodeModel.h"
 
-// Sorts the schedule: Airdate by its date value, Airtime by its times, every
-// other column by its text, case-sensitively. Sorting is stable, so successive sorts stack.
+// Sorts the schedule: Airdate by its date value, Airtime by its times, No. by
+// season and number, every other column by its text, case-sensitively. Sorting is stable, so successive sorts stack.
 class mySortFilterProxyModel : public QSortFilterProxyModel
 {
     Q_OBJECT

@@ -132,14 +132,20 @@ bool sameBytes(const QByteArray &text, const char *bytes, int size)
     return text.size() == size && std::memcmp(text.constData(), bytes, size_t(size)) == 0;
 }
 
-// Each text's rank in case-sensitive text order, equal texts alike; `count`
-// gets the number of different ranks.
-QVector<qint64> textRanks(const QVector<QString> &texts, qint64 &count)
+// Each text's rank in case-sensitive text order, or in No. order for
+// `numbers`, equal texts alike; `count` gets the number of different ranks.
+QVector<qint64> textRanks(const QVector<QString> &texts, qint64 &count, bool numbers = false)
 {
     QVector<int> byText(texts.size());
     std::iota(byText.begin(), byText.end(), 0);
-    std::sort(byText.begin(), byText.end(),
-        [&texts](int a, int b) { return QString::compare(texts[a], texts[b], Qt::CaseSensitive) < 0; });
+    QVector<qint64> orders(numbers ? texts.size() : 0);
+    for (qsizetype i = 0; i < orders.size(); ++i)
+        orders[i] = scheduleRows::numberOrder(texts[i]);
+    std::sort(byText.begin(), byText.end(), [&texts, &orders](int a, int b) {
+        if (!orders.isEmpty() && orders[a] != orders[b])
+            return orders[a] < orders[b];
+        return QString::compare(texts[a], texts[b], Qt::CaseSensitive) < 0;
+    });
     QVector<qint64> rank(texts.size());
     qint64 next = 0;
     for (qsizetype i = 0; i < byText.size(); ++i) {
@@ -151,10 +157,10 @@ QVector<qint64> textRanks(const QVector<QString> &texts, qint64 &count)
     return rank;
 }
 
-// Replaces each row's number of a text by the text's rank.
-void rankByText(QVector<qint64> &ids, const QVector<QString> &texts, qint64 &count)
+// Replaces each row's number of a text by the text's rank (see textRanks).
+void rankByText(QVector<qint64> &ids, const QVector<QString> &texts, qint64 &count, bool numbers = false)
 {
-    const QVector<qint64> rank = textRanks(texts, count);
+    const QVector<qint64> rank = textRanks(texts, count, numbers);
     for (qint64 &id : ids)
         id = rank[id];
 }
@@ -634,7 +640,7 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &key
     }
     rankByText(keys.ranks[networkColumn], networks.all(), keys.rankCount[networkColumn]);
     rankByText(keys.ranks[showColumn], shows.all(), keys.rankCount[showColumn]);
-    rankByText(keys.ranks[numberColumn], numbers.all(), keys.rankCount[numberColumn]);
+    rankByText(keys.ranks[numberColumn], numbers.all(), keys.rankCount[numberColumn], true);
     rankByOrder(keys.ranks[airtimeColumn], airtimeOrders, keys.rankCount[airtimeColumn]);
 
     if (tableOrder && !otherDates.isEmpty()) {
@@ -881,6 +887,35 @@ qint64 airtimeOrder(const QTime &from, const QTime &to, bool converted)
     const qint64 start = from.msecsSinceStartOfDay() / 1000 + 1;
     const qint64 end = to.isValid() ? to.msecsSinceStartOfDay() / 1000 + 1 : 0;
     return (start * (secondsPerDay + 1) + end) * 2 + (converted ? 0 : 1);
+}
+
+qint64 numberOrder(const QString &number)
+{
+    // "<season>x<episode>" or "<season>xS<special>", digits only.
+    constexpr qint64 otherText = std::numeric_limits<qint64>::max();
+    const qsizetype x = number.indexOf(QLatin1Char('x'));
+    if (x <= 0)
+        return otherText;
+    const bool special = number.mid(x + 1, 1) == QLatin1String("S");
+    const QStringView seasonText = QStringView(number).left(x);
+    const QStringView episodeText = QStringView(number).mid(x + (special ? 2 : 1));
+    const auto digits = [](QStringView text) {
+        return !text.isEmpty() && text.size() <= 9
+            && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (!digits(seasonText) || !digits(episodeText))
+        return otherText;
+    return (seasonText.toLongLong() << 31) | (qint64(special) << 30) | episodeText.toLongLong();
+}
+
+int compareNumbers(const QString &a, const QString &b)
+{
+    const qint64 left = numberOrder(a);
+    const qint64 right = numberOrder(b);
+    if (left != right)
+        return left < right ? -1 : 1;
+    const int order = QString::compare(a, b, Qt::CaseSensitive);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 QString summaryHeading(const episodeRow &row)

@@ -133,6 +133,14 @@ QString airtimeText(const QTime &from, const QTime &to, bool converted, const QS
 // the same one unconverted; a cell without a time before all others. A
 // 12-hour "10:00 PM" so sorts after "7:00 AM", as a 24-hour text would.
 qint64 airtimeOrder(const QTime &from, const QTime &to, bool converted);
+// Where a No. cell sorts: by season, then the episode's number in it, the
+// season's specials ("01xS02") after its numbered episodes in their own
+// order, and any other text (N/A) after every numbered episode. So "01x100"
+// comes after "01x99" and "2x01" before "10x01".
+qint64 numberOrder(const QString &number);
+// -1, 0 or 1 as No. text `a` sorts before, with or after `b`: by numberOrder,
+// then by the texts themselves, so that only equal texts tie.
+int compareNumbers(const QString &a, const QString &b);
 
 // The line over an episode's summary naming the episode: show, number,
 // title, air date and time, network; each piece cut to a line.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "treeViewEpisodes.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QHelpEvent>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include "schedule/lastColDelegate.h"
 #include "schedule/myHeaderView.h"
 #include "schedule/mySortFilterProxyModel.h"
+#include "schedule/scheduleAccessible.h"
 #include "store/localStore.h"
 #include "store/showNames.h"
 
@@ -32,6 +34,17 @@ Qt::SortOrder sortDirection(const QString &entry)
     return entry.section(QLatin1Char(':'), 1, 1) == QLatin1String("A") ? Qt::AscendingOrder : Qt::DescendingOrder;
 }
 
+// Tells a screen reader of the cell at `index`, if its column is on screen.
+void tellCell(treeViewEpisodes *view, const QModelIndex &index, QAccessible::Event type)
+{
+    const int child = scheduleAccessible::childIndex(view, index);
+    if (child < 0)
+        return;
+    QAccessibleEvent event(view, type);
+    event.setChild(child);
+    QAccessible::updateAccessibility(&event);
+}
+
 } // namespace
 
 treeViewEpisodes::treeViewEpisodes(localStore &store, QWidget *parent)
@@ -43,6 +56,8 @@ treeViewEpisodes::treeViewEpisodes(localStore &store, QWidget *parent)
     , firstPadding(new firstColDelegate(this))
     , lastPadding(new lastColDelegate(this))
 {
+    // Ahead of the first question for this view's interface.
+    scheduleAccessible::install();
     sortProxy->setSourceModel(rowsModel);
     // Order comes only from the sort order list; rows are never edited in place.
     sortProxy->setDynamicSortFilter(false);
@@ -112,6 +127,40 @@ bool treeViewEpisodes::viewportEvent(QEvent *event)
         QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(tip.toHtmlEscaped()), viewport(),
         visualRect(index));
     return true;
+}
+
+void treeViewEpisodes::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // QTreeView's own would number the cell among every column of the model,
+    // hidden ones included: past QTreeView, its repaint of whole rows redone here.
+    QAbstractItemView::currentChanged(current, previous);
+    for (const QModelIndex &row : { previous, current }) {
+        if (!row.isValid())
+            continue;
+        const QRect line = visualRect(row.siblingAtColumn(headerView->firstVisibleColumn()));
+        viewport()->update(QRect(0, line.top(), viewport()->width(), line.height()));
+    }
+    if (QAccessible::isActive() && current.isValid()) {
+        const bool shown = !isColumnHidden(current.column());
+        tellCell(this, shown ? current : current.siblingAtColumn(headerView->firstVisibleColumn()), QAccessible::Focus);
+    }
+}
+
+void treeViewEpisodes::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (!QAccessible::isActive())
+        return;
+    // As QTreeView does: one cell of each change stands for it.
+    const auto firstShown = [this](const QItemSelection &cells) {
+        for (const QModelIndex &index : cells.indexes()) {
+            if (!isColumnHidden(index.column()))
+                return index;
+        }
+        return QModelIndex();
+    };
+    tellCell(this, firstShown(selected), QAccessible::SelectionAdd);
+    tellCell(this, firstShown(deselected), QAccessible::SelectionRemove);
 }
 
 void treeViewEpisodes::applySortOrder()

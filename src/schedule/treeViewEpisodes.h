@@ -104,6 +104,10 @@ signals:
 
 protected:
     bool viewportEvent(QEvent *event) override;
+    // A screen reader is told of the current and selected cells by their
+    // place among the columns on screen (see scheduleAccessible).
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
     // The sort keys of sort_order entries, first to last.
