@@ -47,7 +47,12 @@ void buildText(benchmark::State &state)
     QVector<calendarFile::episode> episodes;
     {
         threadConnection connection;
-        episodes = localStore::calendarEpisodes(connection.database()).value_or(episodes);
+        localStore::eachCalendarEpisode(connection.database(), [&episodes](const calendarFile::episodeBytes &e) {
+            episodes.append({ QString::fromUtf8(e.show), QString::fromUtf8(e.network), QString::fromUtf8(e.no),
+                QString::fromUtf8(e.title), QString::fromUtf8(e.summary), QString::fromUtf8(e.date),
+                QString::fromUtf8(e.airFrom), QString::fromUtf8(e.airTo), e.mask, e.converted });
+            return true;
+        });
     }
     const QDateTime stamp = QDateTime::currentDateTimeUtc();
     for (auto _ : state)
@@ -58,8 +63,15 @@ void buildText(benchmark::State &state)
 void readEpisodes(benchmark::State &state)
 {
     threadConnection connection;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(localStore::calendarEpisodes(connection.database()));
+    qint64 rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        localStore::eachCalendarEpisode(connection.database(), [&rows](const calendarFile::episodeBytes &) {
+            ++rows;
+            return true;
+        });
+    }
+    state.counters["episodes"] = double(rows);
 }
 
 // Every run changes the file: the stamp moves on.

@@ -118,6 +118,7 @@ private slots:
     void switchedOffLeavesFileAlone();
     void burstMakesOneWrite();
     void outdatedAtStart();
+    void largeScheduleIsBuiltInPieces();
 
 private:
     calendarWriter::outcome write(QString *error = nullptr)
@@ -322,6 +323,45 @@ void tst_calendarWriter::outdatedAtStart()
     QSignalSpy ended(&writer, &calendarWriter::writeEnded);
     writer.writeIfOutdated();
     QTRY_COMPARE(ended.size(), 1);
+}
+
+void tst_calendarWriter::largeScheduleIsBuiltInPieces()
+{
+    temporaryHome home;
+    storeEpisodes(6000);
+    // One number twice, far apart: the second is told apart by its count.
+    execInStore(u"update episode set no = '1x1' where rowid = 5990"_s);
+    const QString path = calendarFile::defaultPath();
+    QCOMPARE(write(), calendarWriter::outcome::written);
+    const QByteArray first = contents(path);
+    QVERIFY(first.size() > 3 << 19);
+
+    // Exactly the whole text of the same rows.
+    QVector<calendarFile::episode> episodes;
+    {
+        localStore store;
+        QCOMPARE(store.open(), QString());
+        const QString problem
+            = localStore::eachCalendarEpisode(store.database(), [&episodes](const calendarFile::episodeBytes &e) {
+                  episodes.append({ QString::fromUtf8(e.show), QString::fromUtf8(e.network), QString::fromUtf8(e.no),
+                      QString::fromUtf8(e.title), QString::fromUtf8(e.summary), QString::fromUtf8(e.date),
+                      QString::fromUtf8(e.airFrom), QString::fromUtf8(e.airTo), e.mask, e.converted });
+                  return true;
+              });
+        QCOMPARE(problem, QString());
+    }
+    QCOMPARE(episodes.size(), 6000);
+    QCOMPARE(first, calendarFile::text(episodes, calendarFile::stampOf(first)));
+    QCOMPARE(uidsBySummary(first).size(), 6000);
+
+    // Compared piece by piece, stamps aside: unchanged, the file is kept.
+    setModified(path, longAgo);
+    QCOMPARE(write(), calendarWriter::outcome::unchanged);
+    QCOMPARE(QFileInfo(path).lastModified().toUTC(), longAgo);
+    // A change in the last piece alone is found.
+    execInStore(u"update episode set name = 'Last of all' where rowid = 6000"_s);
+    QCOMPARE(write(), calendarWriter::outcome::written);
+    QVERIFY(contents(path).contains("SUMMARY:Lost [300x20] Last of all\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_calendarWriter)

@@ -346,13 +346,6 @@ namespace {
         return false;
     }
 
-    bool hasLog(QSqlDatabase db)
-    {
-        QSqlQuery q(db);
-        return q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next()
-            && q.value(0).toString() == QLatin1String("wal");
-    }
-
     QByteArray rememberedZone(QSqlDatabase db)
     {
         return localStore::settingRows(db, { setting::localZone }).value(setting::localZone).toString().toUtf8();
@@ -491,7 +484,7 @@ followResult followZone(
     // page and index is written once. With the file's log others read the
     // rows as they were until it commits, and their writes wait for it;
     // without one they wait for the lock throughout.
-    QMutexLocker lock(hasLog(db) ? nullptr : &dbLock);
+    QMutexLocker lock(localStore::keepsLog(db) ? nullptr : &dbLock);
     const bool derived = inTransaction(
         db, [&] { return rederive(db, 0, QDateTime(), &stop, &result.moved) && rememberZone(db, current); });
     if (!derived)

@@ -6,10 +6,18 @@
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
-#include <QSet>
 
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "store/localStore.h"
 #include "store/showNames.h"
@@ -42,55 +50,127 @@ namespace {
         return out;
     }
 
-    // plainValue and escapedBytes in one pass, straight onto `out`: the file's
-    // texts are most of its bytes, so they are written through a pointer into
-    // room made for the longest outcome, three octets a UTF-16 unit.
-    void appendEscaped(QByteArray &out, QStringView value, qsizetype limit)
+    // The length of the well-formed UTF-8 sequence at `c`, 0 when it is none.
+    int sequenceLength(const uchar *c, const uchar *end)
     {
-        bool cut = false;
-        if (value.size() > limit) {
-            qsizetype keep = qMax<qsizetype>(limit - 1, 0);
-            if (keep > 0 && value.at(keep - 1).isHighSurrogate())
-                --keep;
-            value = value.left(keep);
-            cut = true;
+        const uchar lead = *c;
+        int length = 0;
+        uchar low = 0x80;
+        uchar high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            // Neither overlong nor a surrogate.
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return 0;
         }
+        if (end - c < length || c[1] < low || c[1] > high)
+            return 0;
+        for (int i = 2; i < length; ++i) {
+            if ((c[i] & 0xC0) != 0x80)
+                return 0;
+        }
+        return length;
+    }
+
+    // How many UTF-16 units the UTF-8 `value` makes, as far as it needs telling:
+    // at most `limit` + 1.
+    qsizetype unitsUpTo(QByteArrayView value, qsizetype limit)
+    {
+        qsizetype units = 0;
+        for (const char byte : value) {
+            const uchar b = uchar(byte);
+            if ((b & 0xC0) != 0x80)
+                units += b >= 0xF0 ? 2 : 1;
+            if (units > limit)
+                break;
+        }
+        return units;
+    }
+
+    // The octets a text keeps as they are: printable ASCII but \ ; and ,.
+    constexpr std::array<bool, 256> plain = [] {
+        std::array<bool, 256> table {};
+        for (int b = 0x20; b < 0x7f; ++b)
+            table[b] = b != '\\' && b != ';' && b != ',';
+        return table;
+    }();
+
+    // plainValue and escapedBytes in one pass, straight onto `out`: the file's
+    // texts are most of its bytes, so they are copied from the store's UTF-8
+    // through a pointer into room made for the longest outcome (three octets
+    // for each byte that is no character). A text of more than `limit` UTF-16
+    // units is cut to one less and ends in an ellipsis.
+    void appendEscaped(QByteArray &out, QByteArrayView value, qsizetype limit)
+    {
+        // A text of no more octets than the limit has no more units either.
+        const bool cut = value.size() > limit && unitsUpTo(value, limit) > limit;
+        qsizetype room = cut ? limit - 1 : std::numeric_limits<qsizetype>::max();
         const qsizetype start = out.size();
         out.resize(start + value.size() * 3 + 3);
         char *o = out.data() + start;
-        const char16_t *c = value.utf16();
-        const char16_t *end = c + value.size();
-        for (; c < end; ++c) {
-            const char16_t u = *c;
-            if (u >= 0x80) {
-                char32_t code = u;
-                if (QChar::isHighSurrogate(u) && c + 1 < end && QChar::isLowSurrogate(c[1]))
-                    code = QChar::surrogateToUcs4(u, *++c);
-                else if (QChar::isSurrogate(u))
-                    code = 0xFFFD;
-                o = putUtf8(o, code);
+        const uchar *c = reinterpret_cast<const uchar *>(value.data());
+        const uchar *end = c + value.size();
+        while (c < end && room > 0) {
+            // Most of a text is printable ASCII that stays as it is: copied a run at a time.
+            const uchar *run = c;
+            const uchar *runEnd = c + qMin<qsizetype>(end - c, room);
+            while (run < runEnd && plain[*run])
+                ++run;
+            if (run != c) {
+                memcpy(o, c, run - c);
+                o += run - c;
+                room -= run - c;
+                c = run;
                 continue;
             }
-            switch (u) {
-            case u'\\':
-            case u';':
-            case u',':
-                *o++ = '\\';
-                *o++ = char(u);
-                break;
-            case u'\r':
-                if (c + 1 < end && c[1] == u'\n')
+            const uchar b = *c;
+            if (b >= 0x80) {
+                const int length = sequenceLength(c, end);
+                const int units = length == 4 ? 2 : 1;
+                if (units > room)
+                    break;
+                room -= units;
+                if (length == 0) {
+                    o = putUtf8(o, 0xFFFD);
                     ++c;
+                } else {
+                    for (int i = 0; i < length; ++i)
+                        *o++ = char(*c++);
+                }
+                continue;
+            }
+            --room;
+            ++c;
+            switch (b) {
+            case '\\':
+            case ';':
+            case ',':
+                *o++ = '\\';
+                *o++ = char(b);
+                break;
+            case '\r':
+                if (c < end && *c == '\n' && room > 0) {
+                    ++c;
+                    --room;
+                }
                 Q_FALLTHROUGH();
-            case u'\n':
+            case '\n':
                 *o++ = '\\';
                 *o++ = 'n';
                 break;
-            case u'\t':
+            case '\t':
                 *o++ = '\t';
                 break;
             default:
-                *o++ = (u < 0x20 || u == 0x7f) ? ' ' : char(u);
+                *o++ = (b < 0x20 || b == 0x7f) ? ' ' : char(b);
             }
         }
         if (cut)
@@ -167,16 +247,128 @@ namespace {
         QHash<qint64, int> offsets;
     };
 
-    struct lineWriter
+    // A stored date or time from the store's bytes: the fixed forms read
+    // directly, anything else as the store's own parse reads it.
+    QDate dateOf(QByteArrayView text)
     {
-        QByteArray &out;
-        QByteArray line;
-        void add(const char *name, const QByteArray &value)
-        {
-            begin(name);
-            line += value;
-            end();
+        return storedForms::parseDate(QString::fromUtf8(text));
+    }
+
+    QTime timeOf(QByteArrayView text)
+    {
+        return storedForms::parseTime(QString::fromUtf8(text));
+    }
+
+    int digits(const char *at, int count)
+    {
+        int value = 0;
+        for (int i = 0; i < count; ++i) {
+            if (at[i] < '0' || at[i] > '9')
+                return -1;
+            value = value * 10 + (at[i] - '0');
         }
+        return value;
+    }
+
+    QDate fastDate(QByteArrayView text)
+    {
+        if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+            const int year = digits(text.data(), 4);
+            const int month = digits(text.data() + 5, 2);
+            const int day = digits(text.data() + 8, 2);
+            if (year >= 0 && month >= 0 && day >= 0)
+                return QDate(year, month, day);
+        }
+        return dateOf(text);
+    }
+
+    QTime fastTime(QByteArrayView text)
+    {
+        if (text.size() == 8 && text[2] == ':' && text[5] == ':') {
+            const int hour = digits(text.data(), 2);
+            const int minute = digits(text.data() + 3, 2);
+            const int second = digits(text.data() + 6, 2);
+            if (hour >= 0 && minute >= 0 && second >= 0)
+                return QTime(hour, minute, second);
+        }
+        return timeOf(text);
+    }
+
+    // Whether the guide gave the whole day: a month or a year alone is a guess.
+    bool dayKnown(const episodeBytes &e, const QDate &date)
+    {
+        return (e.mask < 0 || e.mask > 2) && date.isValid();
+    }
+
+    constexpr char stampKey[] = "DTSTAMP:";
+    constexpr qsizetype stampSize = 16; // yyyyMMddTHHmmssZ
+
+    // The file's text, a piece at a time: each piece of at least `pieceSize`
+    // octets goes to `sink` with where its stamps are, so a large schedule
+    // never sits whole in memory.
+    class textBuilder
+    {
+    public:
+        using sinkFunction = std::function<bool(QByteArrayView piece, const QVector<qsizetype> &stamps)>;
+        static constexpr qsizetype pieceSize = 1 << 20;
+
+        textBuilder(const QDateTime &stamp, sinkFunction sink)
+            : stamp(utcValue(stamp.toSecsSinceEpoch()))
+            , sink(std::move(sink))
+        {
+            out.reserve(pieceSize + 64 * 1024);
+            line.reserve(8192);
+            out += QByteArrayLiteral("BEGIN:VCALENDAR\r\n"
+                                     "VERSION:2.0\r\n"
+                                     "PRODID:-//Kestro//Kestro//EN\r\n"
+                                     "CALSCALE:GREGORIAN\r\n"
+                                     "X-WR-CALNAME:Kestro\r\n");
+        }
+
+        // False once the sink has said to stop.
+        bool add(const episodeBytes &e)
+        {
+            const QDate date = fastDate(e.date);
+            if (!dayKnown(e, date))
+                return true;
+            appendEvent(e, date, occurrenceOf(e.show, e.no));
+            return out.size() < pieceSize || hand();
+        }
+
+        bool finish()
+        {
+            out += QByteArrayLiteral("END:VCALENDAR\r\n");
+            return hand();
+        }
+
+    private:
+        // Which of the show's episodes with this number it is: a number a
+        // show gives twice still makes two events, told apart by count. The
+        // rows come a show at a time, so the show is looked up when it changes;
+        // a short number is its own key, its length ahead of its octets.
+        int occurrenceOf(QByteArrayView show, QByteArrayView no)
+        {
+            if (!current || show != currentShow) {
+                currentShow = show.toByteArray();
+                current = &byShow[currentShow];
+            }
+            if (no.size() < 8) {
+                quint64 key = quint64(no.size());
+                for (const char byte : no)
+                    key = key << 8 | uchar(byte);
+                return ++current->packed[key];
+            }
+            return ++current->longer[no.toByteArray()];
+        }
+
+        bool hand()
+        {
+            const bool more = sink(out, stamps);
+            out.resize(0);
+            stamps.resize(0);
+            return more;
+        }
+
         void begin(const char *name)
         {
             line.resize(0);
@@ -184,59 +376,265 @@ namespace {
             line += ':';
         }
         void end() { appendFolded(out, line); }
+        void addLine(const char *name, const QByteArray &value)
+        {
+            begin(name);
+            line += value;
+            end();
+        }
+
+        void appendEvent(const episodeBytes &e, const QDate &date, int occurrence)
+        {
+            const QTime from = fastTime(e.airFrom);
+            out += QByteArrayLiteral("BEGIN:VEVENT\r\n");
+            begin("UID");
+            appendUid(line, e.show, e.no, occurrence);
+            end();
+            out += stampKey;
+            stamps.append(out.size());
+            out += stamp;
+            out += crlf;
+            if (e.converted && from.isValid()) {
+                const QTime to = fastTime(e.airTo);
+                qint64 length = to.isValid() ? from.secsTo(to) : 0;
+                // An end earlier in the day than the start is on the next day.
+                if (length < 0)
+                    length += secondsPerDay;
+                if (length == 0)
+                    length = defaultMinutes * 60;
+                const qint64 start = utc.utcSeconds(date, from);
+                addLine("DTSTART", utcValue(start));
+                addLine("DTEND", utcValue(start + length));
+            } else {
+                addLine("DTSTART;VALUE=DATE", dateValue(date));
+                addLine("DTEND;VALUE=DATE", dateValue(date.addDays(1)));
+            }
+            begin("SUMMARY");
+            appendEscaped(line, e.show, showNames::maxLength);
+            line += " [";
+            appendEscaped(line, e.no, showNames::lineLength);
+            line += ']';
+            if (!e.title.isEmpty()) {
+                line += ' ';
+                appendEscaped(line, e.title, showNames::maxLength);
+            }
+            end();
+            if (!e.network.isEmpty() && e.network != noNetwork) {
+                begin("LOCATION");
+                appendEscaped(line, e.network, showNames::maxLength);
+                end();
+            }
+            if (!e.summary.isEmpty()) {
+                begin("DESCRIPTION");
+                appendEscaped(line, e.summary, summaryLength);
+                end();
+            }
+            out += QByteArrayLiteral("END:VEVENT\r\n");
+        }
+
+        const QByteArray stamp;
+        const QByteArray noNetwork = localStore::noNetwork().toUtf8();
+        sinkFunction sink;
+        QByteArray out;
+        QByteArray line;
+        QVector<qsizetype> stamps;
+        struct showCounts
+        {
+            QHash<quint64, int> packed;
+            QHash<QByteArray, int> longer;
+        };
+        QHash<QByteArray, showCounts> byShow;
+        QByteArray currentShow;
+        showCounts *current = nullptr;
+        utcOffsets utc;
     };
 
-    void appendEvent(lineWriter &lines, const episode &e, int occurrence, const QByteArray &stamp, utcOffsets &utc)
+    // The episodes as the store's rows would hand them.
+    episodeSource sourceOf(const QVector<episode> &episodes)
     {
-        QByteArray &out = lines.out;
-        const QDate date = storedForms::parseDate(e.date);
-        const QTime from = storedForms::parseTime(e.airFrom);
-        out += QByteArrayLiteral("BEGIN:VEVENT\r\n");
-        lines.add("UID", uid(e.show, e.no, occurrence));
-        lines.add("DTSTAMP", stamp);
-        if (e.converted && from.isValid()) {
-            const QTime to = storedForms::parseTime(e.airTo);
-            qint64 length = to.isValid() ? from.secsTo(to) : 0;
-            // An end earlier in the day than the start is on the next day.
-            if (length < 0)
-                length += secondsPerDay;
-            if (length == 0)
-                length = defaultMinutes * 60;
-            const qint64 start = utc.utcSeconds(date, from);
-            lines.add("DTSTART", utcValue(start));
-            lines.add("DTEND", utcValue(start + length));
-        } else {
-            lines.add("DTSTART;VALUE=DATE", dateValue(date));
-            lines.add("DTEND;VALUE=DATE", dateValue(date.addDays(1)));
-        }
-        lines.begin("SUMMARY");
-        appendEscaped(lines.line, e.show, showNames::maxLength);
-        lines.line += " [";
-        appendEscaped(lines.line, e.no, showNames::lineLength);
-        lines.line += ']';
-        if (!e.title.isEmpty()) {
-            lines.line += ' ';
-            appendEscaped(lines.line, e.title, showNames::maxLength);
-        }
-        lines.end();
-        if (!e.network.isEmpty() && e.network != localStore::noNetwork()) {
-            lines.begin("LOCATION");
-            appendEscaped(lines.line, e.network, showNames::maxLength);
-            lines.end();
-        }
-        if (!e.summary.isEmpty()) {
-            lines.begin("DESCRIPTION");
-            appendEscaped(lines.line, e.summary, summaryLength);
-            lines.end();
-        }
-        out += QByteArrayLiteral("END:VEVENT\r\n");
+        return [&episodes](const std::function<bool(const episodeBytes &)> &add) {
+            for (const episode &e : episodes) {
+                const QByteArray show = e.show.toUtf8();
+                const QByteArray network = e.network.toUtf8();
+                const QByteArray no = e.no.toUtf8();
+                const QByteArray title = e.title.toUtf8();
+                const QByteArray summary = e.summary.toUtf8();
+                const QByteArray date = e.date.toUtf8();
+                const QByteArray airFrom = e.airFrom.toUtf8();
+                const QByteArray airTo = e.airTo.toUtf8();
+                if (!add({ show, network, no, title, summary, date, airFrom, airTo, e.mask, e.converted }))
+                    break;
+            }
+            return QString();
+        };
     }
 
-    // Whether the guide gave the whole day: a month or a year alone is a guess.
-    bool dayKnown(const episode &e)
+    // Compares the pieces of a new text with the file's bytes, the stamps'
+    // values aside: all events share one stamp, and an unchanged schedule
+    // keeps the one it has.
+    class oldText
     {
-        return (e.mask < 0 || e.mask > 2) && storedForms::parseDate(e.date).isValid();
-    }
+    public:
+        explicit oldText(const QString &path)
+            : file(path)
+        {
+            opened = file.size() <= largestCompared && file.open(QIODevice::ReadOnly);
+            same = opened;
+        }
+
+        void compare(QByteArrayView piece, const QVector<qsizetype> &stamps)
+        {
+            if (!same)
+                return;
+            if (buffer.size() < piece.size())
+                buffer.resize(piece.size());
+            if (file.read(buffer.data(), piece.size()) != piece.size()) {
+                same = false;
+                return;
+            }
+            qsizetype at = 0;
+            for (const qsizetype stamp : stamps) {
+                if (memcmp(piece.data() + at, buffer.constData() + at, stamp - at) != 0) {
+                    same = false;
+                    return;
+                }
+                at = stamp + stampSize;
+            }
+            same = memcmp(piece.data() + at, buffer.constData() + at, piece.size() - at) == 0;
+        }
+
+        // Whether the file held all the pieces and nothing more.
+        bool unchanged()
+        {
+            char extra = 0;
+            return same && file.read(&extra, 1) == 0;
+        }
+
+    private:
+        QFile file;
+        QByteArray buffer;
+        bool opened = false;
+        bool same = false;
+    };
+
+    // Rows copied out of the store's statement, a few thousand at a time.
+    class rowBatch
+    {
+    public:
+        static constexpr qsizetype rowCount = 2048;
+
+        rowBatch() { bytes.reserve(2 << 20); }
+        bool full() const { return rows.size() >= rowCount; }
+        void clear()
+        {
+            bytes.resize(0);
+            rows.resize(0);
+        }
+        qsizetype size() const { return rows.size(); }
+        void add(const episodeBytes &e)
+        {
+            row r;
+            r.mask = e.mask;
+            r.converted = e.converted;
+            const QByteArrayView parts[texts]
+                = { e.show, e.network, e.no, e.title, e.summary, e.date, e.airFrom, e.airTo };
+            for (int t = 0; t < texts; ++t) {
+                r.at[t] = bytes.size();
+                r.size[t] = parts[t].size();
+                bytes.append(parts[t].data(), parts[t].size());
+            }
+            rows.append(r);
+        }
+        episodeBytes at(qsizetype i) const
+        {
+            const row &r = rows.at(i);
+            const auto text = [&](int t) { return QByteArrayView(bytes.constData() + r.at[t], r.size[t]); };
+            return { text(0), text(1), text(2), text(3), text(4), text(5), text(6), text(7), r.mask, r.converted };
+        }
+
+    private:
+        static constexpr int texts = 8;
+        struct row
+        {
+            qsizetype at[texts];
+            qsizetype size[texts];
+            int mask;
+            bool converted;
+        };
+        QByteArray bytes;
+        QVector<row> rows;
+    };
+
+    // Hands batches of rows from the reading thread to the building one, a
+    // few at most waiting.
+    class rowQueue
+    {
+    public:
+        // False once the building side has gone.
+        bool add(const episodeBytes &e)
+        {
+            if (!filling)
+                filling = spareBatch();
+            filling->add(e);
+            return !filling->full() || put(std::move(filling));
+        }
+        void close()
+        {
+            if (filling)
+                put(std::move(filling));
+            std::lock_guard<std::mutex> lock(guard);
+            closed = true;
+            changed.notify_all();
+        }
+        // The next batch; none once closed and empty.
+        std::unique_ptr<rowBatch> take()
+        {
+            std::unique_lock<std::mutex> lock(guard);
+            changed.wait(lock, [this] { return !waiting.empty() || closed; });
+            if (waiting.empty())
+                return nullptr;
+            std::unique_ptr<rowBatch> batch = std::move(waiting.front());
+            waiting.pop_front();
+            changed.notify_all();
+            return batch;
+        }
+
+        // A batch built into the text, to be filled again: no new memory
+        // for each batch.
+        void giveBack(std::unique_ptr<rowBatch> batch)
+        {
+            batch->clear();
+            std::lock_guard<std::mutex> lock(guard);
+            spare.push_back(std::move(batch));
+        }
+
+    private:
+        std::unique_ptr<rowBatch> spareBatch()
+        {
+            std::lock_guard<std::mutex> lock(guard);
+            if (spare.empty())
+                return std::make_unique<rowBatch>();
+            std::unique_ptr<rowBatch> batch = std::move(spare.back());
+            spare.pop_back();
+            return batch;
+        }
+
+        bool put(std::unique_ptr<rowBatch> batch)
+        {
+            std::unique_lock<std::mutex> lock(guard);
+            changed.wait(lock, [this] { return waiting.size() < 4; });
+            waiting.push_back(std::move(batch));
+            changed.notify_all();
+            return true;
+        }
+
+        std::unique_ptr<rowBatch> filling;
+        std::mutex guard;
+        std::condition_variable changed;
+        std::deque<std::unique_ptr<rowBatch>> waiting;
+        std::vector<std::unique_ptr<rowBatch>> spare;
+        bool closed = false;
+    };
 
 } // namespace
 
@@ -248,7 +646,7 @@ QString defaultPath()
 QByteArray escaped(QStringView value)
 {
     QByteArray out;
-    appendEscaped(out, value, std::numeric_limits<qsizetype>::max());
+    appendEscaped(out, value.toUtf8(), std::numeric_limits<qsizetype>::max());
     return out;
 }
 
@@ -271,12 +669,29 @@ void appendFolded(QByteArray &out, const QByteArray &line)
     out += crlf;
 }
 
+void appendUid(QByteArray &out, QByteArrayView show, QByteArrayView no, int occurrence)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(show);
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(no);
+    if (occurrence > 1) {
+        hash.addData(QByteArrayView("\0", 1));
+        hash.addData(QByteArray::number(occurrence));
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    for (const char byte : hash.resultView()) {
+        out += hex[uchar(byte) >> 4];
+        out += hex[uchar(byte) & 0xF];
+    }
+    out += "@kestro";
+}
+
 QByteArray uid(const QString &show, const QString &no, int occurrence)
 {
-    QByteArray key = show.toUtf8() + '\0' + no.toUtf8();
-    if (occurrence > 1)
-        key += '\0' + QByteArray::number(occurrence);
-    return QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex() + QByteArrayLiteral("@kestro");
+    QByteArray out;
+    appendUid(out, show.toUtf8(), no.toUtf8(), occurrence);
+    return out;
 }
 
 QDateTime localToUtc(const QDate &date, const QTime &time)
@@ -298,86 +713,15 @@ QDateTime localToUtc(const QDate &date, const QTime &time)
     return wall.addSecs(-wall.addSecs(-secondsPerDay).toLocalTime().offsetFromUtc());
 }
 
-namespace {
-
-    // About what the events of `episodes` from `first` up to `last` take:
-    // each event's own lines and its texts, with a little to spare.
-    qsizetype roomFor(const QVector<episode> &episodes, qsizetype first, qsizetype last)
-    {
-        qsizetype room = 0;
-        for (qsizetype i = first; i < last; ++i) {
-            const episode &e = episodes.at(i);
-            room
-                += 320 + (e.show.size() + e.no.size() + e.title.size() + e.network.size() + e.summary.size()) * 11 / 10;
-        }
-        return room;
-    }
-
-    // The events of `episodes` from `first` up to `last` onto `out`.
-    void appendEvents(
-        QByteArray &out, const QVector<episode> &episodes, qsizetype first, qsizetype last, const QByteArray &stamp)
-    {
-        out.reserve(out.size() + roomFor(episodes, first, last));
-        utcOffsets utc;
-        lineWriter lines { out, {} };
-        lines.line.reserve(8192);
-        // A number a show gives twice still makes two events, told apart by
-        // count. The keys look into `episodes`, which outlive the count.
-        QHash<std::pair<QStringView, QStringView>, int> seen;
-        seen.reserve(last - first);
-        for (qsizetype i = first; i < last; ++i) {
-            const episode &e = episodes.at(i);
-            if (!dayKnown(e))
-                continue;
-            const int occurrence = ++seen[std::pair<QStringView, QStringView>(e.show, e.no)];
-            appendEvent(lines, e, occurrence, stamp, utc);
-        }
-    }
-
-    // Where the episodes part in two halves no show spans, each show's rows
-    // being together; 0 when they do not, or are too few to be worth a thread.
-    qsizetype halfway(const QVector<episode> &episodes)
-    {
-        if (episodes.size() < 10000)
-            return 0;
-        QSet<QStringView> begun;
-        for (qsizetype i = 0; i < episodes.size(); ++i) {
-            const QString &show = episodes.at(i).show;
-            if (i > 0 && show == episodes.at(i - 1).show)
-                continue;
-            if (begun.contains(show))
-                return 0;
-            begun.insert(show);
-        }
-        qsizetype half = episodes.size() / 2;
-        while (half < episodes.size() && episodes.at(half).show == episodes.at(half - 1).show)
-            ++half;
-        return half < episodes.size() ? half : 0;
-    }
-
-} // namespace
-
 QByteArray text(const QVector<episode> &episodes, const QDateTime &stamp)
 {
-    QByteArray out = QByteArrayLiteral("BEGIN:VCALENDAR\r\n"
-                                       "VERSION:2.0\r\n"
-                                       "PRODID:-//Kestro//Kestro//EN\r\n"
-                                       "CALSCALE:GREGORIAN\r\n"
-                                       "X-WR-CALNAME:Kestro\r\n");
-    const QByteArray stampValue = utcValue(stamp.toSecsSinceEpoch());
-    out.reserve(out.size() + roomFor(episodes, 0, episodes.size()) + 64);
-    // A large schedule is built in two halves at once.
-    const qsizetype half = halfway(episodes);
-    if (half > 0) {
-        QByteArray second;
-        std::thread other([&] { appendEvents(second, episodes, half, episodes.size(), stampValue); });
-        appendEvents(out, episodes, 0, half, stampValue);
-        other.join();
-        out += second;
-    } else {
-        appendEvents(out, episodes, 0, episodes.size(), stampValue);
-    }
-    out += QByteArrayLiteral("END:VCALENDAR\r\n");
+    QByteArray out;
+    textBuilder builder(stamp, [&out](QByteArrayView piece, const QVector<qsizetype> &) {
+        out += piece;
+        return true;
+    });
+    sourceOf(episodes)([&builder](const episodeBytes &e) { return builder.add(e); });
+    builder.finish();
     return out;
 }
 
@@ -393,41 +737,53 @@ QDateTime stampOf(const QByteArray &text)
     return stamp;
 }
 
-writeResult writeIfChanged(const QString &path, const QVector<episode> &episodes, const QDateTime &now)
+writeResult writeIfChanged(const QString &path, const episodeSource &source, const QDateTime &now)
 {
-    QByteArray old;
-    QFile existing(path);
-    if (existing.size() <= largestCompared && existing.open(QIODevice::ReadOnly))
-        old = existing.readAll();
-    existing.close();
-    const QDateTime stamp = stampOf(old);
-    QByteArray fresh;
-    if (stamp.isValid()) {
-        fresh = text(episodes, stamp);
-        if (fresh == old)
-            return {};
-        // The stamps are the only lines that tell this text from the one for
-        // `now`, and they keep their length: change them rather than build it again.
-        static const QByteArray key = QByteArrayLiteral("\r\nDTSTAMP:");
-        fresh.replace(
-            QByteArray(key + utcValue(stamp.toSecsSinceEpoch())), QByteArray(key + utcValue(now.toSecsSinceEpoch())));
-    } else {
-        fresh = text(episodes, now);
-    }
+    // One pass: the new text goes to a temporary file beside the old one and
+    // is compared with the old one as it goes. An unchanged schedule drops
+    // the temporary file and keeps the old one, stamp, time and all.
+    oldText old(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return { false, file.errorString() };
+    std::atomic<bool> wrote { true };
+    // The store is read on this thread, the text built and written on another.
+    rowQueue rows;
+    std::thread builderThread([&] {
+        textBuilder builder(now, [&](QByteArrayView piece, const QVector<qsizetype> &stamps) {
+            old.compare(piece, stamps);
+            wrote = file.write(piece.data(), piece.size()) == piece.size();
+            return wrote.load();
+        });
+        bool more = true;
+        while (std::unique_ptr<rowBatch> batch = rows.take()) {
+            for (qsizetype i = 0; more && i < batch->size(); ++i)
+                more = builder.add(batch->at(i));
+            rows.giveBack(std::move(batch));
+        }
+        if (more)
+            builder.finish();
+    });
+    const QString unread = source([&](const episodeBytes &e) { return rows.add(e) && wrote; });
+    rows.close();
+    builderThread.join();
     // A full disk may take part of the text and fail the rest; without the
     // flush's answer the commit would put a cut file in place.
-    if (file.write(fresh) != fresh.size() || !file.flush()) {
-        const QString error = file.errorString();
+    const bool whole = unread.isEmpty() && wrote && file.flush();
+    if (!whole || old.unchanged()) {
+        const QString error = unread.isEmpty() ? file.errorString() : unread;
         file.cancelWriting();
         file.commit();
-        return { false, error };
+        return { false, whole ? QString() : error };
     }
     if (!file.commit())
         return { false, file.errorString() };
     return { true, QString() };
+}
+
+writeResult writeIfChanged(const QString &path, const QVector<episode> &episodes, const QDateTime &now)
+{
+    return writeIfChanged(path, sourceOf(episodes), now);
 }
 
 } // namespace calendarFile

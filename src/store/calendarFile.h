@@ -2,10 +2,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
 #include <QVector>
+
+#include <functional>
 
 // The schedule as an iCalendar file (RFC 5545) that any calendar program can
 // subscribe to: one event per episode whose day is known, in UTC.
@@ -25,6 +28,24 @@ struct episode
     int mask = 0;
     bool converted = false;
 };
+
+// One stored episode as the store's row holds it, its texts in UTF-8.
+struct episodeBytes
+{
+    QByteArrayView show;
+    QByteArrayView network;
+    QByteArrayView no;
+    QByteArrayView title;
+    QByteArrayView summary;
+    QByteArrayView date;
+    QByteArrayView airFrom;
+    QByteArrayView airTo;
+    int mask = 0;
+    bool converted = false;
+};
+// Hands every episode in turn to `add` until it returns false; returns what
+// kept it from reading them all, empty when nothing did.
+using episodeSource = std::function<QString(const std::function<bool(const episodeBytes &)> &add)>;
 
 // Content lines are cut after this many octets.
 inline constexpr qsizetype foldOctets = 75;
@@ -52,6 +73,8 @@ void appendFolded(QByteArray &out, const QByteArray &line);
 // What names the episode for good: its show and number, and which of the
 // show's episodes with that number it is (1 for the first), as a token.
 QByteArray uid(const QString &show, const QString &no, int occurrence = 1);
+// The same of the UTF-8 `show` and `no`, onto `out`.
+void appendUid(QByteArray &out, QByteArrayView show, QByteArrayView no, int occurrence);
 // The UTC instant of a local wall-clock reading. A reading the clock skips
 // counts with the offset before the skip; one it passes twice is the first.
 QDateTime localToUtc(const QDate &date, const QTime &time);
@@ -66,5 +89,8 @@ struct writeResult
 // rename), unless it holds that content already: an unchanged schedule keeps
 // the file's stamp and its time. A failed write leaves the file as it was.
 writeResult writeIfChanged(const QString &path, const QVector<episode> &episodes, const QDateTime &now);
+// The same of the episodes `source` hands, which it may hand only once: the
+// text is written as it is built and compared with the file's on the way.
+writeResult writeIfChanged(const QString &path, const episodeSource &source, const QDateTime &now);
 
 } // namespace calendarFile

@@ -27,23 +27,29 @@ calendarWriter::~calendarWriter()
 calendarWriter::outcome calendarWriter::writeNow(
     QMutex &dbLock, const QString &path, bool followSetting, QString *error)
 {
-    std::optional<QVector<calendarFile::episode>> episodes;
-    QString problem;
+    threadConnection connection;
+    QSqlDatabase db = connection.database();
+    bool logged = false;
     {
-        threadConnection connection;
         QMutexLocker lock(&dbLock);
         if (followSetting) {
-            const QVariantMap stored = localStore::settingRows(connection.database(), { setting::keepCalendar });
+            const QVariantMap stored = localStore::settingRows(db, { setting::keepCalendar });
             // A row that is gone keeps its default.
             if (!stored.value(setting::keepCalendar, settingsTable::defaultValue(setting::keepCalendar)).toBool())
                 return outcome::switchedOff;
         }
-        episodes = localStore::calendarEpisodes(connection.database(), &problem);
+        logged = localStore::keepsLog(db);
     }
-    // A store that cannot be read is no empty schedule: the file stays as it is.
-    const calendarFile::writeResult result = episodes
-        ? calendarFile::writeIfChanged(path, *episodes, QDateTime::currentDateTimeUtc())
-        : calendarFile::writeResult { false, QStringLiteral("The store could not be read: ") + problem };
+    // The rows are read as the file is written, a while on a large store:
+    // with the file's log the schedule goes on meanwhile, else it waits.
+    QMutexLocker lock(logged ? nullptr : &dbLock);
+    const calendarFile::writeResult result = calendarFile::writeIfChanged(
+        path,
+        [&db](const std::function<bool(const calendarFile::episodeBytes &)> &add) {
+            const QString problem = localStore::eachCalendarEpisode(db, add);
+            return problem.isEmpty() ? problem : QStringLiteral("The store could not be read: ") + problem;
+        },
+        QDateTime::currentDateTimeUtc());
     if (!result.error.isEmpty()) {
         if (error)
             *error = result.error;

@@ -1398,39 +1398,8 @@ void localStore::markAnnounced(QSqlDatabase db, const QVariantList &rowIds)
     q.execBatch();
 }
 
-namespace {
-
-// Text cells of consecutive rows that repeat a show's or network's name share
-// one string.
-class repeatedText
-{
-public:
-    const QString &of(sqlite3_stmt *q, int column)
-    {
-        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
-        const int size = sqlite3_column_bytes(q, column);
-        const QByteArrayView bytes(text, size);
-        if (bytes != last) {
-            last = QByteArray(text, size);
-            value = QString::fromUtf8(last);
-        }
-        return value;
-    }
-
-private:
-    QByteArray last;
-    QString value;
-};
-
-QString textAt(sqlite3_stmt *q, int column)
-{
-    return QString::fromUtf8(
-        reinterpret_cast<const char *>(sqlite3_column_text(q, column)), sqlite3_column_bytes(q, column));
-}
-
-} // namespace
-
-std::optional<QVector<calendarFile::episode>> localStore::calendarEpisodes(QSqlDatabase db, QString *error)
+QString localStore::eachCalendarEpisode(
+    QSqlDatabase db, const std::function<bool(const calendarFile::episodeBytes &)> &add)
 {
     // By name, then as stored: the order the indexes walk in, so the rows
     // with their summaries are never sorted.
@@ -1439,29 +1408,40 @@ std::optional<QVector<calendarFile::episode>> localStore::calendarEpisodes(QSqlD
                               "network as n where show.subscription_id = s.rowid and e.show_id = show.rowid and "
                               "show.network_id = n.rowid order by s.name, show.rowid, e.rowid";
     sqlite3 *handle = sqliteHandle(db);
-    if (!handle) {
-        if (error)
-            *error = db.lastError().text();
-        return std::nullopt;
-    }
+    if (!handle)
+        return db.lastError().text();
     sqlite3_stmt *q = nullptr;
     int code = sqlite3_prepare_v2(handle, sql, -1, &q, nullptr);
+    // A cell's text is asked for before its length, as SQLite wants it.
+    const auto bytes = [&q](int column) {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
+        return QByteArrayView(text, sqlite3_column_bytes(q, column));
+    };
     static const QByteArray yes = storedForms::boolText(true).toUtf8();
-    repeatedText shows;
-    repeatedText networks;
-    QVector<calendarFile::episode> episodes;
     while (code == SQLITE_OK && (code = sqlite3_step(q)) == SQLITE_ROW) {
-        const QByteArrayView converted(
-            reinterpret_cast<const char *>(sqlite3_column_text(q, 9)), sqlite3_column_bytes(q, 9));
-        episodes.append({ shows.of(q, 0), networks.of(q, 1), textAt(q, 2), textAt(q, 3), textAt(q, 4), textAt(q, 5),
-            textAt(q, 6), textAt(q, 7), sqlite3_column_int(q, 8), converted == yes });
+        const QByteArrayView show = bytes(0);
+        const QByteArrayView network = bytes(1);
+        const QByteArrayView no = bytes(2);
+        const QByteArrayView title = bytes(3);
+        const QByteArrayView summary = bytes(4);
+        const QByteArrayView date = bytes(5);
+        const QByteArrayView airFrom = bytes(6);
+        const QByteArrayView airTo = bytes(7);
+        const QByteArrayView converted = bytes(9);
+        if (!add({ show, network, no, title, summary, date, airFrom, airTo, sqlite3_column_int(q, 8),
+                converted == yes })) {
+            code = SQLITE_DONE;
+            break;
+        }
         code = SQLITE_OK;
     }
+    const QString problem = code == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(handle));
     sqlite3_finalize(q);
-    if (code != SQLITE_DONE) {
-        if (error)
-            *error = QString::fromUtf8(sqlite3_errmsg(handle));
-        return std::nullopt;
-    }
-    return episodes;
+    return problem;
+}
+
+bool localStore::keepsLog(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() && q.value(0).toString() == QLatin1String("wal");
 }

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <QVector>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -26,9 +27,11 @@ struct sqlite3;
 
 // The one SQLite file that holds every subscription, show, network, episode and
 // setting. Every statement, on any thread, runs while `dbLock` is held, but
-// for the one long write that works every stored time out again for a new
-// zone (store/airTimes.h): it holds the file's write lock instead, which
-// others' writes wait for, and the file's log lets reads go on meanwhile.
+// for two long ones on worker threads when the file keeps its log: the write
+// that works every stored time out again for a new zone (store/airTimes.h),
+// which holds the file's write lock instead, and the calendar file's read of
+// every episode (store/calendarWriter.h). Reads go on meanwhile; others'
+// writes wait for the long write.
 //
 // SQLite connections may only be used by the thread that opened them, so the GUI
 // thread keeps the default connection for the program's life and each worker task
@@ -273,10 +276,14 @@ public:
     };
     static QVector<dueEpisode> dueEpisodes(QSqlDatabase db, bool before, const QString &from, const QString &to);
     static void markAnnounced(QSqlDatabase db, const QVariantList &rowIds);
-    // Every stored episode of a subscribed show, for the calendar file: by
-    // show name, each show's in the order the guide gave them. None, with
-    // SQLite's words in `error`, when the store could not be read through.
-    static std::optional<QVector<calendarFile::episode>> calendarEpisodes(QSqlDatabase db, QString *error = nullptr);
+    // Hands every stored episode of a subscribed show to `add`, for the
+    // calendar file: by show name, each show's in the order the guide gave
+    // them. Returns SQLite's words when the store could not be read through.
+    static QString eachCalendarEpisode(
+        QSqlDatabase db, const std::function<bool(const calendarFile::episodeBytes &)> &add);
+    // Whether the file keeps a write-ahead log, so that reads on a connection
+    // of their own see the rows as they were until another's write commits.
+    static bool keepsLog(QSqlDatabase db);
     // The first converted episode that starts at `from` or later, in the
     // overview's order; none when nothing is to come.
     struct upcomingEpisode
