@@ -112,15 +112,10 @@ QByteArray computerZone()
 
 namespace {
 
-    // The rows of converted episodes with their show's offset, by rowid.
-    const QString joinedRows = QStringLiteral(
-        " from episode as e left join show as s on s.rowid = e.show_id left join subscription as su on su.rowid = "
-        "s.subscription_id where e.converted = 'true' and e.rowid > ? ");
-
+    // A converted row without its instant, with its show's offset.
     struct episodeRow
     {
         qint64 rowId = 0;
-        std::optional<qint64> airUtc;
         QString date;
         QString airFrom;
         QString airTo;
@@ -134,35 +129,26 @@ namespace {
         bool announceAgain = false;
     };
 
-    // At most `limit` rows after `after` (-1: all), of every show or of the subscription `subId`.
-    void bindRange(QSqlQuery &q, qint64 after, int limit, int subId)
+    // At most `limit` (-1: all) converted rows without an instant after
+    // rowid `after`, by rowid, of every show or of the subscription `subId`.
+    QVector<episodeRow> rowsAfter(QSqlDatabase db, qint64 after, int limit, int subId, bool *ok)
     {
+        QSqlQuery q(db);
+        q.prepare(
+            QStringLiteral("select e.rowid, e.date, e.airFrom, e.airTo, su.air_offset from episode as e left join "
+                           "show as s on s.rowid = e.show_id left join subscription as su on su.rowid = "
+                           "s.subscription_id where e.converted = 'true' and e.rowid > ? and e.air_utc is null ")
+            + (subId != 0 ? QStringLiteral("and s.subscription_id = ? ") : QString())
+            + QStringLiteral("order by e.rowid limit ?"));
         q.addBindValue(after);
         if (subId != 0)
             q.addBindValue(subId);
         q.addBindValue(limit);
-    }
-
-    QString showFilter(int subId)
-    {
-        return subId != 0 ? QStringLiteral("and s.subscription_id = ? ") : QString();
-    }
-
-    // The converted rows with an instant, or those without one.
-    QVector<episodeRow> rowsAfter(QSqlDatabase db, bool withInstant, qint64 after, int limit, int subId, bool *ok)
-    {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("select e.rowid, e.air_utc, e.date, e.airFrom, e.airTo, su.air_offset") + joinedRows
-            + (withInstant ? QStringLiteral("and e.air_utc is not null ") : QStringLiteral("and e.air_utc is null "))
-            + showFilter(subId) + QStringLiteral("order by e.rowid limit ?"));
-        bindRange(q, after, limit, subId);
         *ok = q.exec();
         QVector<episodeRow> rows;
         while (q.next()) {
-            const QVariant instant = q.value(1);
-            rows.append({ q.value(0).toLongLong(),
-                instant.isNull() ? std::nullopt : std::optional<qint64>(instant.toLongLong()), q.value(2).toString(),
-                q.value(3).toString(), q.value(4).toString(), offsetFrom(q.value(5)) });
+            rows.append({ q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                offsetFrom(q.value(4)) });
         }
         return rows;
     }
@@ -191,7 +177,7 @@ namespace {
         followResult *counts)
     {
         bool ok = false;
-        const QVector<episodeRow> rows = rowsAfter(db, false, after, limit, subId, &ok);
+        const QVector<episodeRow> rows = rowsAfter(db, after, limit, subId, &ok);
         *read = int(rows.size());
         if (!ok)
             return false;

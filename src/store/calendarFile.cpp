@@ -247,18 +247,6 @@ namespace {
         QHash<qint64, int> offsets;
     };
 
-    // A stored date or time from the store's bytes: the fixed forms read
-    // directly, anything else as the store's own parse reads it.
-    QDate dateOf(QByteArrayView text)
-    {
-        return storedForms::parseDate(QString::fromUtf8(text));
-    }
-
-    QTime timeOf(QByteArrayView text)
-    {
-        return storedForms::parseTime(QString::fromUtf8(text));
-    }
-
     int digits(const char *at, int count)
     {
         int value = 0;
@@ -270,6 +258,8 @@ namespace {
         return value;
     }
 
+    // A stored date or time from the store's bytes: the fixed forms read
+    // directly, anything else as the store's own parse reads it.
     QDate fastDate(QByteArrayView text)
     {
         if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
@@ -279,7 +269,7 @@ namespace {
             if (year >= 0 && month >= 0 && day >= 0)
                 return QDate(year, month, day);
         }
-        return dateOf(text);
+        return storedForms::parseDate(QString::fromUtf8(text));
     }
 
     QTime fastTime(QByteArrayView text)
@@ -291,7 +281,7 @@ namespace {
             if (hour >= 0 && minute >= 0 && second >= 0)
                 return QTime(hour, minute, second);
         }
-        return timeOf(text);
+        return storedForms::parseTime(QString::fromUtf8(text));
     }
 
     // Whether the guide gave the whole day: a month or a year alone is a guess.
@@ -478,8 +468,7 @@ namespace {
         explicit oldText(const QString &path)
             : file(path)
         {
-            opened = file.size() <= largestCompared && file.open(QIODevice::ReadOnly);
-            same = opened;
+            same = file.size() <= largestCompared && file.open(QIODevice::ReadOnly);
         }
 
         void compare(QByteArrayView piece, const QVector<qsizetype> &stamps)
@@ -513,7 +502,6 @@ namespace {
     private:
         QFile file;
         QByteArray buffer;
-        bool opened = false;
         bool same = false;
     };
 

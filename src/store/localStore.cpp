@@ -303,11 +303,9 @@ void limitLog(QSqlDatabase db)
 // switched at a later start.
 void keepLog(QSqlDatabase db, std::future<void> &released)
 {
-    QSqlQuery q(db);
     limitLog(db);
-    if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() && q.value(0).toString() == QLatin1String("wal"))
+    if (localStore::keepsLog(db))
         return;
-    q.finish();
     released.wait();
     sqlite3 *handle = localStore::sqliteHandle(db);
     if (!handle)
