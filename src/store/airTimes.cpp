@@ -35,6 +35,12 @@ QString offsetText(int minutes)
 
 namespace {
 
+    // The computer's clock's offset from UTC at the instant `utc`.
+    int localOffset(qint64 utc)
+    {
+        return QDateTime::fromSecsSinceEpoch(utc, Qt::UTC).toLocalTime().offsetFromUtc();
+    }
+
     // The computer's clock at instants, each instant asked of Qt once: a store
     // holds few distinct air times, as a show airs in its slot every week.
     class localClock
@@ -45,7 +51,7 @@ namespace {
         {
             auto found = offsets.constFind(utc);
             if (found == offsets.cend())
-                found = offsets.insert(utc, QDateTime::fromSecsSinceEpoch(utc, Qt::UTC).toLocalTime().offsetFromUtc());
+                found = offsets.insert(utc, localOffset(utc));
             return utc + *found;
         }
 
@@ -68,7 +74,7 @@ namespace {
 localTimes derive(qint64 airUtc, int offsetMinutes, int durationSeconds)
 {
     // The same conversion the guide's rows go through when they are stored.
-    return onClock(localClock().at(airUtc), offsetMinutes, durationSeconds);
+    return onClock(airUtc + localOffset(airUtc), offsetMinutes, durationSeconds);
 }
 
 int durationOf(const QString &airFrom, const QString &airTo)
