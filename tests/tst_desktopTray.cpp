@@ -20,9 +20,9 @@
 #include "app/appIcon.h"
 #include "app/desktopTray.h"
 #include "store/localStore.h"
-#include "store/showNames.h"
 #include "storeFixture.h"
 #include "testSupport.h"
+#include "text/showNames.h"
 
 using namespace Qt::StringLiterals;
 

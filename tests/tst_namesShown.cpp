@@ -18,8 +18,8 @@
 #include "dialogs/subadd.h"
 #include "dialogs/tzedit.h"
 #include "guide/guideUpdater.h"
-#include "store/showNames.h"
 #include "testSupport.h"
+#include "text/showNames.h"
 
 using namespace Qt::StringLiterals;
 

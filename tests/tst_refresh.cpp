@@ -17,6 +17,7 @@
 #include "schedule/treeViewEpisodes.h"
 #include "storeFixture.h"
 #include "testSupport.h"
+#include "text/episodeText.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ void tst_refresh::airdateText()
 {
     QFETCH(int, mask);
     QFETCH(QString, text);
-    QCOMPARE(scheduleRows::airdateText(date(2011, 1, 30), mask), text);
+    QCOMPARE(episodeText::airdateText(date(2011, 1, 30), mask), text);
 }
 
 void tst_refresh::fullAirdateReadsAsTheFormat()
@@ -191,7 +192,7 @@ void tst_refresh::fullAirdateReadsAsTheFormat()
           << date(10000, 1, 1) << date(-44, 3, 15) << QDate();
     for (const QDate &day : qAsConst(dates)) {
         for (const int mask : { 3, -1, 4 })
-            QCOMPARE(scheduleRows::airdateText(day, mask), day.toString(QStringLiteral("ddd, MMM dd yyyy")));
+            QCOMPARE(episodeText::airdateText(day, mask), day.toString(QStringLiteral("ddd, MMM dd yyyy")));
     }
 }
 

@@ -3,7 +3,7 @@
 // shown in.
 #include <QtTest>
 
-#include "store/showNames.h"
+#include "text/showNames.h"
 
 class tst_showNames : public QObject
 {

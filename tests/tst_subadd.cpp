@@ -25,8 +25,8 @@
 #include "guide/guideUpdater.h"
 #include "guide/tvmazeSource.h"
 #include "guideServer.h"
-#include "store/showNames.h"
 #include "testSupport.h"
+#include "text/showNames.h"
 
 using namespace Qt::StringLiterals;
 

@@ -34,9 +34,9 @@
 #include "schedule/layoutFilter.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
-#include "store/showNames.h"
 #include "storeFixture.h"
 #include "testSupport.h"
+#include "text/showNames.h"
 
 using namespace Qt::StringLiterals;
 

@@ -10,7 +10,7 @@
 #include "guide/guideUpdater.h"
 #include "guide/storedTimes.h"
 #include "store/airTimes.h"
-#include "store/showNames.h"
+#include "text/showNames.h"
 
 airTimeMenu::airTimeMenu(guideUpdater &updater, storedTimes &times, QMenu *menu, QWidget *window)
     : QObject(window)

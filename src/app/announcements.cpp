@@ -3,7 +3,8 @@
 
 #include <QTimeZone>
 
-#include "store/showNames.h"
+#include "text/episodeText.h"
+#include "text/showNames.h"
 
 namespace announcements {
 
@@ -20,11 +21,11 @@ span tickSpan(const QDateTime &now, int delayMinutes, bool before)
 message compose(const QVector<localStore::dueEpisode> &rows, bool before, const QString &timeFormat)
 {
     message m;
-    const QString verb = before ? QStringLiteral("] airs on ") : QStringLiteral("] finished airing on ");
+    const QString verb = before ? QStringLiteral(" airs on ") : QStringLiteral(" finished airing on ");
     for (const localStore::dueEpisode &row : rows) {
         const QTime at = before ? row.airFrom : row.airTo;
-        m.lines << showNames::shown(row.name) + QStringLiteral(" [") + showNames::shown(row.no) + verb
-                + showNames::shown(row.network) + QStringLiteral(" at ") + at.toString(timeFormat);
+        m.lines << episodeText::label(row.name, row.no, episodeText::whole) + verb + showNames::shown(row.network)
+                + QStringLiteral(" at ") + at.toString(timeFormat);
         m.rowIds << row.rowId;
     }
     return m;

@@ -18,7 +18,8 @@
 #include "app/appIcon.h"
 #include "app/menuText.h"
 #include "store/localStore.h"
-#include "store/showNames.h"
+#include "text/episodeText.h"
+#include "text/showNames.h"
 
 namespace {
 
@@ -194,8 +195,7 @@ QString desktopTray::toolTipText(
     // The first line holds no name, so the tooltip is never taken for markup:
     // a tooltip is read as rich text only when its first line looks like it.
     QStringList lines { QStringLiteral("Kestro: next episode"),
-        showNames::shown(next->name, showNames::lineLength) + QStringLiteral(" [")
-            + showNames::shown(next->no, showNames::lineLength) + QLatin1Char(']') };
+        episodeText::label(next->name, next->no, episodeText::inLine) };
     if (!next->title.isEmpty())
         lines << showNames::shown(next->title, showNames::lineLength);
     lines << day + QStringLiteral(" at ") + next->airFrom.toString(timeFormat);

@@ -9,7 +9,7 @@
 #include "app/menuText.h"
 #include "schedule/episodeModel.h"
 #include "schedule/treeViewEpisodes.h"
-#include "store/showNames.h"
+#include "text/showNames.h"
 
 namespace {
 

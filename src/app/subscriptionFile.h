@@ -8,7 +8,7 @@
 #include <atomic>
 #include <functional>
 
-#include "store/showNames.h"
+#include "text/showNames.h"
 
 class QIODevice;
 class QMutex;

@@ -15,7 +15,7 @@
 #include "dialogs/offThread.h"
 #include "dialogs/tzedit.h"
 #include "guide/guideUpdater.h"
-#include "store/showNames.h"
+#include "text/showNames.h"
 
 namespace {
 

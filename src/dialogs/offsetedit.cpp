@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "store/airTimes.h"
-#include "store/showNames.h"
+#include "text/showNames.h"
 #include "ui_offsetedit.h"
 
 offsetedit::offsetedit(const QString &name, int minutes, QWidget *parent)

@@ -9,7 +9,7 @@
 #include "store/calendarFile.h"
 #include "store/localStore.h"
 #include "store/settingsTable.h"
-#include "store/showNames.h"
+#include "text/showNames.h"
 #include "ui_preferences.h"
 
 namespace {

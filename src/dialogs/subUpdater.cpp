@@ -5,7 +5,7 @@
 
 #include "guide/requestPacer.h"
 #include "store/localStore.h"
-#include "store/showNames.h"
+#include "text/showNames.h"
 #include "ui_subUpdater.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "guide/guideUpdater.h"
 #include "guide/requestPacer.h"
 #include "store/settingsTable.h"
-#include "store/showNames.h"
+#include "text/showNames.h"
 #include "ui_subadd.h"
 
 namespace {

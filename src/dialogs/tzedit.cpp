@@ -3,7 +3,7 @@
 
 #include <QFile>
 
-#include "store/showNames.h"
+#include "text/showNames.h"
 #include "ui_tzedit.h"
 
 tzedit::tzedit(const QString &network, const QString &country, const QString &zone, QWidget *parent)

@@ -24,7 +24,7 @@
 
 #include "schedule/scheduleSql.h"
 #include "store/localStore.h"
-#include "store/showNames.h"
+#include "text/episodeText.h"
 
 namespace {
 
@@ -498,19 +498,19 @@ const QString &rowReader::airdate(const QDate &date, int mask)
         QString &text = airdatesInRange.data()[place * 4 + mask];
         // A valid date's text is never empty.
         if (text.isNull())
-            text = scheduleRows::airdateText(date, mask);
+            text = episodeText::airdateText(date, mask);
         return text;
     }
     const qint64 dateKey = (date.isValid() ? date.toJulianDay() : 0) * 16 + qBound(0, mask, 15);
     auto found = airdates.constFind(dateKey);
     if (found == airdates.constEnd())
-        found = airdates.insert(dateKey, scheduleRows::airdateText(date, mask));
+        found = airdates.insert(dateKey, episodeText::airdateText(date, mask));
     return *found;
 }
 
 int rowReader::addAirtime(const QTime &from, const QTime &to, bool converted)
 {
-    airtimeTexts.append(scheduleRows::airtimeText(from, to, converted, query.timeFormat));
+    airtimeTexts.append(episodeText::airtimeText(from, to, converted, query.timeFormat));
     airtimeOrders.append(scheduleRows::airtimeOrder(from, to, converted));
     return int(airtimeTexts.size() - 1);
 }
@@ -831,53 +831,6 @@ scheduleResult readThroughDriver(const scheduleQuery &query, const QSqlDatabase 
     return readWith(query, db, dbLock, false, 0);
 }
 
-QString airdateText(const QDate &date, int mask)
-{
-    // The full date of a year of four digits written directly: the schedule
-    // formats thousands of them.
-    if ((mask < 0 || mask > 2) && date.year() >= 1000 && date.year() <= 9999) {
-        static const char days[] = "MonTueWedThuFriSatSun";
-        static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-        int year = 0;
-        int month = 0;
-        int day = 0;
-        date.getDate(&year, &month, &day);
-        char text[16];
-        std::memcpy(text, days + 3 * (date.dayOfWeek() - 1), 3);
-        text[3] = ',';
-        text[4] = ' ';
-        std::memcpy(text + 5, months + 3 * (month - 1), 3);
-        text[8] = ' ';
-        text[9] = char('0' + day / 10);
-        text[10] = char('0' + day % 10);
-        text[11] = ' ';
-        for (int i = 15; i >= 12; --i, year /= 10)
-            text[i] = char('0' + year % 10);
-        return QString::fromLatin1(text, 16);
-    }
-    switch (mask) {
-    case 2:
-        return date.toString(QStringLiteral("XXX, MMM XX yyyy"));
-    case 1:
-        return date.toString(QStringLiteral("XXX, XXX XX yyyy"));
-    case 0:
-        return QStringLiteral("XXX, XXX XX XXXX");
-    default:
-        return date.toString(QStringLiteral("ddd, MMM dd yyyy"));
-    }
-}
-
-QString airtimeText(const QTime &from, const QTime &to, bool converted, const QString &timeFormat)
-{
-    // An episode released without a time (on the web) has none to show.
-    if (!from.isValid())
-        return QString();
-    QString text = from.toString(timeFormat) + QLatin1Char('-') + to.toString(timeFormat);
-    if (!converted)
-        text += QLatin1Char('*');
-    return text;
-}
-
 qint64 airtimeOrder(const QTime &from, const QTime &to, bool converted)
 {
     // Matches the cell's text: without a start there is no time to show.
@@ -916,26 +869,6 @@ int compareNumbers(const QString &a, const QString &b)
         return left < right ? -1 : 1;
     const int order = QString::compare(a, b, Qt::CaseSensitive);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
-
-QString summaryHeading(const episodeRow &row)
-{
-    // Each piece a line at most, as in any other line of the window.
-    const auto piece = [](const QString &text) { return showNames::shown(text, showNames::lineLength); };
-    QStringList episode { piece(row.show) };
-    if (!row.number.isEmpty())
-        episode << piece(row.number);
-    QString heading = episode.join(QLatin1Char(' '));
-    if (!row.title.isEmpty())
-        heading += QStringLiteral(": ") + piece(row.title);
-    QStringList when;
-    for (const QString &part : { row.airdate, row.airtime, row.network }) {
-        if (!part.isEmpty())
-            when << piece(part);
-    }
-    if (!when.isEmpty())
-        heading += QStringLiteral(" \u2014 ") + when.join(QStringLiteral(", "));
-    return heading;
 }
 
 QString summaryHtml(const QString &summary, const QString &creditName, const QUrl &creditHome, const QString &heading)

@@ -124,11 +124,6 @@ scheduleResult readForView(const scheduleQuery &query, const QSqlDatabase &db, Q
 // stand, in the order SQLite returns them: what read() is held to.
 scheduleResult readThroughDriver(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock);
 
-// How an Airdate cell reads for a date known as far as `mask` says.
-QString airdateText(const QDate &date, int mask);
-// How an Airtime cell reads: "*" marks times that were not converted to the
-// local clock.
-QString airtimeText(const QTime &from, const QTime &to, bool converted, const QString &timeFormat);
 // Where an Airtime cell sorts: by start, then end, a converted time before
 // the same one unconverted; a cell without a time before all others. A
 // 12-hour "10:00 PM" so sorts after "7:00 AM", as a 24-hour text would.
@@ -142,9 +137,6 @@ qint64 numberOrder(const QString &number);
 // then by the texts themselves, so that only equal texts tie.
 int compareNumbers(const QString &a, const QString &b);
 
-// The line over an episode's summary naming the episode: show, number,
-// title, air date and time, network; each piece cut to a line.
-QString summaryHeading(const episodeRow &row);
 // The summary panel's HTML for an episode's summary under `heading`: the texts
 // shown as text, never as markup, each line of the summary a paragraph in the
 // direction of its own script, then the source named and linked, and the

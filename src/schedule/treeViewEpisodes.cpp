@@ -15,7 +15,8 @@
 #include "schedule/mySortFilterProxyModel.h"
 #include "schedule/scheduleAccessible.h"
 #include "store/localStore.h"
-#include "store/showNames.h"
+#include "text/episodeText.h"
+#include "text/showNames.h"
 
 namespace {
 
@@ -368,7 +369,8 @@ void treeViewEpisodes::setSummary(const QModelIndex &current)
         const QModelIndex source = sortProxy->mapToSource(sortProxy->index(current.row(), 0));
         const episodeRow &row = rowsModel->row(source.row());
         text = row.summary;
-        heading = scheduleRows::summaryHeading(row);
+        heading
+            = episodeText::summaryHeading({ row.show, row.number, row.title, row.airdate, row.airtime, row.network });
     }
     emit summaryChanged(summaryHtml(text, heading));
 }

@@ -20,8 +20,9 @@
 #include <vector>
 
 #include "store/localStore.h"
-#include "store/showNames.h"
 #include "store/storedForms.h"
+#include "text/episodeText.h"
+#include "text/showNames.h"
 
 namespace calendarFile {
 
@@ -400,10 +401,7 @@ namespace {
                 addLine("DTEND;VALUE=DATE", dateValue(date.addDays(1)));
             }
             begin("SUMMARY");
-            appendEscaped(line, e.show, showNames::maxLength);
-            line += " [";
-            appendEscaped(line, e.no, showNames::lineLength);
-            line += ']';
+            episodeText::appendLabel(line, e.show, e.no, episodeText::inCalendar, appendEscaped);
             if (!e.title.isEmpty()) {
                 line += ' ';
                 appendEscaped(line, e.title, showNames::maxLength);

@@ -22,7 +22,7 @@
 
 #include <unistd.h>
 
-#include "store/showNames.h"
+#include "text/episodeText.h"
 
 // The time the start of the program is given before the start copy is read
 // through, a wait that closing the store cuts short.
@@ -1340,8 +1340,7 @@ QStringList localStore::trayEpisodes(QSqlDatabase db, const QDate &day)
     q.exec();
     QStringList entries;
     while (q.next())
-        entries << ::showNames::shown(q.value(0).toString(), ::showNames::lineLength) + QStringLiteral(" [")
-                + ::showNames::shown(q.value(1).toString(), ::showNames::lineLength) + QLatin1Char(']');
+        entries << episodeText::label(q.value(0).toString(), q.value(1).toString(), episodeText::inLine);
     return entries;
 }
 
