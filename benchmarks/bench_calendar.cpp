@@ -9,9 +9,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "calendar/calendarFile.h"
+#include "calendar/calendarWriter.h"
 #include "generatedStore.h"
-#include "store/calendarFile.h"
-#include "store/calendarWriter.h"
 #include "store/localStore.h"
 
 namespace {

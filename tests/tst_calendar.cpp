@@ -15,12 +15,12 @@
 #include <memory>
 
 #include "app/kestro.h"
+#include "calendar/calendarFile.h"
+#include "calendar/calendarWriter.h"
 #include "calendarReader.h"
 #include "dialogs/askUser.h"
 #include "dialogs/preferences.h"
 #include "guide/guideUpdater.h"
-#include "store/calendarFile.h"
-#include "store/calendarWriter.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "calendar/calendarFile.h"
 #include "calendarReader.h"
-#include "store/calendarFile.h"
 
 using namespace Qt::StringLiterals;
 using calendarFile::episode;

@@ -15,9 +15,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "calendar/calendarFile.h"
+#include "calendar/calendarWriter.h"
 #include "calendarReader.h"
-#include "store/calendarFile.h"
-#include "store/calendarWriter.h"
 #include "store/localStore.h"
 #include "storeFixture.h"
 #include "testSupport.h"

@@ -5,9 +5,9 @@
 #include <QWidget>
 
 #include "app/subscriptionFile.h"
+#include "calendar/calendarWriter.h"
 #include "dialogs/askUser.h"
 #include "dialogs/offThread.h"
-#include "store/calendarWriter.h"
 
 namespace calendarExport {
 

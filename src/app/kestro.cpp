@@ -33,6 +33,7 @@
 #include "app/singleInstance.h"
 #include "app/subscriptionMenus.h"
 #include "app/updateDialogs.h"
+#include "calendar/calendarWriter.h"
 #include "dialogs/about.h"
 #include "dialogs/askUser.h"
 #include "dialogs/preferences.h"
@@ -49,7 +50,6 @@
 #include "schedule/myTextBrowser.h"
 #include "schedule/splitterEpisodes.h"
 #include "schedule/treeViewEpisodes.h"
-#include "store/calendarWriter.h"
 #include "store/storeHealth.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <iterator>
 
+#include "calendar/calendarFile.h"
 #include "guide/guideAddress.h"
-#include "store/calendarFile.h"
 #include "store/localStore.h"
 #include "store/settingsTable.h"
 #include "text/showNames.h"

@@ -1395,8 +1395,7 @@ void localStore::markAnnounced(QSqlDatabase db, const QVariantList &rowIds)
     q.execBatch();
 }
 
-QString localStore::eachCalendarEpisode(
-    QSqlDatabase db, const std::function<bool(const calendarFile::episodeBytes &)> &add)
+QString localStore::eachCalendarEpisode(QSqlDatabase db, const std::function<bool(const storedEpisodeBytes &)> &add)
 {
     // By name, then as stored: the order the indexes walk in, so the rows
     // with their summaries are never sorted.

@@ -16,7 +16,6 @@
 #include <optional>
 #include <thread>
 
-#include "store/calendarFile.h"
 #include "store/settingsTable.h"
 #include "store/storedForms.h"
 
@@ -30,7 +29,7 @@ struct sqlite3;
 // for two long ones on worker threads when the file keeps its log: the write
 // that works every stored time out again for a new zone (store/airTimes.h),
 // which holds the file's write lock instead, and the calendar file's read of
-// every episode (store/calendarWriter.h). Reads go on meanwhile; others'
+// every episode (calendar/calendarWriter.h). Reads go on meanwhile; others'
 // writes wait for the long write.
 //
 // SQLite connections may only be used by the thread that opened them, so the GUI
@@ -279,8 +278,7 @@ public:
     // Hands every stored episode of a subscribed show to `add`, for the
     // calendar file: by show name, each show's in the order the guide gave
     // them. Returns SQLite's words when the store could not be read through.
-    static QString eachCalendarEpisode(
-        QSqlDatabase db, const std::function<bool(const calendarFile::episodeBytes &)> &add);
+    static QString eachCalendarEpisode(QSqlDatabase db, const std::function<bool(const storedEpisodeBytes &)> &add);
     // Whether the file keeps a write-ahead log, so that reads on a connection
     // of their own see the rows as they were until another's write commits.
     static bool keepsLog(QSqlDatabase db);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -55,4 +56,20 @@ struct storedEpisode
     bool converted = false;
     // A converted row's instant, seconds since 1970 UTC, before any offset.
     std::optional<qint64> airUtc;
+};
+
+// A stored episode as a statement's row holds it, its texts in UTF-8 and
+// valid only while the row is: the calendar file reads every episode so.
+struct storedEpisodeBytes
+{
+    QByteArrayView show; // the subscription's name
+    QByteArrayView network;
+    QByteArrayView no;
+    QByteArrayView title;
+    QByteArrayView summary;
+    QByteArrayView date;
+    QByteArrayView airFrom;
+    QByteArrayView airTo;
+    int mask = 0;
+    bool converted = false;
 };

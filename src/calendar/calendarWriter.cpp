@@ -6,7 +6,7 @@
 #include <QMutexLocker>
 #include <QThreadPool>
 
-#include "store/calendarFile.h"
+#include "calendar/calendarFile.h"
 #include "store/localStore.h"
 #include "store/settingsTable.h"
 

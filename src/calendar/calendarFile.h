@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include "store/storedForms.h"
+
 // The schedule as an iCalendar file (RFC 5545) that any calendar program can
 // subscribe to: one event per episode whose day is known, in UTC.
 namespace calendarFile {
@@ -30,19 +32,7 @@ struct episode
 };
 
 // One stored episode as the store's row holds it, its texts in UTF-8.
-struct episodeBytes
-{
-    QByteArrayView show;
-    QByteArrayView network;
-    QByteArrayView no;
-    QByteArrayView title;
-    QByteArrayView summary;
-    QByteArrayView date;
-    QByteArrayView airFrom;
-    QByteArrayView airTo;
-    int mask = 0;
-    bool converted = false;
-};
+using episodeBytes = storedEpisodeBytes;
 // Hands every episode in turn to `add` until it returns false; returns what
 // kept it from reading them all, empty when nothing did.
 using episodeSource = std::function<QString(const std::function<bool(const episodeBytes &)> &add)>;
