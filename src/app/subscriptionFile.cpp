@@ -13,6 +13,7 @@
 #include <deque>
 
 #include "store/localStore.h"
+#include "store/storeTransaction.h"
 
 namespace subscriptionFile {
 
@@ -156,7 +157,8 @@ importResult mergeImport(const QString &path, QMutex &dbLock, const std::atomic<
     const qint64 before = localStore::subscriptionCount(db);
     // Takes the write lock at once: a deferred one could find the file
     // changed by a longer write of another connection once it got there.
-    bool stored = QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"));
+    storeTransaction transaction(db);
+    bool stored = transaction.begun();
     QStringList chunk;
     const reading read = forEachName(
         file,
@@ -169,12 +171,9 @@ importResult mergeImport(const QString &path, QMutex &dbLock, const std::atomic<
         },
         &stop);
     result.skipped = read.skipped;
-    stored = stored && !stop && !read.binary && localStore::addNewSubscriptions(db, chunk)
-        && QSqlQuery(db).exec(QStringLiteral("COMMIT"));
-    if (!stored) {
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    stored = stored && !stop && !read.binary && localStore::addNewSubscriptions(db, chunk) && transaction.commit();
+    if (!stored)
         return result;
-    }
     result.stored = true;
     result.added = localStore::subscriptionCount(db) - before;
     return result;

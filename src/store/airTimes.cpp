@@ -12,6 +12,7 @@
 
 #include "store/localStore.h"
 #include "store/settingsTable.h"
+#include "store/storeTransaction.h"
 
 namespace airTimes {
 
@@ -326,18 +327,6 @@ namespace {
         return !rebuild || localStore::createTimeIndexes(db);
     }
 
-    // Runs `work` in a transaction of its own, rolled back when it fails.
-    template<typename Work> bool inTransaction(QSqlDatabase db, Work work)
-    {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            return false;
-        if (work() && q.exec(QStringLiteral("COMMIT")))
-            return true;
-        q.exec(QStringLiteral("ROLLBACK"));
-        return false;
-    }
-
     QByteArray rememberedZone(QSqlDatabase db)
     {
         return localStore::settingRows(db, { setting::localZone }).value(setting::localZone).toString().toUtf8();
@@ -373,7 +362,7 @@ namespace {
             int read = 0;
             {
                 QMutexLocker lock(&dbLock);
-                if (!inTransaction(db, [&] { return step(after, &after, &read); }))
+                if (!storeTransaction::run(db, [&] { return step(after, &after, &read); }))
                     return false;
             }
             if (read < chunk)
@@ -417,7 +406,7 @@ bool setShowOffset(QSqlDatabase db, const QString &name, int minutes, const QDat
 {
     if (!offsetAllowed(minutes))
         return false;
-    return inTransaction(db, [&] {
+    return storeTransaction::run(db, [&] {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("select rowid from subscription where name = ?"));
         q.addBindValue(name);
@@ -477,7 +466,7 @@ followResult followZone(
     // rows as they were until it commits, and their writes wait for it;
     // without one they wait for the lock throughout.
     QMutexLocker lock(localStore::keepsLog(db) ? nullptr : &dbLock);
-    const bool derived = inTransaction(
+    const bool derived = storeTransaction::run(
         db, [&] { return rederive(db, 0, QDateTime(), &stop, &result.moved) && rememberZone(db, current); });
     if (!derived)
         return {};

@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include "store/storeTransaction.h"
 #include "text/episodeText.h"
 
 // The time the start of the program is given before the start copy is read
@@ -84,27 +85,15 @@ constexpr int sqliteCorrupt = 11;
 constexpr int sqliteCantOpen = 14;
 constexpr int sqliteNotADatabase = 26;
 
-// Runs `statement`, a step of a transaction, on `q`; when it fails, rolls
-// the transaction back and tells why.
-QSqlError transactionStep(QSqlQuery &q, const char *statement)
-{
-    if (q.exec(QLatin1String(statement)))
-        return QSqlError();
-    const QSqlError error = q.lastError();
-    q.exec(QStringLiteral("ROLLBACK"));
-    return error;
-}
-
-// A write that needs a fresh page and changes the schema page, undone within
-// the transaction it opens. Even rolled back it has taken the write lock,
+// A write that needs a fresh page and changes the schema page, run in a
+// transaction that undoes it. Even rolled back it has taken the write lock,
 // read the schema and written the journal beside the file.
-QSqlError beginWriteCheck(QSqlQuery &q)
+QSqlError writeCheckStatements(QSqlDatabase db)
 {
-    for (const char *statement :
-        { "BEGIN IMMEDIATE", "CREATE TABLE kestro_write_check (x)", "DROP TABLE kestro_write_check" }) {
-        const QSqlError error = transactionStep(q, statement);
-        if (error.isValid())
-            return error;
+    QSqlQuery q(db);
+    for (const char *statement : { "CREATE TABLE kestro_write_check (x)", "DROP TABLE kestro_write_check" }) {
+        if (!q.exec(QLatin1String(statement)))
+            return q.lastError();
     }
     return QSqlError();
 }
@@ -112,9 +101,11 @@ QSqlError beginWriteCheck(QSqlQuery &q)
 // The write check committed, so a store that passes has really been written.
 QSqlError writeCheck(QSqlDatabase db)
 {
-    QSqlQuery q(db);
-    const QSqlError error = beginWriteCheck(q);
-    return error.isValid() ? error : transactionStep(q, "COMMIT");
+    storeTransaction write(db);
+    const QSqlError error = write.begun() ? writeCheckStatements(db) : write.error();
+    if (error.isValid() || write.commit())
+        return error;
+    return write.error();
 }
 
 // Adds a nullable column unless the table has it already. Names are our own.
@@ -431,8 +422,8 @@ QString localStore::open()
     // same transaction. With nothing added the transaction is rolled back:
     // nothing reaches the file and nothing is synced.
     if (!error.isValid()) {
-        QSqlQuery q(db);
-        error = beginWriteCheck(q);
+        storeTransaction write(db);
+        error = write.begun() ? writeCheckStatements(db) : write.error();
         if (!error.isValid()) {
             const QString before = changeMarks(db);
             createTables(db);
@@ -444,9 +435,13 @@ QString localStore::open()
             if (handle && sqlite3_get_autocommit(handle))
                 return QString();
             const bool added = !hasData || before.isNull() || after != before;
-            if (added)
+            if (added) {
                 released.wait();
-            error = transactionStep(q, added ? "COMMIT" : "ROLLBACK");
+                write.commit();
+            } else {
+                write.rollBack();
+            }
+            error = write.error();
         }
     }
     if (!error.isValid()) {
@@ -1018,10 +1013,7 @@ void localStore::mergeSubscriptions(QSqlDatabase db, const QStringList &names)
     if (names.isEmpty())
         return;
     // One transaction: a file of thousands of names is one write, not thousands.
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return;
-    q.exec(addNewSubscriptions(db, names) ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    storeTransaction::run(db, [&] { return addNewSubscriptions(db, names); });
 }
 
 bool localStore::addNewSubscriptions(QSqlDatabase db, const QStringList &names)
@@ -1265,24 +1257,21 @@ void localStore::assignNetworkZone(QSqlDatabase db, const QString &network, cons
 
 bool localStore::replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error)
 {
-    QSqlQuery q(db);
-    const auto failed = [&](QSqlQuery &statement) {
-        if (error)
-            *error = statement.lastError().text();
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        return false;
-    };
     // IMMEDIATE: another writer between the delete and the inserts would
     // otherwise leave old and new rows mixed.
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+    storeTransaction transaction(db);
+    const auto failed = [&](const QSqlError &why) {
         if (error)
-            *error = q.lastError().text();
+            *error = why.text();
         return false;
-    }
+    };
+    if (!transaction.begun())
+        return failed(transaction.error());
+    QSqlQuery q(db);
     q.prepare(QStringLiteral("delete from episode where show_id = ?"));
     q.addBindValue(showId);
     if (!q.exec())
-        return failed(q);
+        return failed(q.lastError());
     q.prepare(QStringLiteral("INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted, "
                              "air_utc) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (const storedEpisode &row : rows) {
@@ -1297,12 +1286,10 @@ bool localStore::replaceEpisodes(QSqlDatabase db, int showId, const QVector<stor
         q.bindValue(8, storedForms::boolText(row.converted));
         q.bindValue(9, row.converted && row.airUtc ? QVariant(*row.airUtc) : QVariant());
         if (!q.exec())
-            return failed(q);
+            return failed(q.lastError());
     }
     q.finish();
-    if (!q.exec(QStringLiteral("COMMIT")))
-        return failed(q);
-    return true;
+    return transaction.commit() || failed(transaction.error());
 }
 
 QStringList localStore::networkNames(QSqlDatabase db)
