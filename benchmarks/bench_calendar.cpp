@@ -12,6 +12,7 @@
 #include "calendar/calendarFile.h"
 #include "calendar/calendarWriter.h"
 #include "generatedStore.h"
+#include "store/episodeTable.h"
 #include "store/localStore.h"
 
 namespace {
@@ -47,7 +48,7 @@ void buildText(benchmark::State &state)
     QVector<calendarFile::episode> episodes;
     {
         threadConnection connection;
-        localStore::eachCalendarEpisode(connection.database(), [&episodes](const calendarFile::episodeBytes &e) {
+        episodeTable::eachCalendarEpisode(connection.database(), [&episodes](const calendarFile::episodeBytes &e) {
             episodes.append({ QString::fromUtf8(e.show), QString::fromUtf8(e.network), QString::fromUtf8(e.no),
                 QString::fromUtf8(e.title), QString::fromUtf8(e.summary), QString::fromUtf8(e.date),
                 QString::fromUtf8(e.airFrom), QString::fromUtf8(e.airTo), e.mask, e.converted });
@@ -66,7 +67,7 @@ void readEpisodes(benchmark::State &state)
     qint64 rows = 0;
     for (auto _ : state) {
         rows = 0;
-        localStore::eachCalendarEpisode(connection.database(), [&rows](const calendarFile::episodeBytes &) {
+        episodeTable::eachCalendarEpisode(connection.database(), [&rows](const calendarFile::episodeBytes &) {
             ++rows;
             return true;
         });

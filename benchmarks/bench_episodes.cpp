@@ -12,6 +12,7 @@
 #include "guide/guidePages.h"
 #include "guide/siteSource.h"
 #include "pageBenchmark.h"
+#include "store/episodeTable.h"
 #include "store/localStore.h"
 #include "tz/timezoneConverter.h"
 
@@ -67,7 +68,7 @@ void parseConvertStore(benchmark::State &state)
     for (auto _ : state) {
         const guidePages::episodePage page = sitePages::readEpisodePage(html, 2011);
         const QVector<storedEpisode> rows = guidePages::storedEpisodes(page, airtime, runtimeSeconds, zone, converter);
-        localStore::replaceEpisodes(store.database(), 1, rows);
+        episodeTable::replaceEpisodes(store.database(), 1, rows);
     }
     state.counters["episodes"] = episodeCount;
 }
@@ -79,7 +80,7 @@ void insertFloor(benchmark::State &state)
         sitePages::readEpisodePage(printablePage(), 2011), airtime, runtimeSeconds, zone, converter);
     scratchStore store;
     for (auto _ : state)
-        localStore::replaceEpisodes(store.database(), 1, rows);
+        episodeTable::replaceEpisodes(store.database(), 1, rows);
     state.counters["episodes"] = double(rows.size());
 }
 

@@ -11,6 +11,7 @@
 
 #include "generatedStore.h"
 #include "store/localStore.h"
+#include "store/storeBackup.h"
 #include "store/storeHealth.h"
 
 namespace {
@@ -24,7 +25,7 @@ QSqlDatabase benchConnection()
 void BM_keepBackup(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(localStore::keepBackup(benchConnection()));
+        benchmark::DoNotOptimize(storeBackup::keep(benchConnection()));
     state.counters["MB"] = double(QFile(localStore::databasePath()).size()) / (1 << 20);
 }
 BENCHMARK(BM_keepBackup)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include "app/kestro.h"
 #include "app/subscriptionFile.h"
 #include "generatedWindow.h"
+#include "store/subscriptionTable.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void removeNamed(const char *prefix)
 int subscriptions()
 {
     QMutexLocker lock(&window->updater()->dbLock);
-    return localStore::subscriptionCount(window->updater()->database());
+    return subscriptionTable::subscriptionCount(window->updater()->database());
 }
 
 // What Import does between the file dialog and the update cycle.
@@ -49,7 +50,7 @@ void BM_import10000(benchmark::State &state)
         const QStringList names = subscriptionFile::readNames(buffer);
         {
             QMutexLocker lock(&window->updater()->dbLock);
-            localStore::mergeSubscriptions(window->updater()->database(), names);
+            subscriptionTable::mergeSubscriptions(window->updater()->database(), names);
         }
         state.PauseTiming();
         total = subscriptions();
@@ -68,14 +69,14 @@ void BM_reimport10000(benchmark::State &state)
         QBuffer buffer(&file);
         buffer.open(QIODevice::ReadOnly | QIODevice::Text);
         QMutexLocker lock(&window->updater()->dbLock);
-        localStore::mergeSubscriptions(window->updater()->database(), subscriptionFile::readNames(buffer));
+        subscriptionTable::mergeSubscriptions(window->updater()->database(), subscriptionFile::readNames(buffer));
     }
     for (auto _ : state) {
         QBuffer buffer(&file);
         buffer.open(QIODevice::ReadOnly | QIODevice::Text);
         const QStringList names = subscriptionFile::readNames(buffer);
         QMutexLocker lock(&window->updater()->dbLock);
-        localStore::mergeSubscriptions(window->updater()->database(), names);
+        subscriptionTable::mergeSubscriptions(window->updater()->database(), names);
     }
     state.counters["subscriptions"] = subscriptions();
     removeNamed("Imported ");
@@ -91,7 +92,7 @@ struct tenThousand
         QBuffer buffer(&file);
         buffer.open(QIODevice::ReadOnly | QIODevice::Text);
         QMutexLocker lock(&window->updater()->dbLock);
-        localStore::mergeSubscriptions(window->updater()->database(), subscriptionFile::readNames(buffer));
+        subscriptionTable::mergeSubscriptions(window->updater()->database(), subscriptionFile::readNames(buffer));
     }
     ~tenThousand() { removeNamed("Extra "); }
 };

@@ -10,6 +10,7 @@
 
 #include "guide/tvmazeSource.h"
 #include "pageBenchmark.h"
+#include "store/episodeTable.h"
 #include "store/localStore.h"
 #include "tz/timezoneConverter.h"
 
@@ -58,7 +59,7 @@ void readConvertStore(benchmark::State &state)
     for (auto _ : state) {
         const guidePages::episodeRows read
             = tvmazePages::storedRows(tvmazePages::readEpisodes(json), show, converter, 2011);
-        localStore::replaceEpisodes(store.database(), 1, read.rows);
+        episodeTable::replaceEpisodes(store.database(), 1, read.rows);
     }
     state.counters["episodes"] = episodeCount;
     state.counters["jsonKB"] = double(json.size()) / 1024;
@@ -71,7 +72,7 @@ void insertFloor(benchmark::State &state)
         = tvmazePages::storedRows(tvmazePages::readEpisodes(episodesJson()), show, converter, 2011).rows;
     scratchStore store;
     for (auto _ : state)
-        localStore::replaceEpisodes(store.database(), 1, rows);
+        episodeTable::replaceEpisodes(store.database(), 1, rows);
     state.counters["episodes"] = double(rows.size());
 }
 

@@ -24,6 +24,7 @@
 #include "guide/guideUpdater.h"
 #include "guide/storedTimes.h"
 #include "schedule/treeViewEpisodes.h"
+#include "store/subscriptionTable.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -222,7 +223,7 @@ void tst_airTimeMenu::menuListsShowsWithTheirOffsets()
     QVERIFY(window->storedTimeKeeper()->applyOffset(u"Beta"_s, 90));
     {
         QMutexLocker lock(&window->updater()->dbLock);
-        localStore::addSubscription(window->updater()->database(), u"R&D"_s);
+        subscriptionTable::addSubscription(window->updater()->database(), u"R&D"_s);
     }
     QMenu *menu = airTimeMenuOf();
     QVERIFY(menu);

@@ -10,6 +10,8 @@
 #include "guide/storedTimes.h"
 #include "store/airTimes.h"
 #include "store/localStore.h"
+#include "store/storedForms.h"
+#include "store/subscriptionTable.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -58,7 +60,7 @@ void addEpisode(QSqlDatabase db, int showId, const QString &date, const QString 
     q.prepare(u"insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted, announced, "
               "air_utc) values (?, '01x01', 'E', 'S', ?, ?, ?, 3, ?, ?, ?)"_s);
     for (const QVariant &value : { QVariant(showId), QVariant(date), QVariant(from), QVariant(to),
-             QVariant(localStore::boolText(converted)), QVariant(announced), instant })
+             QVariant(storedForms::boolText(converted)), QVariant(announced), instant })
         q.addBindValue(value);
     QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
 }
@@ -163,7 +165,7 @@ void tst_airTimes::offsetMovesRows()
 
     QVERIFY(airTimes::setShowOffset(db, u"Lost"_s, offset, QDateTime(QDate(2000, 1, 1), QTime(0, 0))));
     QCOMPARE(queryRows(db, localColumns), QStringList({ moved, before[1].split(u'|').mid(4, 3).join(u'|'), stored }));
-    QCOMPARE(airTimes::showOffset(db, u"Lost"_s), offset);
+    QCOMPARE(subscriptionTable::showOffset(db, u"Lost"_s), offset);
     QCOMPARE(
         queryRows(db, u"select air_utc from episode where rowid = 1"_s), QStringList { QString::number(utc(instant)) });
 
@@ -192,7 +194,7 @@ void tst_airTimes::offsetBeyondTwoDaysIsRefused()
 
     QVERIFY(!airTimes::setShowOffset(db, u"Lost"_s, offset, QDateTime::currentDateTime()));
     QCOMPARE(queryRows(db, everyColumn), before);
-    QCOMPARE(airTimes::showOffset(db, u"Lost"_s), 30);
+    QCOMPARE(subscriptionTable::showOffset(db, u"Lost"_s), 30);
 }
 
 void tst_airTimes::offsetAnnouncesMovedRowsAgain()
@@ -234,7 +236,7 @@ void tst_airTimes::storedOffsetBeyondTwoDaysIsIgnored()
     const int show = addShow(db, u"Lost"_s, stored);
     addEpisode(db, show, u"2024-01-10"_s, u"14:00:00"_s, u"15:00:00"_s, true, utc(u"2024-01-10T19:00:00Z"_s));
     remember(db, u"America/New_York"_s);
-    QCOMPARE(airTimes::showOffset(db, u"Lost"_s), offset);
+    QCOMPARE(subscriptionTable::showOffset(db, u"Lost"_s), offset);
 
     // Moved to Berlin's clock: 20:00 and the offset the store may hold.
     const std::atomic<bool> stop { false };

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "app/announcements.h"
+#include "store/episodeTable.h"
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -64,7 +65,7 @@ void tst_announcements::tickSpan()
 
 void tst_announcements::messageLines()
 {
-    const QVector<localStore::dueEpisode> rows {
+    const QVector<episodeTable::dueEpisode> rows {
         { 7, u"Night Shift"_s, u"02x07"_s, u"NBC"_s, QTime(20, 0), QTime(21, 0) },
         { 3, u"Alpha"_s, u"01x01"_s, u"NBC"_s, QTime(20, 30), QTime(21, 5) },
     };

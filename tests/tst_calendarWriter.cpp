@@ -18,6 +18,7 @@
 #include "calendar/calendarFile.h"
 #include "calendar/calendarWriter.h"
 #include "calendarReader.h"
+#include "store/episodeTable.h"
 #include "store/localStore.h"
 #include "storeFixture.h"
 #include "testSupport.h"
@@ -163,7 +164,7 @@ void tst_calendarWriter::uidsStableAcrossReplacement()
     {
         localStore store;
         store.open();
-        QVERIFY(localStore::replaceEpisodes(store.database(), 1, rows));
+        QVERIFY(episodeTable::replaceEpisodes(store.database(), 1, rows));
     }
     QCOMPARE(write(), calendarWriter::outcome::written);
     QCOMPARE(uidsBySummary(contents(calendarFile::defaultPath())), before);
@@ -342,7 +343,7 @@ void tst_calendarWriter::largeScheduleIsBuiltInPieces()
         localStore store;
         QCOMPARE(store.open(), QString());
         const QString problem
-            = localStore::eachCalendarEpisode(store.database(), [&episodes](const calendarFile::episodeBytes &e) {
+            = episodeTable::eachCalendarEpisode(store.database(), [&episodes](const calendarFile::episodeBytes &e) {
                   episodes.append({ QString::fromUtf8(e.show), QString::fromUtf8(e.network), QString::fromUtf8(e.no),
                       QString::fromUtf8(e.title), QString::fromUtf8(e.summary), QString::fromUtf8(e.date),
                       QString::fromUtf8(e.airFrom), QString::fromUtf8(e.airTo), e.mask, e.converted });

@@ -19,6 +19,7 @@
 
 #include "app/appIcon.h"
 #include "app/desktopTray.h"
+#include "store/episodeTable.h"
 #include "store/localStore.h"
 #include "storeFixture.h"
 #include "testSupport.h"
@@ -231,7 +232,7 @@ void tst_desktopTray::trayOnTheBusLeavesMessagesToTheService()
 
 void tst_desktopTray::toolTipNamesTheNextEpisode_data()
 {
-    using upcoming = localStore::upcomingEpisode;
+    using upcoming = episodeTable::upcomingEpisode;
     QTest::addColumn<std::optional<upcoming>>("next");
     QTest::addColumn<QString>("timeFormat");
     QTest::addColumn<QString>("tip");
@@ -259,7 +260,7 @@ void tst_desktopTray::toolTipNamesTheNextEpisode_data()
 
 void tst_desktopTray::toolTipNamesTheNextEpisode()
 {
-    QFETCH(std::optional<localStore::upcomingEpisode>, next);
+    QFETCH(std::optional<episodeTable::upcomingEpisode>, next);
     QFETCH(QString, timeFormat);
     QFETCH(QString, tip);
     const QString text = desktopTray::toolTipText(next, QDate(2026, 9, 30), timeFormat);
@@ -306,7 +307,7 @@ void tst_desktopTray::nextEpisodeIsTheFirstToStart()
     QVERIFY(!QTest::currentTestFailed());
     localStore filled;
     filled.open();
-    const auto next = localStore::nextEpisode(filled.database(), from);
+    const auto next = episodeTable::nextEpisode(filled.database(), from);
     QCOMPARE(next ? u"%1|%2|%3 %4"_s.arg(
                  next->name, next->no, next->date.toString(Qt::ISODate), next->airFrom.toString(u"hh:mm"_s))
                   : QString(),

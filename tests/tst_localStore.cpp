@@ -9,6 +9,9 @@
 #include <optional>
 
 #include "store/localStore.h"
+#include "store/settingsTable.h"
+#include "store/storeBackup.h"
+#include "store/storedForms.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -250,13 +253,13 @@ void tst_localStore::storedValuesSurviveRestart()
         localStore store;
         store.open();
         QMutexLocker lock(&store.dbLock);
-        store.writeSetting(QStringLiteral("window_size"), QStringLiteral("1024x700"));
+        settingsTable::writeSetting(store.database(), QStringLiteral("window_size"), QStringLiteral("1024x700"));
         QSqlQuery q(store.database());
         q.exec(QStringLiteral("insert into subscription (name) values ('Lost')"));
     }
     localStore store;
     store.open();
-    QCOMPARE(store.readText(QStringLiteral("window_size")), QStringLiteral("1024x700"));
+    QCOMPARE(settingsTable::readText(store.database(), QStringLiteral("window_size")), QStringLiteral("1024x700"));
     QCOMPARE(column(store.database(), QStringLiteral("select name from subscription")),
         QStringList { QStringLiteral("Lost") });
 }
@@ -268,11 +271,11 @@ void tst_localStore::deletedSettingComesBack()
         localStore store;
         store.open();
         exec(store.database(), QStringLiteral("delete from settings where name = 'time_format'"));
-        QCOMPARE(store.readText(QStringLiteral("time_format")), QString());
+        QCOMPARE(settingsTable::readText(store.database(), QStringLiteral("time_format")), QString());
     }
     localStore store;
     store.open();
-    QCOMPARE(store.readText(QStringLiteral("time_format")), QStringLiteral("hh:mm"));
+    QCOMPARE(settingsTable::readText(store.database(), QStringLiteral("time_format")), QStringLiteral("hh:mm"));
     QCOMPARE(column(store.database(), QStringLiteral("select count(*) from settings")),
         QStringList { QStringLiteral("22") });
 }
@@ -301,7 +304,7 @@ void tst_localStore::readBool()
     localStore store;
     store.open();
     exec(store.database(), QStringLiteral("update settings set value = %1 where name = 'auto_update'").arg(stored));
-    QCOMPARE(store.readBool(QStringLiteral("auto_update")), expected);
+    QCOMPARE(settingsTable::readBool(store.database(), QStringLiteral("auto_update")), expected);
 }
 
 void tst_localStore::readIntAndText()
@@ -309,13 +312,13 @@ void tst_localStore::readIntAndText()
     temporaryHome home;
     localStore store;
     store.open();
-    QCOMPARE(store.readInt(QStringLiteral("update_frequency")), 5);
-    QCOMPARE(store.readInt(QStringLiteral("selected_mode")), 0);
-    QCOMPARE(store.readInt(QStringLiteral("time_format")), 0); // not a number
+    QCOMPARE(settingsTable::readInt(store.database(), QStringLiteral("update_frequency")), 5);
+    QCOMPARE(settingsTable::readInt(store.database(), QStringLiteral("selected_mode")), 0);
+    QCOMPARE(settingsTable::readInt(store.database(), QStringLiteral("time_format")), 0); // not a number
     exec(store.database(), QStringLiteral("delete from settings where name = 'notify_delay'"));
-    QCOMPARE(store.readInt(QStringLiteral("notify_delay")), 0);
-    QCOMPARE(store.readBool(QStringLiteral("notify_delay")), false);
-    QCOMPARE(store.readText(QStringLiteral("notify_delay")), QString());
+    QCOMPARE(settingsTable::readInt(store.database(), QStringLiteral("notify_delay")), 0);
+    QCOMPARE(settingsTable::readBool(store.database(), QStringLiteral("notify_delay")), false);
+    QCOMPARE(settingsTable::readText(store.database(), QStringLiteral("notify_delay")), QString());
 }
 
 void tst_localStore::writeSingleAndBatch()
@@ -323,21 +326,22 @@ void tst_localStore::writeSingleAndBatch()
     temporaryHome home;
     localStore store;
     store.open();
-    store.writeSetting(QStringLiteral("column_size"), QStringLiteral("0.5,0.5"));
-    QCOMPARE(store.readText(QStringLiteral("column_size")), QStringLiteral("0.5,0.5"));
+    settingsTable::writeSetting(store.database(), QStringLiteral("column_size"), QStringLiteral("0.5,0.5"));
+    QCOMPARE(settingsTable::readText(store.database(), QStringLiteral("column_size")), QStringLiteral("0.5,0.5"));
 
-    store.writeSettings(
+    settingsTable::writeSettings(store.database(),
         { QStringLiteral("hide_aired"), QStringLiteral("fixed_mode"), QStringLiteral("no_such_setting") },
-        { localStore::boolText(true), QStringLiteral("2,3"), QStringLiteral("x") });
-    QCOMPARE(store.readText(QStringLiteral("hide_aired")), QStringLiteral("true"));
-    QCOMPARE(store.readText(QStringLiteral("fixed_mode")), QStringLiteral("2,3"));
+        { storedForms::boolText(true), QStringLiteral("2,3"), QStringLiteral("x") });
+    QCOMPARE(settingsTable::readText(store.database(), QStringLiteral("hide_aired")), QStringLiteral("true"));
+    QCOMPARE(settingsTable::readText(store.database(), QStringLiteral("fixed_mode")), QStringLiteral("2,3"));
     // Settings are only updated: a name without a row is not stored.
     QCOMPARE(column(store.database(), QStringLiteral("select count(*) from settings")),
         QStringList { QStringLiteral("22") });
 
     // A boolean is stored as the text statements compare with, not as 1/0.
-    store.writeSetting(QStringLiteral("hide_unaired"), true);
-    store.writeSettings({ QStringLiteral("hide_aired"), QStringLiteral("notify_before") }, { false, true });
+    settingsTable::writeSetting(store.database(), QStringLiteral("hide_unaired"), true);
+    settingsTable::writeSettings(
+        store.database(), { QStringLiteral("hide_aired"), QStringLiteral("notify_before") }, { false, true });
     QCOMPARE(column(store.database(),
                  QStringLiteral("select value from settings where name in ('hide_aired', 'hide_unaired', "
                                 "'notify_before') order by name")),
@@ -350,7 +354,7 @@ void tst_localStore::unknownSettingNameIsNotRun()
     localStore store;
     store.open();
     // A name is spelled into the statement text, so only our own names may get there.
-    QCOMPARE(store.readSetting(QStringLiteral("x' or name = 'time_format")), QVariant());
+    QCOMPARE(settingsTable::readSetting(store.database(), QStringLiteral("x' or name = 'time_format")), QVariant());
 }
 
 void tst_localStore::sweepKeepsSharedNetwork()
@@ -493,9 +497,9 @@ void tst_localStore::unopenableStoreIsReported()
     QVERIFY2(problem.contains(reason), qPrintable(problem));
     QVERIFY2(problem.contains(localStore::backupPath()) == withCopy, qPrintable(problem));
     // The program carries on: reads give the empty values, writes are lost.
-    QCOMPARE(store.readText(QStringLiteral("time_format")), QString());
-    QCOMPARE(store.readBool(QStringLiteral("auto_update")), false);
-    store.writeSetting(QStringLiteral("time_format"), QStringLiteral("hh"));
+    QCOMPARE(settingsTable::readText(store.database(), QStringLiteral("time_format")), QString());
+    QCOMPARE(settingsTable::readBool(store.database(), QStringLiteral("auto_update")), false);
+    settingsTable::writeSetting(store.database(), QStringLiteral("time_format"), QStringLiteral("hh"));
     store.sweepOrphans();
     // Nothing was written over the user's file.
     QVERIFY(blocker.open(QIODevice::ReadOnly));
@@ -646,8 +650,8 @@ void tst_localStore::settledCopyIsInPlace()
     QCOMPARE(store.open(), QString());
     // The check of the copy waits for the start to pass; settling it starts
     // it at once and waits for it, however soon after the start.
-    store.settleBackup();
-    const localStore::copyCheck check = store.openCheck();
+    store.backup.settle();
+    const storeBackup::copyCheck check = store.backup.openCheck();
     QVERIFY(check.valid());
     QCOMPARE(check.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     QCOMPARE(check.get(), std::optional<QStringList>(QStringList { QStringLiteral("ok") }));
@@ -655,7 +659,7 @@ void tst_localStore::settledCopyIsInPlace()
     QVERIFY(!QFile::exists(localStore::backupPath() + QStringLiteral(".part")));
     // The file is the store's to write again, and a second settling is harmless.
     exec(store.database(), QStringLiteral("insert into subscription (name) values ('Fringe')"));
-    store.settleBackup();
+    store.backup.settle();
     QCOMPARE(column(store.database(), QStringLiteral("select name from subscription order by name")),
         QStringList({ QStringLiteral("Fringe"), QStringLiteral("Lost") }));
 }
@@ -911,7 +915,7 @@ void tst_localStore::unusableStoreIsTold()
             qPrintable(problem));
     }
     // Nothing was made of it, and the copy is as it was.
-    store.writeSetting(QStringLiteral("time_format"), QStringLiteral("hh"));
+    settingsTable::writeSetting(store.database(), QStringLiteral("time_format"), QStringLiteral("hh"));
     store.sweepOrphans();
     QCOMPARE(QFileInfo(file).isDir(), how == spoilt::folder);
     QCOMPARE(contents(file), bytes);
@@ -976,7 +980,7 @@ void tst_localStore::restoreKeepsTheDamagedAside()
     exec(store.database(), QStringLiteral("insert into subscription (name) values ('Fringe')"));
     QCOMPARE(column(store.database(), QStringLiteral("select name from subscription order by name")),
         QStringList({ QStringLiteral("Fringe"), QStringLiteral("Lost") }));
-    store.settleBackup();
+    store.backup.settle();
     QCOMPARE(
         inCopy({ QStringLiteral("select count(*) from episode") }), QList<QStringList> { { QStringLiteral("300") } });
     QCOMPARE(contents(localStore::backupPath()).size(), goodCopy.size());

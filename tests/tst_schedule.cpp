@@ -27,6 +27,7 @@
 #include "schedule/mySortFilterProxyModel.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
+#include "store/settingsTable.h"
 #include "store/userPreferences.h"
 #include "storeFixture.h"
 #include "testSupport.h"
@@ -459,7 +460,7 @@ void tst_schedule::columnOrderRestored()
     // Saved and read back through the setting, as at the next start.
     {
         QMutexLocker lock(&window->updater()->dbLock);
-        window->updater()->store.writeSetting(QStringLiteral("column_order"), order);
+        settingsTable::writeSetting(window->updater()->store.database(), QStringLiteral("column_order"), order);
     }
     view->applyColumnOrder(QStringLiteral("6,5,4,3,2,1,0"));
     view->applyColumnOrder(QString());

@@ -69,7 +69,7 @@ void tst_settingsTable::firstStartStores()
     QCOMPARE(q.value(0).toString(), stored);
     QCOMPARE(q.value(1).toString(), storageClass);
     // What the table gives as the default is what the store reads back.
-    const QVariant read = store.readSetting(name);
+    const QVariant read = settingsTable::readSetting(store.database(), name);
     const QVariant declared = settingsTable::defaultValue(name);
     QCOMPARE(declared.typeId(), read.typeId());
     QCOMPARE(declared, read);
@@ -93,8 +93,8 @@ void tst_settingsTable::unknownNamesAreRefused()
     localStore store;
     store.open();
     QVERIFY(!settingsTable::isSettingName(name));
-    QCOMPARE(store.readSetting(name), QVariant());
-    QCOMPARE(localStore::settingRows(store.database(), { name, setting::timeFormat }).keys(),
+    QCOMPARE(settingsTable::readSetting(store.database(), name), QVariant());
+    QCOMPARE(settingsTable::settingRows(store.database(), { name, setting::timeFormat }).keys(),
         QStringList { setting::timeFormat });
     QCOMPARE(settingsTable::defaultValue(name), QVariant());
 }

@@ -17,6 +17,7 @@
 #include "guide/guideUpdater.h"
 #include "schedule/datePicker.h"
 #include "schedule/filterBox.h"
+#include "store/settingsTable.h"
 #include "store/storeHealth.h"
 #include "storeFixture.h"
 #include "testSupport.h"
@@ -113,7 +114,7 @@ void tst_startup::showAtStart()
     {
         localStore store;
         store.open();
-        store.writeSetting(QStringLiteral("start_minimize"), startMinimize);
+        settingsTable::writeSetting(store.database(), QStringLiteral("start_minimize"), startMinimize);
     }
     kestro window(arguments);
     QCOMPARE(window.showAtStart(), shown);
@@ -173,7 +174,8 @@ void tst_startup::withoutTrayCloseMinimises()
     desktopTray::presentForTests.reset();
     // The state was saved all the same.
     QMutexLocker lock(&window.updater()->dbLock);
-    QCOMPARE(window.updater()->store.readText(QStringLiteral("window_size")), QStringLiteral("900x520"));
+    QCOMPARE(settingsTable::readText(window.updater()->store.database(), QStringLiteral("window_size")),
+        QStringLiteral("900x520"));
 }
 
 void tst_startup::firstRunDialogOpensAboveTheWindow()
@@ -344,7 +346,7 @@ void tst_startup::unusableStoreOffersTheBackup()
         = QDir(localStore::folderPath())
               .entryList({ QStringLiteral("kestro.db.damaged-*") }, QDir::AllEntries | QDir::NoDotAndDotDot);
     QCOMPARE(aside.size(), 1);
-    window.updater()->store.settleBackup();
+    window.updater()->store.backup.settle();
     QCOMPARE(contents(localStore::backupPath()).size(), goodCopy.size());
 }
 

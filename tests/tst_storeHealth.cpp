@@ -148,7 +148,7 @@ void tst_storeHealth::startCopyIsTaken()
     QCOMPARE(store.open(), QString());
     // Damage that goes past SQLite's locks, after the copy was taken.
     if (damagedAfterOpen) {
-        store.openCheck().wait();
+        store.backup.openCheck().wait();
         damagePage(localStore::databasePath(), QStringLiteral("episode"));
     }
     if (QTest::currentTestFailed())
@@ -158,7 +158,7 @@ void tst_storeHealth::startCopyIsTaken()
     QThread *resultThread = nullptr;
     QStringList findings;
     awaitCheck(
-        health, [&] { copyGiven ? health.start(store.openCheck()) : health.start(); }, resultThread, findings);
+        health, [&] { copyGiven ? health.start(store.backup.openCheck()) : health.start(); }, resultThread, findings);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(resultThread, thread());

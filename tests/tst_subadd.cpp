@@ -25,6 +25,7 @@
 #include "guide/guideUpdater.h"
 #include "guide/tvmazeSource.h"
 #include "guideServer.h"
+#include "store/subscriptionTable.h"
 #include "testSupport.h"
 #include "text/showNames.h"
 
@@ -219,7 +220,7 @@ void tst_subadd::addSubscription(const QString &name)
 int tst_subadd::subscriptionCount()
 {
     QMutexLocker lock(&window->updater()->dbLock);
-    return localStore::subscriptionCount(window->updater()->database());
+    return subscriptionTable::subscriptionCount(window->updater()->database());
 }
 
 QStringList tst_subadd::subscriptionNames()

@@ -29,6 +29,7 @@
 #include "guideServer.h"
 #include "schedule/filterBox.h"
 #include "schedule/treeViewEpisodes.h"
+#include "store/subscriptionTable.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -237,8 +238,8 @@ void tst_subscriptions::menuListsNamesEachOpening()
     openWindow();
     {
         QMutexLocker lock(&window->updater()->dbLock);
-        localStore::addSubscription(window->updater()->database(), u"R&D"_s);
-        localStore::addSubscription(window->updater()->database(), u"All"_s);
+        subscriptionTable::addSubscription(window->updater()->database(), u"R&D"_s);
+        subscriptionTable::addSubscription(window->updater()->database(), u"All"_s);
     }
     for (int opening = 0; opening < 2; ++opening) {
         emit window->parts().removeMenu->aboutToShow();
@@ -278,7 +279,7 @@ void tst_subscriptions::subscriptionNamedAllGoesAlone()
     openWindow();
     {
         QMutexLocker lock(&window->updater()->dbLock);
-        localStore::addSubscription(window->updater()->database(), u"All"_s);
+        subscriptionTable::addSubscription(window->updater()->database(), u"All"_s);
     }
     choose(u"All"_s);
     QCOMPARE(questions, QStringList { u"Remove Subscription|Remove \"All\"?"_s });
@@ -291,7 +292,7 @@ void tst_subscriptions::markupInNameShowsAsText()
     const QString name = u"<img src='/etc/x'><b>Bold</b>"_s;
     {
         QMutexLocker lock(&window->updater()->dbLock);
-        localStore::addSubscription(window->updater()->database(), name);
+        subscriptionTable::addSubscription(window->updater()->database(), name);
     }
     choose(name);
     QCOMPARE(questions.size(), 1);
@@ -430,8 +431,8 @@ void tst_subscriptions::exportWritesSortedNames()
     openWindow();
     {
         QMutexLocker lock(&window->updater()->dbLock);
-        localStore::addSubscription(window->updater()->database(), u"Ωmega & Co"_s);
-        localStore::addSubscription(window->updater()->database(), u"Aardvark"_s);
+        subscriptionTable::addSubscription(window->updater()->database(), u"Ωmega & Co"_s);
+        subscriptionTable::addSubscription(window->updater()->database(), u"Aardvark"_s);
     }
     const QString target = home->path() + u"/out.txt"_s;
     // Longer than what is written: nothing of it may remain.

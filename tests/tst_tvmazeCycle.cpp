@@ -12,6 +12,8 @@
 #include "guide/tvmazeSource.h"
 #include "guideServer.h"
 #include "store/airTimes.h"
+#include "store/showTable.h"
+#include "store/storedForms.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -223,7 +225,7 @@ void tst_tvmazeCycle::airstamp()
     QVERIFY(read.valid);
     QCOMPARE(read.rows.size(), 1);
     const storedEpisode &e = read.rows.first();
-    QCOMPARE(QStringList({ e.date, e.airFrom, e.airTo, localStore::boolText(e.converted) }).join(u'|'), row);
+    QCOMPARE(QStringList({ e.date, e.airFrom, e.airTo, storedForms::boolText(e.converted) }).join(u'|'), row);
     QCOMPARE(read.disagreements, disagrees ? QStringList { u"01x01"_s } : QStringList());
 }
 
@@ -397,7 +399,7 @@ void tst_tvmazeCycle::showWithoutNetworkKeepsOne()
     // Listed in the All view and the Show filter.
     QCOMPARE(rows(episodeQuery(alpha)).size(), alphaRows.size());
     QMutexLocker lock(&data->dbLock);
-    QCOMPARE(localStore::showNames(data->database()), QStringList { u"Alpha"_s });
+    QCOMPARE(showTable::subscribedShows(data->database()), QStringList { u"Alpha"_s });
 }
 
 void tst_tvmazeCycle::tooManyRequestsThenOk()

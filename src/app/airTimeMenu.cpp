@@ -10,6 +10,7 @@
 #include "guide/guideUpdater.h"
 #include "guide/storedTimes.h"
 #include "store/airTimes.h"
+#include "store/subscriptionTable.h"
 #include "text/showNames.h"
 
 airTimeMenu::airTimeMenu(guideUpdater &updater, storedTimes &times, QMenu *menu, QWidget *window)
@@ -24,14 +25,14 @@ airTimeMenu::airTimeMenu(guideUpdater &updater, storedTimes &times, QMenu *menu,
 void airTimeMenu::populate()
 {
     menu->clear();
-    QVector<airTimes::showOffsetEntry> shows;
+    QVector<subscriptionTable::showOffsetEntry> shows;
     {
         QMutexLocker lock(&updater.dbLock);
-        shows = airTimes::showOffsets(updater.database());
+        shows = subscriptionTable::showOffsets(updater.database());
     }
     QList<QAction *> entries;
     entries.reserve(shows.size());
-    for (const airTimes::showOffsetEntry &show : std::as_const(shows)) {
+    for (const subscriptionTable::showOffsetEntry &show : std::as_const(shows)) {
         QString text = menuText(showNames::shown(show.name, showNames::lineLength));
         if (show.minutes != 0)
             text += QStringLiteral(" (") + airTimes::offsetText(show.minutes) + QLatin1Char(')');
@@ -63,7 +64,7 @@ offsetedit *airTimeMenu::adjust(const QString &name)
     int minutes = 0;
     {
         QMutexLocker lock(&updater.dbLock);
-        minutes = airTimes::showOffset(updater.database(), name);
+        minutes = subscriptionTable::showOffset(updater.database(), name);
     }
     auto *dialog = new offsetedit(name, minutes, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -3,6 +3,8 @@
 
 #include <QTimeZone>
 
+#include "store/episodeTable.h"
+#include "store/storedForms.h"
 #include "text/episodeText.h"
 #include "text/showNames.h"
 
@@ -18,11 +20,11 @@ span tickSpan(const QDateTime &now, int delayMinutes, bool before)
     return { storedForms::momentText(minute.addSecs(-delay - 60)), storedForms::momentText(minute.addSecs(-delay)) };
 }
 
-message compose(const QVector<localStore::dueEpisode> &rows, bool before, const QString &timeFormat)
+message compose(const QVector<episodeTable::dueEpisode> &rows, bool before, const QString &timeFormat)
 {
     message m;
     const QString verb = before ? QStringLiteral(" airs on ") : QStringLiteral(" finished airing on ");
-    for (const localStore::dueEpisode &row : rows) {
+    for (const episodeTable::dueEpisode &row : rows) {
         const QTime at = before ? row.airFrom : row.airTo;
         m.lines << episodeText::label(row.name, row.no, episodeText::whole) + verb + showNames::shown(row.network)
                 + QStringLiteral(" at ") + at.toString(timeFormat);
@@ -51,8 +53,8 @@ message ticker::announce(
     QSqlDatabase db, const QDateTime &now, int delayMinutes, bool before, const QString &timeFormat)
 {
     const span covered = next(now, delayMinutes, before);
-    message m = compose(localStore::dueEpisodes(db, before, covered.from, covered.to), before, timeFormat);
-    localStore::markAnnounced(db, m.rowIds);
+    message m = compose(episodeTable::dueEpisodes(db, before, covered.from, covered.to), before, timeFormat);
+    episodeTable::markAnnounced(db, m.rowIds);
     return m;
 }
 

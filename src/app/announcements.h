@@ -8,6 +8,7 @@
 #include <QVector>
 #include <optional>
 
+#include "store/episodeTable.h"
 #include "store/localStore.h"
 
 // What the minute tick announces: which start or end times a tick covers, and
@@ -33,7 +34,7 @@ struct message
     QStringList lines;
     QVariantList rowIds;
 };
-message compose(const QVector<localStore::dueEpisode> &rows, bool before, const QString &timeFormat);
+message compose(const QVector<episodeTable::dueEpisode> &rows, bool before, const QString &timeFormat);
 
 // Follows the ticks of one run. A tick's span reaches back to just after the
 // previous tick's, so a moment that falls between two ticks (a delay of 0, a

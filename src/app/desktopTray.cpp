@@ -17,6 +17,7 @@
 
 #include "app/appIcon.h"
 #include "app/menuText.h"
+#include "store/episodeTable.h"
 #include "store/localStore.h"
 #include "text/episodeText.h"
 #include "text/showNames.h"
@@ -130,12 +131,15 @@ void desktopTray::populate(const QDate &today)
             const char *header;
         } days[] = { { -1, "Yesterday:" }, { 0, "Today:" }, { 1, "Tomorrow:" } };
         for (const auto &day : days) {
-            const QStringList entries = localStore::trayEpisodes(store.database(), today.addDays(day.offset));
+            const QVector<episodeTable::trayEpisode> entries
+                = episodeTable::trayEpisodes(store.database(), today.addDays(day.offset));
             if (entries.isEmpty())
                 continue;
             trayMenu->addAction(QLatin1String(day.header));
-            for (const QString &entry : entries)
+            for (const episodeTable::trayEpisode &episode : entries) {
+                const QString entry = episodeText::label(episode.name, episode.no, episodeText::inLine);
                 trayMenu->addAction(statusNotifierHost ? busMenuText(entry) : menuText(entry));
+            }
             if (day.offset < 1)
                 trayMenu->addSeparator();
         }
@@ -169,10 +173,10 @@ void desktopTray::refresh(const QDateTime &now, const QString &timeFormat)
 {
     if (!trayMenu->isVisible())
         populate(now.date());
-    std::optional<localStore::upcomingEpisode> next;
+    std::optional<episodeTable::upcomingEpisode> next;
     {
         QMutexLocker lock(&store.dbLock);
-        next = localStore::nextEpisode(store.database(), now);
+        next = episodeTable::nextEpisode(store.database(), now);
     }
     const QString tip = toolTipText(next, now.date(), timeFormat);
     // Each change is a signal to the desktop; an unchanged tip sends none.
@@ -181,7 +185,7 @@ void desktopTray::refresh(const QDateTime &now, const QString &timeFormat)
 }
 
 QString desktopTray::toolTipText(
-    const std::optional<localStore::upcomingEpisode> &next, const QDate &today, const QString &timeFormat)
+    const std::optional<episodeTable::upcomingEpisode> &next, const QDate &today, const QString &timeFormat)
 {
     if (!next)
         return QStringLiteral("Kestro: no episode to come");

@@ -11,6 +11,7 @@
 #include <QVector>
 #include <optional>
 
+#include "store/episodeTable.h"
 #include "store/localStore.h"
 
 class QAction;
@@ -41,7 +42,7 @@ public:
     // The tooltip: the next episode to start after `today`'s current moment,
     // or that there is none. Plain text whatever the names hold.
     static QString toolTipText(
-        const std::optional<localStore::upcomingEpisode> &next, const QDate &today, const QString &timeFormat);
+        const std::optional<episodeTable::upcomingEpisode> &next, const QDate &today, const QString &timeFormat);
     // An overview entry for a desktop that shows the menu itself: it reads
     // the entry as `name` reads.
     static QString busMenuText(QString name);

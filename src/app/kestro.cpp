@@ -50,7 +50,10 @@
 #include "schedule/myTextBrowser.h"
 #include "schedule/splitterEpisodes.h"
 #include "schedule/treeViewEpisodes.h"
+#include "store/settingsTable.h"
+#include "store/showTable.h"
 #include "store/storeHealth.h"
+#include "store/subscriptionTable.h"
 
 namespace {
 
@@ -140,7 +143,8 @@ kestro::kestro(const QStringList &arguments)
         // as it was taken, tells what this file held at open when it could.
         auto *health = new storeHealth(data->dbLock, this);
         connect(health, &storeHealth::damaged, this, [this](const QString &warning) { showStoreWarning(warning); });
-        QTimer::singleShot(0, health, [health, fileAtOpen = data->store.openCheck()] { health->start(fileAtOpen); });
+        QTimer::singleShot(
+            0, health, [health, fileAtOpen = data->store.backup.openCheck()] { health->start(fileAtOpen); });
     }
 }
 
@@ -148,7 +152,7 @@ kestro::~kestro()
 {
     // The health check may wait for the start copy's check, which waits out
     // the start: it begins now rather than hold up the end.
-    data->store.settleBackup();
+    data->store.backup.settle();
     // Parse tasks reach back into the data layer; let them finish while it exists.
     QThreadPool::globalInstance()->waitForDone();
 }
@@ -438,7 +442,7 @@ void kestro::firstRunCheck()
     int count = 0;
     {
         QMutexLocker lock(&data->dbLock);
-        count = localStore::subscriptionCount(data->database());
+        count = subscriptionTable::subscriptionCount(data->database());
     }
     // The add dialog uses the store itself: the lock must be free by now. A
     // store that could not be used shows no subscriptions, yet may hold many.
@@ -524,14 +528,15 @@ void kestro::restoreWindowState()
     localStore &store = data->store;
     {
         QMutexLocker lock(&data->dbLock);
-        ui.episodes->columns()->setColumnFractions(store.readText(setting::columnSize));
+        ui.episodes->columns()->setColumnFractions(settingsTable::readText(store.database(), setting::columnSize));
     }
     // The lock is free before a box is ticked: ticking refreshes the schedule.
     for (QCheckBox *box : { ui.hideAired, ui.hideUnaired }) {
         bool ticked = false;
         {
             QMutexLocker lock(&data->dbLock);
-            ticked = store.readBool(box == ui.hideAired ? setting::hideAired : setting::hideUnaired);
+            ticked = settingsTable::readBool(
+                store.database(), box == ui.hideAired ? setting::hideAired : setting::hideUnaired);
         }
         if (ticked)
             box->setChecked(true);
@@ -540,8 +545,8 @@ void kestro::restoreWindowState()
     QByteArray layout;
     {
         QMutexLocker lock(&data->dbLock);
-        mode = store.readInt(setting::selectedMode);
-        layout = store.readSetting(setting::windowState).toByteArray();
+        mode = settingsTable::readInt(store.database(), setting::selectedMode);
+        layout = settingsTable::readSetting(store.database(), setting::windowState).toByteArray();
     }
     // Any other number leaves Week on. The mode is saved with the layout on
     // every close; before the first one the stored 0 is only the default, and
@@ -551,7 +556,7 @@ void kestro::restoreWindowState()
     QString fixed;
     {
         QMutexLocker lock(&data->dbLock);
-        fixed = store.readText(setting::fixedMode);
+        fixed = settingsTable::readText(store.database(), setting::fixedMode);
     }
     int aired = 0;
     int unaired = 0;
@@ -564,8 +569,8 @@ void kestro::restoreWindowState()
     QString sizeText;
     {
         QMutexLocker lock(&data->dbLock);
-        ui.episodes->sortOrder = store.readText(setting::sortOrder);
-        sizeText = store.readText(setting::windowSize);
+        ui.episodes->sortOrder = settingsTable::readText(store.database(), setting::sortOrder);
+        sizeText = settingsTable::readText(store.database(), setting::windowSize);
     }
     // Unreadable bytes change nothing.
     if (!layout.isEmpty())
@@ -598,10 +603,11 @@ void kestro::saveWindowState()
     const int mode = qMax(0, currentMode());
     QMutexLocker lock(&data->dbLock);
     const localStore &store = data->store;
-    store.writeSetting(setting::columnSize, sizes);
-    store.writeSetting(setting::columnOrder, order);
-    store.writeSettings({ setting::selectedMode, setting::fixedMode, setting::hideAired, setting::hideUnaired,
-                            setting::sortOrder, setting::windowState, setting::windowSize },
+    settingsTable::writeSetting(store.database(), setting::columnSize, sizes);
+    settingsTable::writeSetting(store.database(), setting::columnOrder, order);
+    settingsTable::writeSettings(store.database(),
+        { setting::selectedMode, setting::fixedMode, setting::hideAired, setting::hideUnaired, setting::sortOrder,
+            setting::windowState, setting::windowSize },
         { mode, QStringLiteral("%1,%2").arg(ui.airedCount->value()).arg(ui.unairedCount->value()),
             ui.hideAired->isChecked(), ui.hideUnaired->isChecked(), ui.episodes->sortOrder, saveState(0),
             QStringLiteral("%1x%2").arg(this->width()).arg(this->height()) });
@@ -682,8 +688,8 @@ void kestro::updateCombos(bool changeIndex)
         QMutexLocker lock(&data->dbLock);
         const QSqlDatabase db = data->database();
         data->store.sweepOrphans();
-        newNetworks = localStore::networkNames(db);
-        newShows = network != allEntries ? localStore::showNames(db, network) : localStore::showNames(db);
+        newNetworks = showTable::networkNames(db);
+        newShows = network != allEntries ? showTable::subscribedShows(db, network) : showTable::subscribedShows(db);
     }
 
     // Entries that stay keep their place, so a selection that is still valid
@@ -1030,7 +1036,7 @@ void kestro::createRowHelp()
     ui.emptyNote = new emptyScheduleNote(ui.episodes);
     ui.emptyNote->anySubscription = [this] {
         QMutexLocker lock(&data->dbLock);
-        return localStore::subscriptionCount(data->database()) > 0;
+        return subscriptionTable::subscriptionCount(data->database()) > 0;
     };
 
     // Season needs one show: the disabled button says so.
@@ -1045,7 +1051,7 @@ void kestro::updateNow()
     int count = 0;
     {
         QMutexLocker lock(&data->dbLock);
-        count = localStore::subscriptionCount(data->database());
+        count = subscriptionTable::subscriptionCount(data->database());
     }
     if (count == 0) {
         askUser::tell(this, QMessageBox::Information, QStringLiteral("Update Now"),

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QIODevice>
 #include <QMutexLocker>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +13,7 @@
 
 #include "store/localStore.h"
 #include "store/storeTransaction.h"
+#include "store/subscriptionTable.h"
 
 namespace subscriptionFile {
 
@@ -117,11 +117,8 @@ importCheck checkImport(const QString &path, QMutex &dbLock, const std::atomic<b
     {
         threadConnection connection;
         QMutexLocker lock(&dbLock);
-        QSqlQuery q(connection.database());
-        q.setForwardOnly(true);
-        q.exec(QStringLiteral("select name from subscription"));
-        while (q.next())
-            known.push_back(nameHash(q.value(0).toString()));
+        subscriptionTable::forEachName(
+            connection.database(), [&known](const QString &name) { known.push_back(nameHash(name)); });
     }
     std::deque<size_t> named;
     const reading read = forEachName(
@@ -154,7 +151,7 @@ importResult mergeImport(const QString &path, QMutex &dbLock, const std::atomic<
     // Held throughout: another connection's statements would meet this
     // transaction's lock and wait out the busy time-out.
     QMutexLocker lock(&dbLock);
-    const qint64 before = localStore::subscriptionCount(db);
+    const qint64 before = subscriptionTable::subscriptionCount(db);
     // Takes the write lock at once: a deferred one could find the file
     // changed by a longer write of another connection once it got there.
     storeTransaction transaction(db);
@@ -166,16 +163,17 @@ importResult mergeImport(const QString &path, QMutex &dbLock, const std::atomic<
             chunk << name;
             if (chunk.size() < mergeChunk)
                 return;
-            stored = stored && localStore::addNewSubscriptions(db, chunk);
+            stored = stored && subscriptionTable::addNewSubscriptions(db, chunk);
             chunk.clear();
         },
         &stop);
     result.skipped = read.skipped;
-    stored = stored && !stop && !read.binary && localStore::addNewSubscriptions(db, chunk) && transaction.commit();
+    stored
+        = stored && !stop && !read.binary && subscriptionTable::addNewSubscriptions(db, chunk) && transaction.commit();
     if (!stored)
         return result;
     result.stored = true;
-    result.added = localStore::subscriptionCount(db) - before;
+    result.added = subscriptionTable::subscriptionCount(db) - before;
     return result;
 }
 

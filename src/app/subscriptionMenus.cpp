@@ -15,6 +15,8 @@
 #include "dialogs/offThread.h"
 #include "dialogs/tzedit.h"
 #include "guide/guideUpdater.h"
+#include "store/showTable.h"
+#include "store/subscriptionTable.h"
 #include "text/showNames.h"
 
 namespace {
@@ -50,7 +52,7 @@ void subscriptionMenus::populateRemoveMenu()
     QStringList names;
     {
         QMutexLocker lock(&updater.dbLock);
-        names = localStore::subscriptionNames(updater.database());
+        names = subscriptionTable::subscriptionNames(updater.database());
     }
     QList<QAction *> entries;
     entries.reserve(names.size());
@@ -77,7 +79,7 @@ void subscriptionMenus::confirmRemoval(QAction *entry)
         updater.abortAll();
         {
             QMutexLocker lock(&updater.dbLock);
-            localStore::removeAllSubscriptions(updater.database());
+            subscriptionTable::removeAllSubscriptions(updater.database());
         }
         emit subscriptionRemoved(QString());
         return;
@@ -96,7 +98,7 @@ void subscriptionMenus::confirmRemovalOf(const QString &name)
         return;
     {
         QMutexLocker lock(&updater.dbLock);
-        localStore::removeSubscription(updater.database(), name);
+        subscriptionTable::removeSubscription(updater.database(), name);
     }
     emit subscriptionRemoved(name);
 }
@@ -111,7 +113,7 @@ void subscriptionMenus::populateTimeZonesMenu()
     QStringList countries;
     {
         QMutexLocker lock(&updater.dbLock);
-        countries = localStore::networkCountries(updater.database());
+        countries = showTable::networkCountries(updater.database());
     }
     for (const QString &country : countries) {
         // Web channels often have no country; their zone is the user's to set all the same.
@@ -132,12 +134,12 @@ void subscriptionMenus::populateCountryMenu(QMenu *countryMenu)
         entry->deleteLater();
     }
     const QString country = countryMenu->property("country").toString();
-    QVector<localStore::networkZone> networks;
+    QVector<showTable::networkZone> networks;
     {
         QMutexLocker lock(&updater.dbLock);
-        networks = localStore::countryNetworks(updater.database(), country);
+        networks = showTable::countryNetworks(updater.database(), country);
     }
-    for (const localStore::networkZone &network : std::as_const(networks)) {
+    for (const showTable::networkZone &network : std::as_const(networks)) {
         const QString zone = tzedit::displayForm(network.zone);
         QAction *entry = countryMenu->addAction(menuText(
             showNames::shown(network.name, showNames::lineLength) + QStringLiteral(" (") + zone + QStringLiteral(")")));
@@ -158,10 +160,10 @@ void subscriptionMenus::editNetworkZone(const QObject *entry)
 
 void subscriptionMenus::editZoneOf(const QString &network)
 {
-    std::optional<localStore::networkPlace> place;
+    std::optional<showTable::networkPlace> place;
     {
         QMutexLocker lock(&updater.dbLock);
-        place = localStore::placeOfNetwork(updater.database(), network);
+        place = showTable::placeOfNetwork(updater.database(), network);
     }
     if (place)
         openZoneDialog(network, place->country, tzedit::displayForm(place->zone));
@@ -173,7 +175,7 @@ void subscriptionMenus::openZoneDialog(const QString &network, const QString &co
     connect(dialog, &tzedit::changed, this, [this](const QString &network, const QString &zone) {
         {
             QMutexLocker lock(&updater.dbLock);
-            localStore::assignNetworkZone(updater.database(), network, zone);
+            showTable::assignNetworkZone(updater.database(), network, zone);
         }
         emit networkZoneChanged();
         updater.recacheAll(false, true);
@@ -196,7 +198,7 @@ void subscriptionMenus::exportSubscriptions()
     QStringList names;
     {
         QMutexLocker lock(&updater.dbLock);
-        names = localStore::subscriptionNames(updater.database());
+        names = subscriptionTable::subscriptionNames(updater.database());
     }
     // Written beside the file and put in its place whole, or not at all.
     QSaveFile file(path);

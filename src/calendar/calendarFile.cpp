@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "store/localStore.h"
+#include "store/showTable.h"
 #include "store/storedForms.h"
 #include "text/episodeText.h"
 #include "text/showNames.h"
@@ -421,7 +422,7 @@ namespace {
         }
 
         const QByteArray stamp;
-        const QByteArray noNetwork = localStore::noNetwork().toUtf8();
+        const QByteArray noNetwork = showTable::noNetwork().toUtf8();
         sinkFunction sink;
         QByteArray out;
         QByteArray line;

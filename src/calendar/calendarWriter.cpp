@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include "calendar/calendarFile.h"
+#include "store/episodeTable.h"
 #include "store/localStore.h"
 #include "store/settingsTable.h"
 
@@ -33,7 +34,7 @@ calendarWriter::outcome calendarWriter::writeNow(
     {
         QMutexLocker lock(&dbLock);
         if (followSetting) {
-            const QVariantMap stored = localStore::settingRows(db, { setting::keepCalendar });
+            const QVariantMap stored = settingsTable::settingRows(db, { setting::keepCalendar });
             // A row that is gone keeps its default.
             if (!stored.value(setting::keepCalendar, settingsTable::defaultValue(setting::keepCalendar)).toBool())
                 return outcome::switchedOff;
@@ -46,7 +47,7 @@ calendarWriter::outcome calendarWriter::writeNow(
     const calendarFile::writeResult result = calendarFile::writeIfChanged(
         path,
         [&db](const std::function<bool(const calendarFile::episodeBytes &)> &add) {
-            const QString problem = localStore::eachCalendarEpisode(db, add);
+            const QString problem = episodeTable::eachCalendarEpisode(db, add);
             return problem.isEmpty() ? problem : QStringLiteral("The store could not be read: ") + problem;
         },
         QDateTime::currentDateTimeUtc());

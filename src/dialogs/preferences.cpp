@@ -9,6 +9,7 @@
 #include "guide/guideAddress.h"
 #include "store/localStore.h"
 #include "store/settingsTable.h"
+#include "store/storedForms.h"
 #include "text/showNames.h"
 #include "ui_preferences.h"
 
@@ -86,7 +87,7 @@ void preferences::load(const QString &source)
     QVariantMap stored;
     {
         QMutexLocker lock(&store.dbLock);
-        stored = localStore::settingRows(store.database(), settingNames() + QStringList { setting::keepCalendar });
+        stored = settingsTable::settingRows(store.database(), settingNames() + QStringList { setting::keepCalendar });
     }
     // A setting without a row leaves its control as the form has it.
     const auto has = [&stored](const QString &name) { return stored.contains(name); };
@@ -173,7 +174,8 @@ void preferences::save()
     {
         QMutexLocker lock(&store.dbLock);
         value.write(store);
-        store.writeSetting(setting::keepCalendar, storedForms::boolText(ui->keepCalendar->isChecked()));
+        settingsTable::writeSetting(
+            store.database(), setting::keepCalendar, storedForms::boolText(ui->keepCalendar->isChecked()));
     }
     emit saved(value, ui->guideSite->isChecked() ? setting::defaults::siteSource : setting::defaults::guideSource);
 }

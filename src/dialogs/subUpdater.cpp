@@ -5,6 +5,7 @@
 
 #include "guide/requestPacer.h"
 #include "store/localStore.h"
+#include "store/subscriptionTable.h"
 #include "text/showNames.h"
 #include "ui_subUpdater.h"
 
@@ -34,13 +35,13 @@ subUpdater::subUpdater(localStore &store, const QDateTime &threshold, bool all, 
 
     connect(buttonClose, &QPushButton::clicked, this, &subUpdater::closeActions);
 
-    QVector<localStore::subscriptionRef> selected;
+    QVector<subscriptionTable::subscriptionRef> selected;
     {
         QMutexLocker lock(&store.dbLock);
-        selected = all ? localStore::allSubscriptions(store.database())
-                       : localStore::staleSubscriptions(store.database(), threshold);
+        selected = all ? subscriptionTable::allSubscriptions(store.database())
+                       : subscriptionTable::staleSubscriptions(store.database(), threshold);
     }
-    for (const localStore::subscriptionRef &sub : qAsConst(selected)) {
+    for (const subscriptionTable::subscriptionRef &sub : qAsConst(selected)) {
         remaining.insert(sub.id, sub.name);
         ++total;
     }
@@ -62,7 +63,7 @@ void subUpdater::updateStatus(int subId)
 {
     {
         QMutexLocker lock(&store.dbLock);
-        localStore::recordCached(store.database(), subId, QDateTime::currentDateTimeUtc());
+        subscriptionTable::recordCached(store.database(), subId, QDateTime::currentDateTimeUtc());
     }
     const QString name = remaining.take(subId);
 

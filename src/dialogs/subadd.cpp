@@ -18,6 +18,7 @@
 #include "guide/guideUpdater.h"
 #include "guide/requestPacer.h"
 #include "store/settingsTable.h"
+#include "store/subscriptionTable.h"
 #include "text/showNames.h"
 #include "ui_subadd.h"
 
@@ -371,7 +372,7 @@ void subadd::updateAdd(QModelIndex index)
     bool subscribed = false;
     {
         QMutexLocker lock(&data->dbLock);
-        subscribed = localStore::isSubscribed(data->database(), name);
+        subscribed = subscriptionTable::isSubscribed(data->database(), name);
     }
     buttonAdd->setEnabled(!subscribed);
     buttonAdd->setText(subscribed ? QStringLiteral("Added") : QStringLiteral("&Add"));
@@ -424,9 +425,9 @@ void subadd::add()
         QMutexLocker lock(&data->dbLock);
         // The chosen show, not the first one its name finds, is fetched from now on.
         if (values.size() > 2)
-            localStore::addSubscription(data->database(), name, values.at(2));
+            subscriptionTable::addSubscription(data->database(), name, values.at(2));
         else
-            localStore::addSubscription(data->database(), name);
+            subscriptionTable::addSubscription(data->database(), name);
     }
     updateAdd(index);
 }

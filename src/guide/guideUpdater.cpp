@@ -12,6 +12,11 @@
 #include "guide/siteSource.h"
 #include "guide/tvmazeSource.h"
 #include "store/airTimes.h"
+#include "store/episodeTable.h"
+#include "store/settingsTable.h"
+#include "store/showTable.h"
+#include "store/storedForms.h"
+#include "store/subscriptionTable.h"
 
 namespace {
 
@@ -45,7 +50,7 @@ guideUpdater::guideUpdater(QObject *parent)
     openProblem = store.open();
     {
         QMutexLocker lock(&dbLock);
-        chooseSource(store.readText(setting::guideSource));
+        chooseSource(settingsTable::readText(store.database(), setting::guideSource));
     }
 
     qRegisterMetaType<QNetworkRequest>();
@@ -87,7 +92,7 @@ QString guideUpdater::restoreStore(QString *keptAs)
     QMutexLocker lock(&dbLock);
     openProblem = store.restoreBackup(keptAs);
     if (openProblem.isEmpty())
-        chooseSource(store.readText(setting::guideSource));
+        chooseSource(settingsTable::readText(store.database(), setting::guideSource));
     return openProblem;
 }
 
@@ -108,8 +113,8 @@ void guideUpdater::switchSource(const QString &name)
     chooseSource(name);
     {
         QMutexLocker lock(&dbLock);
-        store.writeSetting(setting::guideSource, sourceName());
-        localStore::markAllStale(database());
+        settingsTable::writeSetting(store.database(), setting::guideSource, sourceName());
+        subscriptionTable::markAllStale(database());
     }
     recacheAll(false, false);
 }
@@ -189,7 +194,7 @@ void guideUpdater::recacheAll(bool automatic, bool prompt)
     int stale = 0;
     {
         QMutexLocker lock(&dbLock);
-        stale = localStore::staleCount(database(), threshold);
+        stale = subscriptionTable::staleCount(database(), threshold);
     }
 
     bool all = false;
@@ -199,7 +204,7 @@ void guideUpdater::recacheAll(bool automatic, bool prompt)
         QString oldestText;
         {
             QMutexLocker lock(&dbLock);
-            oldestText = localStore::oldestCached(database());
+            oldestText = subscriptionTable::oldestCached(database());
         }
         const QDateTime oldest = oldestText.isNull() ? now : storedForms::cachedTime(oldestText);
         qint64 hours = oldest.secsTo(now) / 3600;
@@ -222,7 +227,7 @@ void guideUpdater::select(const QDateTime &threshold, bool all, const QDateTime 
     // Asked for by the user, every show is fetched afresh.
     if (source().remembersShows() && !all) {
         QMutexLocker lock(&dbLock);
-        oldestText = localStore::oldestRememberedCached(database(), threshold);
+        oldestText = subscriptionTable::oldestRememberedCached(database(), threshold);
     }
     if (oldestText.isNull()) {
         changesRead({}, false);
@@ -282,7 +287,7 @@ void guideUpdater::startChains()
     if (startingChains || awaitingChanges || shuttingDown)
         return;
     startingChains = true;
-    localStore::rememberedShow show;
+    subscriptionTable::rememberedShow show;
     while (unsettled.size() < maxChains && queue.next(database(), dbLock, show)) {
         // Selected again by a later tick while its chain still runs.
         if (!unsettled.contains(show.subId))
@@ -291,7 +296,7 @@ void guideUpdater::startChains()
     startingChains = false;
 }
 
-void guideUpdater::startChain(const localStore::rememberedShow &show)
+void guideUpdater::startChain(const subscriptionTable::rememberedShow &show)
 {
     unsettled.insert(show.subId);
     // A source without lasting ids, or a show not found there yet: search for it.
@@ -519,7 +524,7 @@ void guideUpdater::readSearch(const QString &body, const requestContext &context
     if (source().remembersShows()) {
         QMutexLocker lock(&dbLock);
         threadConnection connection;
-        localStore::rememberShowKey(connection.database(), context.subId, key);
+        subscriptionTable::rememberShowKey(connection.database(), context.subId, key);
     }
     requestContext next;
     next.subId = context.subId;
@@ -557,17 +562,17 @@ void guideUpdater::recordShow(const guidePages::showDetails &show, const request
     }
     const QString zone = show.zone.isEmpty() ? guidePages::countryZone(show.country) : show.zone;
 
-    localStore::recordedShow recorded;
+    showTable::recordedShow recorded;
     {
         QMutexLocker lock(&dbLock);
         threadConnection connection;
         // A show without a set time (web releases) keeps an empty one, never a null.
         const QString airtime
             = show.airtime.isValid() ? show.airtime.toString(QStringLiteral("hh:mm")) : QString::fromLatin1("", 0);
-        recorded = localStore::recordShow(
+        recorded = showTable::recordShow(
             connection.database(), context.subId, show.networkName, show.country, zone, airtime, show.runtime);
         if (source().remembersShows())
-            localStore::recordGuideZone(connection.database(), show.networkName, show.zone);
+            showTable::recordGuideZone(connection.database(), show.networkName, show.zone);
     }
 
     requestContext next = context;
@@ -629,13 +634,13 @@ void guideUpdater::storeRows(const requestContext &context, const QVector<stored
         threadConnection connection;
         // Read with the rows' store, so an offset the user sets meanwhile is
         // either applied here or applied to these rows once they are in.
-        const int offset = airTimes::showOffset(connection.database(), context.subId);
+        const int offset = subscriptionTable::showOffset(connection.database(), context.subId);
         if (offset == 0) {
-            saved = localStore::replaceEpisodes(connection.database(), context.showId, rows, &error);
+            saved = episodeTable::replaceEpisodes(connection.database(), context.showId, rows, &error);
         } else {
             QVector<storedEpisode> moved = rows;
             airTimes::applyOffset(moved, offset);
-            saved = localStore::replaceEpisodes(connection.database(), context.showId, moved, &error);
+            saved = episodeTable::replaceEpisodes(connection.database(), context.showId, moved, &error);
         }
     }
     if (!saved) {
@@ -675,5 +680,5 @@ void guideUpdater::relayFailure(int subId, int cycle, const QString &reason)
 void guideUpdater::recordCached(int subId)
 {
     QMutexLocker lock(&dbLock);
-    localStore::recordCached(database(), subId, QDateTime::currentDateTimeUtc());
+    subscriptionTable::recordCached(database(), subId, QDateTime::currentDateTimeUtc());
 }

@@ -18,6 +18,7 @@
 #include "guide/requestPacer.h"
 #include "guide/subscriptionQueue.h"
 #include "store/localStore.h"
+#include "store/subscriptionTable.h"
 #include "store/userPreferences.h"
 #include "tz/timezoneConverter.h"
 
@@ -208,7 +209,7 @@ private:
     void changesRead(QHash<QString, qint64> changed, bool known);
     // Starts chains from the queue while fewer than maxChains run.
     void startChains();
-    void startChain(const localStore::rememberedShow &show);
+    void startChain(const subscriptionTable::rememberedShow &show);
     // A chain of the current cycle ended, stored or failed: its slot is free.
     void chainSettled(int subId);
     // Every request goes out through the pacer, spaced as the source asks.

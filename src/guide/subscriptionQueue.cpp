@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "subscriptionQueue.h"
 
+#include "store/subscriptionTable.h"
 #include <QMutexLocker>
 
 void subscriptionQueue::start(const QDateTime &from, bool all)
@@ -21,15 +22,15 @@ void subscriptionQueue::clear()
     position = 0;
 }
 
-bool subscriptionQueue::next(QSqlDatabase db, QMutex &lock, localStore::rememberedShow &out)
+bool subscriptionQueue::next(QSqlDatabase db, QMutex &lock, subscriptionTable::rememberedShow &out)
 {
     if (position >= batch.size()) {
         if (done)
             return false;
         {
             QMutexLocker locker(&lock);
-            batch = everyOne ? localStore::showsByNameAfter(db, afterName, batchSize)
-                             : localStore::staleShowsAfter(db, threshold, afterId, batchSize);
+            batch = everyOne ? subscriptionTable::showsByNameAfter(db, afterName, batchSize)
+                             : subscriptionTable::staleShowsAfter(db, threshold, afterId, batchSize);
         }
         position = 0;
         // A short batch is the last; the next one would begin after it anyway.

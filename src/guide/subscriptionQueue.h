@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include "store/localStore.h"
+#include "store/subscriptionTable.h"
 
 // The subscriptions an update cycle has still to start. They are read from
 // the store a batch at a time as the cycle asks for the next, so a cycle over
@@ -27,7 +28,7 @@ public:
 
     // The next subscription, reading a batch under `lock` when the last one is
     // used up; false when none is left.
-    bool next(QSqlDatabase db, QMutex &lock, localStore::rememberedShow &out);
+    bool next(QSqlDatabase db, QMutex &lock, subscriptionTable::rememberedShow &out);
 
 private:
     QDateTime threshold;
@@ -36,6 +37,6 @@ private:
     // Where the next batch begins: after this rowid, or after this name.
     int afterId = 0;
     QString afterName;
-    QVector<localStore::rememberedShow> batch;
+    QVector<subscriptionTable::rememberedShow> batch;
     qsizetype position = 0;
 };

@@ -24,6 +24,7 @@
 
 #include "schedule/scheduleSql.h"
 #include "store/localStore.h"
+#include "store/storedForms.h"
 #include "text/episodeText.h"
 
 namespace {

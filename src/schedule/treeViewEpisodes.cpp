@@ -15,6 +15,7 @@
 #include "schedule/mySortFilterProxyModel.h"
 #include "schedule/scheduleAccessible.h"
 #include "store/localStore.h"
+#include "store/settingsTable.h"
 #include "text/episodeText.h"
 #include "text/showNames.h"
 
@@ -236,7 +237,7 @@ void treeViewEpisodes::applyColumnOrder(const QString &text)
     QString order = text;
     if (order.isEmpty()) {
         QMutexLocker lock(&store.dbLock);
-        order = store.readText(setting::columnOrder);
+        order = settingsTable::readText(store.database(), setting::columnOrder);
     }
     // Target position -> logical column. A hand-edited text may name a position
     // twice, lie outside the header or not be a number: such entries are passed

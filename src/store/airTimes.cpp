@@ -13,6 +13,7 @@
 #include "store/localStore.h"
 #include "store/settingsTable.h"
 #include "store/storeTransaction.h"
+#include "store/subscriptionTable.h"
 
 namespace airTimes {
 
@@ -120,7 +121,7 @@ QByteArray computerZone()
 namespace {
 
     // A converted row without its instant, with its show's offset.
-    struct episodeRow
+    struct unsettledRow
     {
         qint64 rowId = 0;
         QString date;
@@ -138,7 +139,7 @@ namespace {
 
     // At most `limit` (-1: all) converted rows without an instant after
     // rowid `after`, by rowid, of every show or of the subscription `subId`.
-    QVector<episodeRow> rowsAfter(QSqlDatabase db, qint64 after, int limit, int subId, bool *ok)
+    QVector<unsettledRow> rowsAfter(QSqlDatabase db, qint64 after, int limit, int subId, bool *ok)
     {
         QSqlQuery q(db);
         q.prepare(
@@ -152,7 +153,7 @@ namespace {
             q.addBindValue(subId);
         q.addBindValue(limit);
         *ok = q.exec();
-        QVector<episodeRow> rows;
+        QVector<unsettledRow> rows;
         while (q.next()) {
             rows.append({ q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                 offsetFrom(q.value(4)) });
@@ -184,14 +185,14 @@ namespace {
         followResult *counts)
     {
         bool ok = false;
-        const QVector<episodeRow> rows = rowsAfter(db, after, limit, subId, &ok);
+        const QVector<unsettledRow> rows = rowsAfter(db, after, limit, subId, &ok);
         *read = int(rows.size());
         if (!ok)
             return false;
         QSqlQuery q(db);
         q.prepare(QStringLiteral("update episode set air_utc = ? where rowid = ?"));
         QVector<movedRow> moved;
-        for (const episodeRow &row : rows) {
+        for (const unsettledRow &row : rows) {
             *last = row.rowId;
             // A row without a readable date and time keeps no instant and is left as it is.
             const std::optional<qint64> instant = instantOf(row.date, row.airFrom, zone);
@@ -236,17 +237,6 @@ namespace {
         sqlite3_bind_text16(q, at, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_STATIC);
     }
 
-    // Every subscription's offset by its rowid.
-    QHash<qint64, int> offsetsById(QSqlDatabase db)
-    {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("select rowid, air_offset from subscription"));
-        QHash<qint64, int> offsets;
-        while (q.next())
-            offsets.insert(q.value(0).toLongLong(), offsetFrom(q.value(1)));
-        return offsets;
-    }
-
     qint64 episodeCount(sqlite3 *handle)
     {
         const statement q = prepared(handle, "select count(*) from episode");
@@ -263,7 +253,7 @@ namespace {
         sqlite3 *handle = localStore::sqliteHandle(db);
         if (!handle)
             return false;
-        const QHash<qint64, int> offsets = offsetsById(db);
+        const QHash<qint64, int> offsets = subscriptionTable::offsetsById(db);
         const statement read = prepared(handle,
             subId != 0 ? "select e.rowid, e.air_utc, e.date, e.airFrom, e.airTo, s.subscription_id from show as s "
                          "join episode as e on e.show_id = s.rowid where s.subscription_id = ?1 and e.converted = "
@@ -329,16 +319,12 @@ namespace {
 
     QByteArray rememberedZone(QSqlDatabase db)
     {
-        return localStore::settingRows(db, { setting::localZone }).value(setting::localZone).toString().toUtf8();
+        return settingsTable::settingRows(db, { setting::localZone }).value(setting::localZone).toString().toUtf8();
     }
 
     bool rememberZone(QSqlDatabase db, const QByteArray &zone)
     {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("update settings set value = ? where name = ?"));
-        q.addBindValue(QString::fromUtf8(zone));
-        q.addBindValue(setting::localZone);
-        return q.exec();
+        return settingsTable::writeSetting(db, setting::localZone, QString::fromUtf8(zone));
     }
 
     // The zone rows without an instant were worked out in: the remembered one
@@ -374,60 +360,25 @@ namespace {
 
 } // namespace
 
-int showOffset(QSqlDatabase db, int subId)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("select air_offset from subscription where rowid = ?"));
-    q.addBindValue(subId);
-    q.exec();
-    return q.next() ? offsetFrom(q.value(0)) : 0;
-}
-
-int showOffset(QSqlDatabase db, const QString &name)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("select air_offset from subscription where name = ?"));
-    q.addBindValue(name);
-    q.exec();
-    return q.next() ? offsetFrom(q.value(0)) : 0;
-}
-
-QVector<showOffsetEntry> showOffsets(QSqlDatabase db)
-{
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("select name, air_offset from subscription order by name"));
-    QVector<showOffsetEntry> entries;
-    while (q.next())
-        entries.append({ q.value(0).toString(), offsetFrom(q.value(1)) });
-    return entries;
-}
-
 bool setShowOffset(QSqlDatabase db, const QString &name, int minutes, const QDateTime &now)
 {
     if (!offsetAllowed(minutes))
         return false;
     return storeTransaction::run(db, [&] {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("select rowid from subscription where name = ?"));
-        q.addBindValue(name);
-        if (!q.exec() || !q.next())
+        const std::optional<int> subId = subscriptionTable::idOf(db, name);
+        if (!subId)
             return false;
-        const int subId = q.value(0).toInt();
-        q.finish();
         // Rows an older program stored have no instant yet: they get it first,
         // read on the clock they were converted on.
         const QByteArray remembered = rememberedZone(db);
         qint64 last = 0;
         int read = 0;
         followResult counts;
-        if (!settleRows(db, settledIn(remembered, computerZone()), 0, -1, subId, &last, &read, &counts))
+        if (!settleRows(db, settledIn(remembered, computerZone()), 0, -1, *subId, &last, &read, &counts))
             return false;
-        q.prepare(QStringLiteral("update subscription set air_offset = ? where rowid = ?"));
-        q.addBindValue(minutes == 0 ? QVariant() : QVariant(minutes));
-        q.addBindValue(subId);
-        if (!q.exec())
+        if (!subscriptionTable::writeOffset(db, *subId, minutes))
             return false;
-        return rederive(db, subId, now, nullptr, &counts.moved);
+        return rederive(db, *subId, now, nullptr, &counts.moved);
     });
 }
 

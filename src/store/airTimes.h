@@ -58,17 +58,8 @@ void applyOffset(QVector<storedEpisode> &rows, int offsetMinutes);
 QByteArray computerZone();
 
 // The store's side; the caller holds dbLock unless a function says otherwise.
-// The offset of the subscription `subId`.
-int showOffset(QSqlDatabase db, int subId);
-// Every subscribed name with its offset, by name.
-struct showOffsetEntry
-{
-    QString name;
-    int minutes = 0;
-};
-QVector<showOffsetEntry> showOffsets(QSqlDatabase db);
-// The offset of `name`; 0 when it has none or is not subscribed.
-int showOffset(QSqlDatabase db, const QString &name);
+// The offsets themselves are read and written in store/subscriptionTable.h.
+
 // Gives the subscription `name` the offset `minutes` and moves every converted
 // row of its show at once, in one transaction. Rows whose end is after `now`
 // (local) are announced again at their new time. False, with nothing changed,

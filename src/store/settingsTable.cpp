@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settingsTable.h"
 
+#include <QSqlQuery>
+
 #include "store/storedForms.h"
 
 namespace settingsTable {
@@ -76,6 +78,77 @@ settingBounds bounds(const QString &name)
 {
     const settingDeclaration *row = find(name);
     return row ? row->bounds : settingBounds();
+}
+
+namespace {
+
+    // SQLite's driver binds a bool as 1/0; the store keeps "true"/"false".
+    QVariant storedValue(const QVariant &value)
+    {
+        return value.typeId() == QMetaType::Bool ? QVariant(storedForms::boolText(value.toBool())) : value;
+    }
+
+} // namespace
+
+QVariant readSetting(QSqlDatabase db, const QString &name)
+{
+    // Setting names are spelled into the statement text; only our own may get there.
+    if (!isSettingName(name))
+        return {};
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select value from settings where name = '%1'").arg(name));
+    return q.next() ? q.value(0) : QVariant();
+}
+
+bool readBool(QSqlDatabase db, const QString &name)
+{
+    return readSetting(db, name).toBool();
+}
+
+int readInt(QSqlDatabase db, const QString &name)
+{
+    return readSetting(db, name).toInt();
+}
+
+QString readText(QSqlDatabase db, const QString &name)
+{
+    return readSetting(db, name).toString();
+}
+
+bool writeSetting(QSqlDatabase db, const QString &name, const QVariant &value)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update settings set value = ? where name = ?"));
+    q.addBindValue(storedValue(value));
+    q.addBindValue(name);
+    return q.exec();
+}
+
+void writeSettings(QSqlDatabase db, const QStringList &names, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update settings set value = ? where name = ?"));
+    QVariantList stored;
+    stored.reserve(values.size());
+    for (const QVariant &value : values)
+        stored << storedValue(value);
+    q.addBindValue(stored);
+    q.addBindValue(QVariantList(names.cbegin(), names.cend()));
+    q.execBatch();
+}
+
+QVariantMap settingRows(QSqlDatabase db, const QStringList &names)
+{
+    QVariantMap rows;
+    QSqlQuery q(db);
+    for (const QString &name : names) {
+        if (!isSettingName(name))
+            continue;
+        q.exec(QStringLiteral("select value from settings where name  = '%1'").arg(name));
+        if (q.next())
+            rows.insert(name, q.value(0));
+    }
+    return rows;
 }
 
 } // namespace settingsTable

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <vector>
 
@@ -83,6 +86,23 @@ QVariant defaultValue(const QString &name);
 QString defaultText(const QString &name);
 // Both 0 for a setting that is not an integer.
 settingBounds bounds(const QString &name);
+
+// The statements of the settings table. Each takes the connection of the
+// calling thread; the caller holds dbLock. Settings are only ever updated:
+// the first start's defaults give every name its row.
+// One setting, read as its form says; a name that is not ours, or whose row
+// is gone, reads as invalid, false, 0 or empty.
+QVariant readSetting(QSqlDatabase db, const QString &name);
+bool readBool(QSqlDatabase db, const QString &name);
+int readInt(QSqlDatabase db, const QString &name);
+QString readText(QSqlDatabase db, const QString &name);
+// Booleans are stored as "true"/"false". False when the statement failed.
+bool writeSetting(QSqlDatabase db, const QString &name, const QVariant &value);
+// All in one batch, in list order.
+void writeSettings(QSqlDatabase db, const QStringList &names, const QVariantList &values);
+// The stored values of `names`, one statement each; a name without a row is
+// missing from the result.
+QVariantMap settingRows(QSqlDatabase db, const QStringList &names);
 
 } // namespace settingsTable
 

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include "store/localStore.h"
+#include "store/storeBackup.h"
 
 namespace {
 
@@ -30,10 +31,10 @@ storeHealth::~storeHealth()
 
 void storeHealth::start()
 {
-    start(localStore::copyCheck());
+    start(storeBackup::copyCheck());
 }
 
-void storeHealth::start(const localStore::copyCheck &fileAtOpen)
+void storeHealth::start(const storeBackup::copyCheck &fileAtOpen)
 {
     // One check at a time; a second start waits for the first to end.
     idle.acquire();
@@ -48,7 +49,7 @@ void storeHealth::start(const localStore::copyCheck &fileAtOpen)
         }
         QStringList findings;
         if (rows) {
-            findings = localStore::findingsOf(*rows);
+            findings = storeBackup::findingsOf(*rows);
         } else {
             threadConnection connection;
             QMutexLocker lock(&dbLock);
@@ -84,7 +85,7 @@ QStringList storeHealth::quickCheck(QSqlDatabase db)
     QStringList rows;
     while (q.next())
         rows << q.value(0).toString();
-    return localStore::findingsOf(rows);
+    return storeBackup::findingsOf(rows);
 }
 
 QString storeHealth::damageWarning(

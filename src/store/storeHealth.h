@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "store/localStore.h"
+#include "store/storeBackup.h"
 
 // SQLite's quick_check of the store's file, run on a pool thread once the
 // program is up: reading a large file through takes a while, and a damaged page
@@ -27,7 +28,7 @@ public:
     // The same, taking the findings of `fileAtOpen`, the check of the copy the
     // store kept as it opened, when that check ran to its end: the file is
     // then not read through a second time.
-    void start(const localStore::copyCheck &fileAtOpen);
+    void start(const storeBackup::copyCheck &fileAtOpen);
 
     // What quick_check finds on `db`: empty when the file is sound. The caller holds dbLock.
     static QStringList quickCheck(QSqlDatabase db);

@@ -4,6 +4,8 @@
 #include <tuple>
 
 #include "store/localStore.h"
+#include "store/settingsTable.h"
+#include "store/storedForms.h"
 
 namespace {
 
@@ -31,15 +33,15 @@ const QStringList &userPreferences::names()
 userPreferences userPreferences::read(const localStore &store)
 {
     userPreferences p;
-    p.autoUpdate = store.readBool(setting::autoUpdate);
-    p.updateFrequency = store.readInt(setting::updateFrequency);
-    p.notifyEnable = store.readBool(setting::notifyEnable);
-    p.notifyDelay = store.readInt(setting::notifyDelay);
-    p.notifyBefore = store.readBool(setting::notifyBefore);
-    p.startLogin = store.readBool(setting::startLogin);
-    p.startMinimize = store.readBool(setting::startMinimize);
-    p.firstDayIsMonday = store.readBool(setting::firstDayIsMonday);
-    p.timeFormat = store.readText(setting::timeFormat);
+    p.autoUpdate = settingsTable::readBool(store.database(), setting::autoUpdate);
+    p.updateFrequency = settingsTable::readInt(store.database(), setting::updateFrequency);
+    p.notifyEnable = settingsTable::readBool(store.database(), setting::notifyEnable);
+    p.notifyDelay = settingsTable::readInt(store.database(), setting::notifyDelay);
+    p.notifyBefore = settingsTable::readBool(store.database(), setting::notifyBefore);
+    p.startLogin = settingsTable::readBool(store.database(), setting::startLogin);
+    p.startMinimize = settingsTable::readBool(store.database(), setting::startMinimize);
+    p.firstDayIsMonday = settingsTable::readBool(store.database(), setting::firstDayIsMonday);
+    p.timeFormat = settingsTable::readText(store.database(), setting::timeFormat);
     return p;
 }
 
@@ -50,7 +52,7 @@ void userPreferences::write(const localStore &store) const
     // would be stored as NULL.
     const QString format = timeFormat.isNull() ? QString::fromLatin1("") : timeFormat;
     // Numbers as plain decimals, whatever digits the locale shows them with.
-    store.writeSettings(names(),
+    settingsTable::writeSettings(store.database(), names(),
         { boolText(autoUpdate), QString::number(updateFrequency), boolText(notifyEnable), QString::number(notifyDelay),
             boolText(notifyBefore), boolText(startLogin), boolText(startMinimize), boolText(firstDayIsMonday),
             format });

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "episodeTable.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include "store/localStore.h"
+#include "store/storeTransaction.h"
+
+namespace episodeTable {
+
+bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error)
+{
+    // IMMEDIATE: another writer between the delete and the inserts would
+    // otherwise leave old and new rows mixed.
+    storeTransaction transaction(db);
+    const auto failed = [&](const QSqlError &why) {
+        if (error)
+            *error = why.text();
+        return false;
+    };
+    if (!transaction.begun())
+        return failed(transaction.error());
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("delete from episode where show_id = ?"));
+    q.addBindValue(showId);
+    if (!q.exec())
+        return failed(q.lastError());
+    q.prepare(QStringLiteral("INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted, "
+                             "air_utc) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const storedEpisode &row : rows) {
+        q.bindValue(0, showId);
+        q.bindValue(1, row.no);
+        q.bindValue(2, row.name);
+        q.bindValue(3, row.summary);
+        q.bindValue(4, row.date);
+        q.bindValue(5, row.airFrom);
+        q.bindValue(6, row.airTo);
+        q.bindValue(7, row.mask);
+        q.bindValue(8, storedForms::boolText(row.converted));
+        q.bindValue(9, row.converted && row.airUtc ? QVariant(*row.airUtc) : QVariant());
+        if (!q.exec())
+            return failed(q.lastError());
+    }
+    q.finish();
+    return transaction.commit() || failed(transaction.error());
+}
+
+QVector<trayEpisode> trayEpisodes(QSqlDatabase db, const QDate &day)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "select subscription.name, e.no                  from episode as e, show, subscription, network as n "
+        "                 where show.subscription_id=subscription.rowid and show.network_id = n.rowid and e.s"
+        "how_id=show.rowid                                                                                   "
+        "                         and date = ? order by e.airFrom, n.name, subscription.name, e.no, e.rowid"));
+    q.addBindValue(storedForms::dateText(day));
+    q.exec();
+    QVector<trayEpisode> entries;
+    while (q.next())
+        entries.append({ q.value(0).toString(), q.value(1).toString() });
+    return entries;
+}
+
+QVector<dueEpisode> dueEpisodes(QSqlDatabase db, bool before, const QString &from, const QString &to)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+                  "select e.rowid, su.name, e.no, n.name, e.airFrom, e.airTo from episode as e, show as s, subscription"
+                  " as su,              network as n where e.show_id = s.rowid and s.subscription_id = su.rowid and n.r"
+                  "owid = s.network_id                                                                                 "
+                  "                   and e.announced = 'false' and e.converted='true' ")
+        + (before ? QStringLiteral("and date || ' ' || airFrom between ? and ?")
+                  // An end before the start is on the next day.
+                  : QStringLiteral("and (case when airTo < airFrom then date(date, '+1 day') else date end) "
+                                   "|| ' ' || airTo between ? and ?"))
+        + QStringLiteral(" order by e.date || ' ' || e.airFrom, n.name, su.name, e.no, e.rowid"));
+    q.addBindValue(from);
+    q.addBindValue(to);
+    q.exec();
+    QVector<dueEpisode> due;
+    while (q.next()) {
+        due.append({ q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+            storedForms::parseTime(q.value(4).toString()), storedForms::parseTime(q.value(5).toString()) });
+    }
+    return due;
+}
+
+std::optional<upcomingEpisode> nextEpisode(QSqlDatabase db, const QDateTime &from)
+{
+    QSqlQuery q(db);
+    // The start's expression is the one the episode_start index holds.
+    q.prepare(QStringLiteral("select su.name, e.no, e.name, e.date, e.airFrom from episode as e, show as s, "
+                             "subscription as su, network as n where e.show_id = s.rowid and s.subscription_id = "
+                             "su.rowid and n.rowid = s.network_id and e.converted = 'true' and e.date || ' ' || "
+                             "e.airFrom >= ? order by e.date || ' ' || e.airFrom, n.name, su.name, e.no, e.rowid "
+                             "limit 1"));
+    q.addBindValue(storedForms::momentText(from));
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return upcomingEpisode { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+        storedForms::parseDate(q.value(3).toString()), storedForms::parseTime(q.value(4).toString()) };
+}
+
+void markAnnounced(QSqlDatabase db, const QVariantList &rowIds)
+{
+    if (rowIds.isEmpty())
+        return;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update episode set announced = 'true' where rowid = ?"));
+    q.addBindValue(rowIds);
+    q.execBatch();
+}
+
+QString eachCalendarEpisode(QSqlDatabase db, const std::function<bool(const storedEpisodeBytes &)> &add)
+{
+    // By name, then as stored: the order the indexes walk in, so the rows
+    // with their summaries are never sorted.
+    static const char sql[] = "select s.name, n.name, e.no, e.name, e.summary, e.date, e.airFrom, e.airTo, e.mask, "
+                              "e.converted from subscription as s cross join show cross join episode as e cross join "
+                              "network as n where show.subscription_id = s.rowid and e.show_id = show.rowid and "
+                              "show.network_id = n.rowid order by s.name, show.rowid, e.rowid";
+    sqlite3 *handle = localStore::sqliteHandle(db);
+    if (!handle)
+        return db.lastError().text();
+    sqlite3_stmt *q = nullptr;
+    int code = sqlite3_prepare_v2(handle, sql, -1, &q, nullptr);
+    // A cell's text is asked for before its length, as SQLite wants it.
+    const auto bytes = [&q](int column) {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
+        return QByteArrayView(text, sqlite3_column_bytes(q, column));
+    };
+    static const QByteArray yes = storedForms::boolText(true).toUtf8();
+    while (code == SQLITE_OK && (code = sqlite3_step(q)) == SQLITE_ROW) {
+        const QByteArrayView show = bytes(0);
+        const QByteArrayView network = bytes(1);
+        const QByteArrayView no = bytes(2);
+        const QByteArrayView title = bytes(3);
+        const QByteArrayView summary = bytes(4);
+        const QByteArrayView date = bytes(5);
+        const QByteArrayView airFrom = bytes(6);
+        const QByteArrayView airTo = bytes(7);
+        const QByteArrayView converted = bytes(9);
+        if (!add({ show, network, no, title, summary, date, airFrom, airTo, sqlite3_column_int(q, 8),
+                converted == yes })) {
+            code = SQLITE_DONE;
+            break;
+        }
+        code = SQLITE_OK;
+    }
+    const QString problem = code == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(handle));
+    sqlite3_finalize(q);
+    return problem;
+}
+
+} // namespace episodeTable

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QTime>
+#include <QVariantList>
+#include <QVector>
+
+#include <functional>
+#include <optional>
+
+#include "store/storedForms.h"
+
+// The statements of the episode table: a show's episodes stored whole, and
+// what the tray, the notifications and the calendar file read of them. Each
+// takes the connection of the calling thread; the caller holds dbLock.
+namespace episodeTable {
+
+// Stores a show's episodes in place of the old ones, in one transaction
+// that takes the write lock before it deletes. False, with the old rows
+// kept and `error` telling why, when any statement fails.
+bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error = nullptr);
+
+// An episode the tray's overview lists.
+struct trayEpisode
+{
+    QString name; // the subscription's
+    QString no;
+};
+// Every episode stored for `day`, in order of start, network, name, number.
+QVector<trayEpisode> trayEpisodes(QSqlDatabase db, const QDate &day);
+// Converted episodes not yet announced whose start (`before`) or end lies
+// between the two "yyyy-MM-dd hh:mm:ss" limits, both included. An end
+// earlier in the day than the start is on the day after the start.
+struct dueEpisode
+{
+    qint64 rowId = 0;
+    QString name;
+    QString no;
+    QString network;
+    QTime airFrom;
+    QTime airTo;
+};
+QVector<dueEpisode> dueEpisodes(QSqlDatabase db, bool before, const QString &from, const QString &to);
+void markAnnounced(QSqlDatabase db, const QVariantList &rowIds);
+// The first converted episode that starts at `from` or later, in the
+// overview's order; none when nothing is to come.
+struct upcomingEpisode
+{
+    QString name;
+    QString no;
+    QString title;
+    QDate date;
+    QTime airFrom;
+};
+std::optional<upcomingEpisode> nextEpisode(QSqlDatabase db, const QDateTime &from);
+// Hands every stored episode of a subscribed show to `add`, for the
+// calendar file: by show name, each show's in the order the guide gave
+// them. Returns SQLite's words when the store could not be read through.
+QString eachCalendarEpisode(QSqlDatabase db, const std::function<bool(const storedEpisodeBytes &)> &add);
+
+} // namespace episodeTable

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "showTable.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "store/queryRows.h"
+
+namespace showTable {
+
+namespace {
+
+    const QString subscribedShowsStatement
+        = QStringLiteral("select distinct subscription.name from network, show, subscription           where "
+                         "network.rowid=show.network_id and show.subscription_id = subscription.rowid");
+
+} // namespace
+
+recordedShow recordShow(QSqlDatabase db, int subId, const QString &networkName, const QString &country,
+    const QString &zone, const QString &airtime, int runtime)
+{
+    recordedShow recorded;
+    QSqlQuery q(db);
+    // A show the guide gives neither a network nor a web channel stays on the
+    // network it had, so it keeps a row to be listed under; a new one gets a
+    // placeholder.
+    QString name = networkName;
+    bool known = false;
+    if (name.trimmed().isEmpty()) {
+        q.prepare(QStringLiteral("select network.name from show, network where show.network_id = network.rowid and "
+                                 "show.subscription_id = ? and network.name is not null and network.name != '' "
+                                 "limit 1"));
+        q.addBindValue(subId);
+        q.exec();
+        known = q.next();
+        name = known ? q.value(0).toString() : noNetwork();
+        q.finish();
+    }
+    if (!known) {
+        q.prepare(QStringLiteral("update network set name = ?, country = ? where name = ?"));
+        q.addBindValue(name);
+        q.addBindValue(country);
+        q.addBindValue(name);
+        q.exec();
+    }
+    // A network that exists keeps its zone, which the user may have chosen.
+    if (!known && q.numRowsAffected() < 1) {
+        if (!zone.isEmpty()) {
+            q.prepare(QStringLiteral("insert into network (name,country,timezone) values (?,?,?)"));
+            q.addBindValue(name);
+            q.addBindValue(country);
+            q.addBindValue(zone);
+        } else {
+            q.prepare(QStringLiteral("insert into network (name,country,timezone) values (?,?,(select value "
+                                     "from settings where name = 'default_timezone'))"));
+            q.addBindValue(name);
+            q.addBindValue(country);
+        }
+        q.exec();
+    }
+
+    q.prepare(QStringLiteral("select rowid, timezone from network where name = ? limit 1;"));
+    q.addBindValue(name);
+    q.exec();
+    int networkId = 0;
+    if (q.next()) {
+        networkId = q.value(0).toInt();
+        recorded.zone = q.value(1).toString();
+    }
+    q.finish();
+
+    q.prepare(QStringLiteral("update show set network_id = ?, airtime = ?, runtime = ? where subscription_id = ?;"));
+    q.addBindValue(networkId);
+    q.addBindValue(airtime);
+    q.addBindValue(runtime);
+    q.addBindValue(subId);
+    q.exec();
+    if (q.numRowsAffected() < 1) {
+        q.prepare(QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime)"
+                                 "                       values (?, ?, ?, ?)"));
+        q.addBindValue(subId);
+        q.addBindValue(networkId);
+        q.addBindValue(airtime);
+        q.addBindValue(runtime);
+        q.exec();
+    }
+
+    q.prepare(QStringLiteral("select rowid from show where subscription_id = ?;"));
+    q.addBindValue(subId);
+    q.exec();
+    if (q.next())
+        recorded.showId = q.value(0).toInt();
+    q.finish();
+    return recorded;
+}
+
+void recordGuideZone(QSqlDatabase db, const QString &networkName, const QString &zone)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update network set guide_zone = ? where name = ?"));
+    q.addBindValue(zone);
+    q.addBindValue(networkName);
+    q.exec();
+}
+
+QStringList networkCountries(QSqlDatabase db)
+{
+    // The guide writes country codes as it pleases; "us" and "US" are one
+    // country. Networks without one (web channels) come last, as "".
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select distinct upper(coalesce(country, '')) as code from network order by code = '', "
+                          "code;"));
+    return queryRows::firstColumn(q);
+}
+
+QVector<networkZone> countryNetworks(QSqlDatabase db, const QString &country)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "select name, timezone from network where upper(coalesce(country, '')) = upper(?) order by name;"));
+    // A null text would bind as NULL, which equals nothing.
+    q.addBindValue(country.isEmpty() ? QString::fromLatin1("", 0) : country);
+    q.exec();
+    QVector<networkZone> found;
+    while (q.next())
+        found.append({ q.value(0).toString(), q.value(1).toString() });
+    return found;
+}
+
+std::optional<networkPlace> placeOfNetwork(QSqlDatabase db, const QString &name)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select upper(coalesce(country, '')), timezone from network where name = ?;"));
+    q.addBindValue(name);
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    return networkPlace { q.value(0).toString(), q.value(1).toString() };
+}
+
+void assignNetworkZone(QSqlDatabase db, const QString &network, const QString &zone)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update network set timezone = ? where name = ?"));
+    q.addBindValue(zone);
+    q.addBindValue(network);
+    q.exec();
+    q.prepare(QStringLiteral("update subscription set lastCached = '1900-01-01' where rowid in (select "
+                             "subscription.rowid from show, network, subscription where network_id = network.rowid "
+                             "and show.subscription_id = subscription.rowid and network.name = ?);"));
+    q.addBindValue(network);
+    q.exec();
+}
+
+QStringList networkNames(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select distinct name from network order by name;"));
+    return queryRows::firstColumn(q);
+}
+
+QStringList subscribedShows(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(subscribedShowsStatement);
+    return queryRows::firstColumn(q);
+}
+
+QStringList subscribedShows(QSqlDatabase db, const QString &network)
+{
+    QSqlQuery q(db);
+    q.prepare(subscribedShowsStatement + QStringLiteral(" and network.name = ?;"));
+    q.addBindValue(network);
+    q.exec();
+    return queryRows::firstColumn(q);
+}
+
+} // namespace showTable

@@ -1,0 +1,369 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "storeBackup.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include <unistd.h>
+
+#include "store/localStore.h"
+
+// The time the start of the program is given before the start copy is read
+// through, a wait that closing the store cuts short.
+class startGate
+{
+public:
+    void wait()
+    {
+        std::unique_lock<std::mutex> held(lock);
+        cut.wait_for(held, startTime, [this] { return over; });
+    }
+    void end()
+    {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            over = true;
+        }
+        cut.notify_all();
+    }
+
+private:
+    static constexpr std::chrono::milliseconds startTime { 1000 };
+    std::mutex lock;
+    std::condition_variable cut;
+    bool over = false;
+};
+
+namespace {
+
+// The copy must be on the disk before it takes the old one's name.
+bool syncToDisk(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+}
+
+// An error of SQLite's own code `code`, as the driver would have told it.
+QSqlError sqliteError(int code, const QString &text)
+{
+    return QSqlError(text, QString(), QSqlError::StatementError, QString::number(code));
+}
+
+// `path` followed by the time, and a count should that name be taken.
+QString datedName(const QString &path)
+{
+    const QString dated = path + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString name = dated;
+    for (int k = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++k)
+        name = dated + QStringLiteral("-%1").arg(k);
+    return name;
+}
+
+// How many subscriptions the database at `path` holds, -1 when it cannot tell.
+qint64 subscriptionsIn(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return -1;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *q = nullptr;
+    qint64 count = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "select count(*) from subscription", -1, &q, nullptr) == SQLITE_OK
+        && sqlite3_step(q) == SQLITE_ROW)
+        count = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return count;
+}
+
+void warnCopyKept(const QString &copy, const QSqlError &error)
+{
+    qWarning("The backup copy %s was kept as it was: %s", qPrintable(copy), qPrintable(error.text()));
+}
+
+// SQLite's online backup of `source` into the new file `part`, page by page.
+int backupPages(sqlite3 *source, const QString &part)
+{
+    sqlite3 *target = nullptr;
+    int code = sqlite3_open_v2(
+        QFile::encodeName(part).constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // The copy is trusted only once it has been read through and synced whole,
+    // so it needs no journal or syncs of its own.
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(target, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main");
+        if (!backup) {
+            code = sqlite3_errcode(target);
+        } else {
+            const int stepped = sqlite3_backup_step(backup, -1);
+            const int finished = sqlite3_backup_finish(backup);
+            code = stepped == SQLITE_DONE ? finished : stepped;
+        }
+    }
+    // The pages keep a WAL source's format; the copy is to be read alone.
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_close(target);
+    return code;
+}
+
+// Copies the file under `source`, which holds a read transaction, to `part`
+// as it is on the disk, read through SQLite's own handle of it: a descriptor
+// of our own, once closed, would drop the locks SQLite holds on the file. A
+// file in WAL mode is not whole without its log, so that one is copied page
+// by page instead.
+int copyFile(sqlite3 *source, const QString &part)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(source, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return backupPages(source, part);
+    sqlite3_int64 size = 0;
+    char header[100] = {};
+    int code = file->pMethods->xFileSize(file, &size);
+    if (code == SQLITE_OK && size >= qint64(sizeof header))
+        code = file->pMethods->xRead(file, header, sizeof header, 0);
+    // Byte 18 is the file format: 2 for WAL.
+    if (code == SQLITE_OK && header[18] == 2)
+        return backupPages(source, part);
+    QFile out(part);
+    if (code == SQLITE_OK && !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        code = SQLITE_CANTOPEN;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (sqlite3_int64 at = 0; code == SQLITE_OK && at < size; at += buffer.size()) {
+        const int amount = int(qMin<sqlite3_int64>(buffer.size(), size - at));
+        code = file->pMethods->xRead(file, buffer.data(), amount, at);
+        if (code == SQLITE_OK && out.write(buffer.constData(), amount) != amount)
+            code = SQLITE_IOERR;
+    }
+    return code;
+}
+
+// A read transaction on `source` holds the file as it is, a journal a crash
+// left rolled back first, until copyHeldFile() ends it.
+int holdFile(sqlite3 *source)
+{
+    return sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+}
+
+// Copies the file `source` holds to `part` and lets it go; `code` is what
+// holding it gave.
+int copyHeldFile(sqlite3 *source, int code, const QString &part)
+{
+    if (code == SQLITE_OK)
+        code = copyFile(source, part);
+    sqlite3_exec(source, code == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK)
+        QFile::remove(part);
+    return code;
+}
+
+QSqlError copyError(int code)
+{
+    return code == SQLITE_OK ? QSqlError() : sqliteError(code, QString::fromUtf8(sqlite3_errstr(code)));
+}
+
+// Run on a thread of its own: copies the file `source` holds to `part`, lets
+// the file go and closes `source`, then puts the copy in place as `copy` when
+// it reads through sound. `checked` gets the rows of that check.
+void keepHeldCopy(sqlite3 *source, const QString &copy, const QString &part, std::promise<void> letGo,
+    std::promise<std::optional<QStringList>> checked, std::shared_ptr<startGate> checkWait)
+{
+    const int code = copyHeldFile(source, SQLITE_OK, part);
+    sqlite3_close(source);
+    letGo.set_value();
+    // Reading the copy through takes a while on a large store, and nothing
+    // the start writes reaches it: it waits for the start to be over rather
+    // than compete with it for the processor.
+    checkWait->wait();
+    std::optional<QStringList> rows;
+    const QSqlError kept = code != SQLITE_OK ? copyError(code) : storeBackup::finish(part, copy, &rows);
+    checked.set_value(rows);
+    if (kept.isValid())
+        warnCopyKept(copy, kept);
+}
+
+} // namespace
+
+storeBackup::storeBackup() = default;
+
+storeBackup::~storeBackup()
+{
+    settle();
+}
+
+bool storeBackup::exists()
+{
+    const QFileInfo copy(localStore::backupPath());
+    return copy.isFile() && copy.size() > 0;
+}
+
+QSqlError storeBackup::keep(QSqlDatabase db)
+{
+    const QString copy = localStore::backupPath();
+    const QString part = copy + QStringLiteral(".part");
+    const QSqlError error = copyTo(db, part);
+    return error.isValid() ? error : finish(part, copy);
+}
+
+QSqlError storeBackup::copyTo(QSqlDatabase db, const QString &part)
+{
+    QFile::remove(part); // left by a start that died half-way
+    sqlite3 *source = localStore::sqliteHandle(db);
+    if (!source)
+        return QSqlError(QStringLiteral("The database is not open."), QString(), QSqlError::ConnectionError);
+    return copyError(copyHeldFile(source, holdFile(source), part));
+}
+
+QSqlError storeBackup::finish(const QString &part, const QString &copy, std::optional<QStringList> *rows)
+{
+    // The pages are copied as they are, damaged ones too: only a copy that
+    // reads through whole may replace the last good one.
+    QStringList findings;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *q = nullptr;
+    int code = sqlite3_open_v2(QFile::encodeName(part).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &q, nullptr);
+    while (code == SQLITE_OK) {
+        const int stepped = sqlite3_step(q);
+        if (stepped == SQLITE_ROW)
+            findings << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+        else
+            code = stepped;
+    }
+    QSqlError error;
+    if (code == SQLITE_DONE && rows)
+        *rows = findings;
+    if (code != SQLITE_DONE)
+        error = sqliteError(code, QString::fromUtf8(sqlite3_errmsg(db)));
+    else if (findings != QStringList { QStringLiteral("ok") })
+        error = sqliteError(SQLITE_CORRUPT, findingsOf(findings).mid(0, 3).join(QStringLiteral("; ")));
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    if (error.isValid()) {
+        QFile::remove(part);
+        return error;
+    }
+    // A file that lost most of the subscriptions the last copy holds was most
+    // likely emptied or replaced by mistake: that copy is kept too.
+    const qint64 before = subscriptionsIn(copy);
+    if (before > 0 && subscriptionsIn(part) * 2 < before) {
+        const QString older = datedName(copy + QLatin1Char('.'));
+        if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(older).constData()) != 0) {
+            QFile::remove(part);
+            return QSqlError(QStringLiteral("The older copy could not be kept as %1.").arg(older), QString(),
+                QSqlError::UnknownError);
+        }
+    }
+    if (!syncToDisk(part)
+        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(copy).constData()) != 0) {
+        QFile::remove(part);
+        return QSqlError(QStringLiteral("The copy could not be put in place."), QString(), QSqlError::UnknownError);
+    }
+    return QSqlError();
+}
+
+QStringList storeBackup::findingsOf(const QStringList &rows)
+{
+    if (rows == QStringList { QStringLiteral("ok") })
+        return {};
+    if (rows.isEmpty())
+        return { QStringLiteral("the check gave no answer") };
+    // SQLite puts every problem it finds in one database into one row, a line
+    // each, under a heading that names the database: one finding per line.
+    QStringList findings;
+    for (const QString &row : rows) {
+        for (const QString &line : row.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (!line.startsWith(QLatin1String("*** in database ")))
+                findings << line;
+        }
+    }
+    return findings.isEmpty() ? rows : findings;
+}
+
+void storeBackup::settle()
+{
+    if (checkWait)
+        checkWait->end();
+    if (check.joinable())
+        check.join();
+}
+
+std::future<void> storeBackup::takeAtStart(const QString &database, QSqlError *error)
+{
+    std::promise<void> letGo;
+    std::future<void> released = letGo.get_future();
+    std::promise<std::optional<QStringList>> checked;
+    checkOfCopy = checked.get_future().share();
+    const QString copy = localStore::backupPath();
+    const QString part = copy + QStringLiteral(".part");
+    QFile::remove(part); // left by a start that died half-way
+    sqlite3 *source = nullptr;
+    int code = sqlite3_open_v2(QFile::encodeName(database).constData(), &source, SQLITE_OPEN_READWRITE, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_busy_timeout(source, localStore::busyTimeoutMs);
+        code = holdFile(source);
+    }
+    *error = copyError(code);
+    if (error->isValid()) {
+        sqlite3_close(source);
+        warnCopyKept(copy, *error);
+        letGo.set_value();
+        checked.set_value(std::nullopt);
+        return released;
+    }
+    settle();
+    checkWait = std::make_shared<startGate>();
+    check = std::thread(keepHeldCopy, source, copy, part, std::move(letGo), std::move(checked), checkWait);
+    return released;
+}
+
+std::future<void> storeBackup::skipAtStart()
+{
+    std::promise<void> letGo;
+    std::promise<std::optional<QStringList>> checked;
+    checkOfCopy = checked.get_future().share();
+    letGo.set_value();
+    checked.set_value(std::nullopt);
+    return letGo.get_future();
+}
+
+QString storeBackup::putInPlace(const QString &file, QString *keptAs)
+{
+    const QString copy = localStore::backupPath();
+    const QString aside = datedName(file + QStringLiteral(".damaged-"));
+    // A journal beside the file is the file's: left there, SQLite would play
+    // it into the copy.
+    for (const QString &suffix :
+        { QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
+        const QFileInfo from(file + suffix);
+        if (!from.exists() && !from.isSymLink())
+            continue;
+        if (std::rename(QFile::encodeName(file + suffix).constData(), QFile::encodeName(aside + suffix).constData())
+            != 0) {
+            return QStringLiteral("%1 could not be moved aside to %2: %3")
+                .arg(file + suffix, aside + suffix, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(copy, part) || !syncToDisk(part)
+        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+        QFile::remove(part);
+        return QStringLiteral("The copy %1 could not be put in place as %2.").arg(copy, file);
+    }
+    if (keptAs)
+        *keptAs = aside;
+    return QString();
+}

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
+
+// The start copy's check waits out the start of the program.
+class startGate;
+
+// The copy of the store kept at localStore::backupPath(): taken at every
+// start before anything changes the file, read through and put in place only
+// when sound, and put back in the store's place when the user asks.
+class storeBackup
+{
+public:
+    storeBackup();
+    // Settles the copy: its thread reaches files the store may remove next.
+    ~storeBackup();
+    storeBackup(const storeBackup &) = delete;
+    storeBackup &operator=(const storeBackup &) = delete;
+
+    // Whether the copy is there to be put back.
+    static bool exists();
+
+    // Copies the database open on `db` to the copy's place, replacing the old
+    // copy only once the new one has been read through whole and found
+    // sound. Empty on success, else the error that kept the old copy.
+    static QSqlError keep(QSqlDatabase db);
+    // keep's two halves: a copy of the file under `db` to `part`, made in a
+    // read transaction on `db`, then a check of that copy that puts it in
+    // place as `copy` when sound and removes it otherwise. The check may run
+    // on any thread.
+    static QSqlError copyTo(QSqlDatabase db, const QString &part);
+    // A `copy` holding more than twice the subscriptions of the new one is
+    // kept beside it, under its name followed by "." and the time.
+    // `rows`, when given, gets the rows quick_check gave on the copy once it
+    // read the copy through, whatever they say; it stays empty when the check
+    // could not run to its end.
+    static QSqlError finish(const QString &part, const QString &copy, std::optional<QStringList> *rows = nullptr);
+    // What the rows of a quick_check that ran to its end say, a problem a
+    // line: empty when sound.
+    static QStringList findingsOf(const QStringList &rows);
+
+    // The copy of the file at `database` that a start takes before it writes:
+    // a connection of its own holds the file in a read transaction, and a
+    // thread copies it from there, lets it go and, once the start is over,
+    // checks the copy and puts it in place. The future is ready once the file
+    // is let go. `error` gets what kept the file from being held.
+    std::future<void> takeAtStart(const QString &database, QSqlError *error);
+    // A start with nothing worth a copy: the file is free at once and the
+    // check has nothing to tell.
+    std::future<void> skipAtStart();
+
+    // The rows quick_check gave on the copy the start kept, which holds the
+    // file as it was before the start wrote to it: what a check of the file
+    // itself would then have found. Ready once that check ends; no value when
+    // no copy was made or its check did not run to its end.
+    using copyCheck = std::shared_future<std::optional<QStringList>>;
+    copyCheck openCheck() const { return checkOfCopy; }
+    // Lets the copy's check begin at once if it still waits for the start to
+    // pass, and waits for it to end: the copy is settled when this returns.
+    void settle();
+
+    // Moves `file` and any journal beside it aside, under a name ending in
+    // ".damaged-" and the time (given in `keptAs`), and puts the copy in its
+    // place. Empty on success, else why not.
+    static QString putInPlace(const QString &file, QString *keptAs);
+
+private:
+    // Takes the copy, checks it and puts it in place; joined by settle().
+    std::thread check;
+    std::shared_ptr<startGate> checkWait;
+    copyCheck checkOfCopy;
+};
