@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <time.h>
 
+#include "app/storeMessages.h"
 #include "guide/storedTimes.h"
 #include "store/airTimes.h"
 #include "store/localStore.h"
@@ -109,7 +110,7 @@ void tst_airTimes::init()
     useZone("Europe/Berlin");
     home = std::make_unique<temporaryHome>();
     store = std::make_unique<localStore>();
-    QCOMPARE(store->open(), QString());
+    QCOMPARE(storeMessages::text(store->open()), QString());
 }
 
 void tst_airTimes::cleanup()
@@ -339,7 +340,7 @@ void tst_airTimes::olderStoreGainsColumnsAndInstants()
     QSqlDatabase::removeDatabase(u"old"_s);
 
     store = std::make_unique<localStore>();
-    QCOMPARE(store->open(), QString());
+    QCOMPARE(storeMessages::text(store->open()), QString());
     QSqlDatabase db = store->database();
     QCOMPARE(queryRows(db,
                  u"select name from pragma_table_info('episode') where name = 'air_utc' union all select name from "

@@ -15,6 +15,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "app/storeMessages.h"
 #include "calendar/calendarFile.h"
 #include "calendar/calendarWriter.h"
 #include "calendarReader.h"
@@ -341,7 +342,7 @@ void tst_calendarWriter::largeScheduleIsBuiltInPieces()
     QVector<calendarFile::episode> episodes;
     {
         localStore store;
-        QCOMPARE(store.open(), QString());
+        QCOMPARE(storeMessages::text(store.open()), QString());
         const QString problem
             = episodeTable::eachCalendarEpisode(store.database(), [&episodes](const calendarFile::episodeBytes &e) {
                   episodes.append({ QString::fromUtf8(e.show), QString::fromUtf8(e.network), QString::fromUtf8(e.no),

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/kestro.h"
+#include "app/storeMessages.h"
 #include "guide/guideUpdater.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/scheduleRows.h"
@@ -199,7 +200,7 @@ void tst_directRows::sameRowsAsTheDriver()
 {
     QFETCH(scheduleQuery, query);
     localStore store;
-    QVERIFY(store.open().isEmpty());
+    QVERIFY(storeMessages::text(store.open()).isEmpty());
     const scheduleResult direct = scheduleRows::read(query, store.database(), store.dbLock);
     const scheduleResult driver = scheduleRows::readThroughDriver(query, store.database(), store.dbLock);
     QVERIFY(!driver.rows.isEmpty());
@@ -215,14 +216,14 @@ void tst_directRows::numericDateKeepsTheRange()
     // then starts today, and the direct read must leave out the same rows.
     {
         localStore store;
-        QVERIFY(store.open().isEmpty());
+        QVERIFY(storeMessages::text(store.open()).isEmpty());
         QSqlQuery q(store.database());
         QVERIFY(q.exec(QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, "
                                       "converted) values (1, '09x09', 'Numeric', '', 20110105, '20:00:00', "
                                       "'21:00:00', 3, 'true')")));
     }
     localStore store;
-    QVERIFY(store.open().isEmpty());
+    QVERIFY(storeMessages::text(store.open()).isEmpty());
     const scheduleResult direct = scheduleRows::read(allQuery(), store.database(), store.dbLock);
     const scheduleResult driver = scheduleRows::readThroughDriver(allQuery(), store.database(), store.dbLock);
     QCOMPARE(direct.from, allQuery().now.date());

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "app/storeMessages.h"
 #include "store/localStore.h"
 #include "store/settingsTable.h"
 #include "store/storeBackup.h"
@@ -29,6 +30,7 @@ enum class hostile
     fullDisk,
 };
 Q_DECLARE_METATYPE(hostile)
+Q_DECLARE_METATYPE(storeProblem::kind)
 
 namespace {
 
@@ -197,6 +199,8 @@ private slots:
     void storeKeepsAWriteAheadLog();
     void unusableStoreIsTold_data();
     void unusableStoreIsTold();
+    void unusableStoreGivesItsKind_data();
+    void unusableStoreGivesItsKind();
     void emptiedStoreNeverReplacesTheCopy();
     void restoreKeepsTheDamagedAside_data();
     void restoreKeepsTheDamagedAside();
@@ -211,7 +215,7 @@ void tst_localStore::firstStartCreatesEverything()
     temporaryHome home;
     QVERIFY(!QDir(home.path() + QStringLiteral("/.kestro")).exists());
     localStore store;
-    QCOMPARE(store.open(), QString());
+    QCOMPARE(storeMessages::text(store.open()), QString());
     QVERIFY(QFile::exists(home.path() + QStringLiteral("/.kestro/kestro.db")));
     QCOMPARE(localStore::databasePath(), QDir::toNativeSeparators(home.path() + QStringLiteral("/.kestro/kestro.db")));
 
@@ -489,7 +493,7 @@ void tst_localStore::unopenableStoreIsReported()
         readOnly.emplace(home.path(), 0777, 0444);
 
     localStore store;
-    const QString problem = store.open();
+    const QString problem = storeMessages::text(store.open());
     // The paths depend on HOME, so they are read now.
     const QString reportedPath
         = blockedPath == QLatin1String(".kestro") ? localStore::folderPath() : localStore::databasePath();
@@ -536,14 +540,14 @@ void tst_localStore::fullDiskIsTold()
 {
     temporaryHome home;
     localStore store;
-    QCOMPARE(store.open(), QString());
+    QCOMPARE(storeMessages::text(store.open()), QString());
     QSqlDatabase db = store.database();
     // No free page left, and no room for one more: the disk is full to this connection.
     exec(db, QStringLiteral("VACUUM"));
     const QString pages = column(db, QStringLiteral("PRAGMA page_count")).value(0);
     exec(db, QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
 
-    const QString problem = localStore::writeProblem(db);
+    const QString problem = storeMessages::text(localStore::writeProblem(db));
     QVERIFY2(problem.contains(localStore::databasePath()), qPrintable(problem));
     QVERIFY2(problem.contains(QStringLiteral("is full")), qPrintable(problem));
 }
@@ -560,7 +564,7 @@ void tst_localStore::writeCheckChangesNothing()
         "settings union all select name || ' ' || lastCached from subscription");
     const QStringList before = column(db, everything);
 
-    QCOMPARE(localStore::writeProblem(db), QString());
+    QCOMPARE(storeMessages::text(localStore::writeProblem(db)), QString());
     QCOMPARE(column(db, everything), before);
 }
 
@@ -592,7 +596,7 @@ void tst_localStore::laterStartAddsOnlyWhatIsMissing()
     const QByteArray before = contents(localStore::databasePath());
     {
         localStore store;
-        QCOMPARE(store.open(), QString());
+        QCOMPARE(storeMessages::text(store.open()), QString());
     }
     // The write check leaves no trace; only what was missing is written.
     if (removal.isEmpty()) {
@@ -622,7 +626,7 @@ void tst_localStore::laterStartKeepsACopy()
         { QStringList { QStringLiteral("Lost") }, QStringList { QStringLiteral("Fringe"), QStringLiteral("Lost") } }) {
         {
             localStore store;
-            QCOMPARE(store.open(), QString());
+            QCOMPARE(storeMessages::text(store.open()), QString());
             exec(store.database(), QStringLiteral("insert or ignore into subscription (name) values ('Fringe')"));
         }
         // The copy holds what the previous run left, not what this one added.
@@ -647,7 +651,7 @@ void tst_localStore::settledCopyIsInPlace()
         exec(store.database(), QStringLiteral("insert into subscription (name) values ('Lost')"));
     }
     localStore store;
-    QCOMPARE(store.open(), QString());
+    QCOMPARE(storeMessages::text(store.open()), QString());
     // The check of the copy waits for the start to pass; settling it starts
     // it at once and waits for it, however soon after the start.
     store.backup.settle();
@@ -722,7 +726,7 @@ void tst_localStore::copyLeftHalfWayIsCleared()
         return;
     {
         localStore store;
-        QCOMPARE(store.open(), QString());
+        QCOMPARE(storeMessages::text(store.open()), QString());
         exec(store.database(), QStringLiteral("insert into subscription (name) values ('Fringe')"));
     }
     const QByteArray goodCopy = contents(localStore::backupPath());
@@ -774,7 +778,7 @@ void tst_localStore::walStoreIsCopiedWithItsLog()
         exec(db, QStringLiteral("insert into subscription (name) values ('Fringe')"));
         {
             localStore store;
-            QCOMPARE(store.open(), QString());
+            QCOMPARE(storeMessages::text(store.open()), QString());
         }
         db.close();
     }
@@ -794,13 +798,13 @@ void tst_localStore::storeKeepsAWriteAheadLog()
     const QString mode = QStringLiteral("PRAGMA journal_mode");
     const auto startMode = [&] {
         localStore store;
-        const QString problem = store.open();
+        const QString problem = storeMessages::text(store.open());
         return problem.isEmpty() ? column(store.database(), mode) : QStringList { problem };
     };
     const QStringList logged { QStringLiteral("wal") };
     {
         localStore store;
-        QCOMPARE(store.open(), QString());
+        QCOMPARE(storeMessages::text(store.open()), QString());
         QCOMPARE(column(store.database(), mode), logged);
         exec(store.database(), QStringLiteral("insert into subscription (name) values ('Lost')"));
     }
@@ -889,7 +893,7 @@ void tst_localStore::unusableStoreIsTold()
     const QString copy = localStore::backupPath();
 
     localStore store;
-    const QString problem = store.open();
+    const QString problem = storeMessages::text(store.open());
     QCOMPARE(store.canRestore(), withCopy && !reason.isEmpty());
     if (reason.isEmpty()) {
         // Nothing to go back to: an empty file is a new store.
@@ -922,6 +926,46 @@ void tst_localStore::unusableStoreIsTold()
     QCOMPARE(contents(copy), goodCopy);
 }
 
+void tst_localStore::unusableStoreGivesItsKind_data()
+{
+    using kind = storeProblem::kind;
+    QTest::addColumn<spoilt>("how");
+    QTest::addColumn<bool>("withCopy");
+    QTest::addColumn<kind>("expected");
+    QTest::newRow("0 bytes, backup") << spoilt::emptied << true << kind::fileEmpty;
+    QTest::newRow("0 bytes, no backup") << spoilt::emptied << false << kind::none;
+    QTest::newRow("random bytes, backup") << spoilt::randomBytes << true << kind::notADatabase;
+    QTest::newRow("random bytes, no backup") << spoilt::randomBytes << false << kind::notADatabase;
+    QTest::newRow("a folder, no backup") << spoilt::folder << false << kind::fileIsFolder;
+}
+
+void tst_localStore::unusableStoreGivesItsKind()
+{
+    // The store tells what it found and where, and leaves the words to the app.
+    QFETCH(spoilt, how);
+    QFETCH(bool, withCopy);
+    QFETCH(storeProblem::kind, expected);
+    temporaryHome home;
+    if (withCopy)
+        storeWithCopy();
+    if (QTest::currentTestFailed())
+        return;
+    spoilStore(how);
+
+    localStore store;
+    const storeProblem problem = store.open();
+    QCOMPARE(problem.what, expected);
+    QCOMPARE(bool(problem), expected != storeProblem::kind::none);
+    if (!problem)
+        return;
+    QCOMPARE(problem.path, localStore::databasePath());
+    QCOMPARE(problem.backup, withCopy ? localStore::backupPath() : QString());
+    QCOMPARE(store.canRestore(), withCopy);
+    const storeProblem restored = store.restoreBackup();
+    QCOMPARE(restored.what, withCopy ? storeProblem::kind::none : storeProblem::kind::noBackup);
+    QCOMPARE(restored.path, withCopy ? QString() : localStore::backupPath());
+}
+
 void tst_localStore::emptiedStoreNeverReplacesTheCopy()
 {
     temporaryHome home;
@@ -932,7 +976,7 @@ void tst_localStore::emptiedStoreNeverReplacesTheCopy()
     spoilStore(spoilt::emptied);
     for (int start = 0; start < 2; ++start) {
         localStore store;
-        QVERIFY(!store.open().isEmpty());
+        QVERIFY(!storeMessages::text(store.open()).isEmpty());
     }
     QCOMPARE(contents(localStore::backupPath()), goodCopy);
     QCOMPARE(QFileInfo(localStore::databasePath()).size(), qint64(0));
@@ -965,10 +1009,10 @@ void tst_localStore::restoreKeepsTheDamagedAside()
     }
 
     localStore store;
-    QVERIFY(!store.open().isEmpty());
+    QVERIFY(!storeMessages::text(store.open()).isEmpty());
     QVERIFY(store.canRestore());
     QString keptAs;
-    QCOMPARE(store.restoreBackup(&keptAs), QString());
+    QCOMPARE(storeMessages::text(store.restoreBackup(&keptAs)), QString());
     QVERIFY2(keptAs.startsWith(file + QStringLiteral(".damaged-")), qPrintable(keptAs));
     QCOMPARE(QFileInfo(keptAs).isDir(), how == spoilt::folder);
     QCOMPARE(contents(keptAs), bytes);
@@ -1009,7 +1053,7 @@ void tst_localStore::copyThatLostMostSubscriptionsKeepsTheOlder()
     }
     {
         localStore store;
-        QCOMPARE(store.open(), QString());
+        QCOMPARE(storeMessages::text(store.open()), QString());
         if (!change.isEmpty())
             exec(store.database(), change);
     }
@@ -1019,7 +1063,7 @@ void tst_localStore::copyThatLostMostSubscriptionsKeepsTheOlder()
     // The start after the change copies what it left; one more start copies that again.
     for (int start = 0; start < 2; ++start) {
         localStore store;
-        QCOMPARE(store.open(), QString());
+        QCOMPARE(storeMessages::text(store.open()), QString());
     }
     const QStringList files = QDir(localStore::folderPath()).entryList(QDir::Files, QDir::Name);
     QCOMPARE(files.size(), olderKept ? 3 : 2);

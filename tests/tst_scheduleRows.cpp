@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/storeMessages.h"
 #include "schedule/dateRanges.h"
 #include "schedule/scheduleRows.h"
 #include "store/localStore.h"
@@ -106,7 +107,7 @@ void tst_scheduleRows::initTestCase()
     if (QTest::currentTestFailed())
         return;
     store = std::make_unique<localStore>();
-    QVERIFY(store->open().isEmpty());
+    QVERIFY(storeMessages::text(store->open()).isEmpty());
 }
 
 void tst_scheduleRows::cleanupTestCase()

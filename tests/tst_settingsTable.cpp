@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include "app/storeMessages.h"
 #include "store/localStore.h"
 #include "store/settingsTable.h"
 #include "testSupport.h"
@@ -60,7 +61,7 @@ void tst_settingsTable::firstStartStores()
     QFETCH(QString, storageClass);
     temporaryHome home;
     localStore store;
-    QCOMPARE(store.open(), QString());
+    QCOMPARE(storeMessages::text(store.open()), QString());
     QSqlQuery q(store.database());
     q.prepare(QStringLiteral("select value, typeof(value) from settings where name = ?"));
     q.addBindValue(name);

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "app/storeMessages.h"
 #include "store/localStore.h"
 #include "store/storeHealth.h"
 #include "storeFixture.h"
@@ -78,7 +79,9 @@ void tst_storeHealth::damageIsReported()
     QCOMPARE(findings.isEmpty(), damaged.isEmpty());
     QCOMPARE(warnings.count(), damaged.isEmpty() ? 0 : 1);
     if (!damaged.isEmpty()) {
-        const QString warning = warnings.at(0).at(0).toString();
+        const QString backup = localStore::backupPath();
+        const QString warning = storeMessages::damageWarning(
+            localStore::databasePath(), backup, QFile::exists(backup), warnings.at(0).at(0).toStringList());
         QVERIFY2(warning.contains(localStore::databasePath()), qPrintable(warning));
         QVERIFY2(warning.contains(localStore::backupPath()), qPrintable(warning));
         QVERIFY2(warning.contains(findings.first()), qPrintable(warning));
@@ -145,7 +148,7 @@ void tst_storeHealth::startCopyIsTaken()
         return;
 
     localStore store;
-    QCOMPARE(store.open(), QString());
+    QCOMPARE(storeMessages::text(store.open()), QString());
     // Damage that goes past SQLite's locks, after the copy was taken.
     if (damagedAfterOpen) {
         store.backup.openCheck().wait();
@@ -177,8 +180,9 @@ void tst_storeHealth::startCopyIsTaken()
     } else {
         QCOMPARE(warnings.count(), 1);
         const QString backup = localStore::backupPath();
-        QCOMPARE(warnings.at(0).at(0).toString(),
-            storeHealth::damageWarning(localStore::databasePath(), backup, QFile::exists(backup), fileFindings));
+        QCOMPARE(storeMessages::damageWarning(
+                     localStore::databasePath(), backup, QFile::exists(backup), warnings.at(0).at(0).toStringList()),
+            storeMessages::damageWarning(localStore::databasePath(), backup, QFile::exists(backup), fileFindings));
     }
     // A damaged copy never replaces the last good one.
     if (!damagedBeforeOpen.isEmpty())

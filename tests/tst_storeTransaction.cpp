@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "app/storeMessages.h"
 #include "store/localStore.h"
 #include "store/storeTransaction.h"
 #include "testSupport.h"
@@ -65,7 +66,7 @@ void tst_storeTransaction::keepsAllOrNothing()
     QFETCH(bool, kept);
     temporaryHome home;
     localStore store;
-    QCOMPARE(store.open(), QString());
+    QCOMPARE(storeMessages::text(store.open()), QString());
     QSqlDatabase db = store.database();
     QVERIFY(insert(db, QStringLiteral("insert into subscription (name) values ('Lost')")));
     // A child row whose parent is missing passes until COMMIT checks it.

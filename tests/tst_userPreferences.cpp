@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "app/storeMessages.h"
 #include "store/localStore.h"
 #include "store/userPreferences.h"
 #include "testSupport.h"
@@ -85,7 +86,7 @@ void tst_userPreferences::defaultsAreWhatAFirstStartStores()
 {
     temporaryHome home;
     localStore store;
-    QCOMPARE(store.open(), QString());
+    QCOMPARE(storeMessages::text(store.open()), QString());
     const userPreferences defaults = userPreferences::defaults();
     QCOMPARE(userPreferences::read(store), defaults);
     // A new value holds the same.
@@ -145,7 +146,7 @@ void tst_userPreferences::writeThenRead()
     temporaryHome home;
     {
         localStore store;
-        QCOMPARE(store.open(), QString());
+        QCOMPARE(storeMessages::text(store.open()), QString());
         written.write(store);
         QCOMPARE(storedRows(store), stored);
     }
@@ -198,7 +199,7 @@ void tst_userPreferences::readsAsTheWindowDoes()
     QFETCH(userPreferences, expected);
     temporaryHome home;
     localStore store;
-    QCOMPARE(store.open(), QString());
+    QCOMPARE(storeMessages::text(store.open()), QString());
     for (const QString &statement : statements)
         exec(store, statement);
     QCOMPARE(userPreferences::read(store), expected);

@@ -11,6 +11,7 @@
 #include "guide/storedTimes.h"
 #include "store/airTimes.h"
 #include "store/subscriptionTable.h"
+#include "text/episodeText.h"
 #include "text/showNames.h"
 
 airTimeMenu::airTimeMenu(guideUpdater &updater, storedTimes &times, QMenu *menu, QWidget *window)
@@ -35,7 +36,7 @@ void airTimeMenu::populate()
     for (const subscriptionTable::showOffsetEntry &show : std::as_const(shows)) {
         QString text = menuText(showNames::shown(show.name, showNames::lineLength));
         if (show.minutes != 0)
-            text += QStringLiteral(" (") + airTimes::offsetText(show.minutes) + QLatin1Char(')');
+            text += QStringLiteral(" (") + episodeText::offsetText(show.minutes) + QLatin1Char(')');
         auto *entry = new QAction(text + QStringLiteral("…"), menu);
         // The text is for showing; the store knows the show by its whole name.
         entry->setData(show.name);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -31,6 +32,7 @@
 #include "app/rowMenu.h"
 #include "app/screenFit.h"
 #include "app/singleInstance.h"
+#include "app/storeMessages.h"
 #include "app/subscriptionMenus.h"
 #include "app/updateDialogs.h"
 #include "calendar/calendarWriter.h"
@@ -135,14 +137,18 @@ kestro::kestro(const QStringList &arguments)
     timerMinute();
     firstRunCheck();
 
-    if (!data->storeProblem().isEmpty()) {
-        reportStoreProblem(data->storeProblem());
+    if (data->storeProblem()) {
+        reportStoreProblem(storeMessages::text(data->storeProblem()));
     } else {
         // A damaged page shows only when read; read the whole file through
         // once the window is up, off this thread. The store's copy, checked
         // as it was taken, tells what this file held at open when it could.
         auto *health = new storeHealth(data->dbLock, this);
-        connect(health, &storeHealth::damaged, this, [this](const QString &warning) { showStoreWarning(warning); });
+        connect(health, &storeHealth::damaged, this, [this](const QStringList &findings) {
+            const QString backup = localStore::backupPath();
+            showStoreWarning(
+                storeMessages::damageWarning(localStore::databasePath(), backup, QFile::exists(backup), findings));
+        });
         QTimer::singleShot(
             0, health, [health, fileAtOpen = data->store.backup.openCheck()] { health->start(fileAtOpen); });
     }
@@ -198,7 +204,7 @@ void kestro::keepCalendar()
                              .arg(path, reason));
     });
     // A store that could not be opened has nothing to give the calendar.
-    if (data->storeProblem().isEmpty())
+    if (!data->storeProblem())
         calendarKeeper->writeIfOutdated();
 }
 
@@ -446,7 +452,7 @@ void kestro::firstRunCheck()
     }
     // The add dialog uses the store itself: the lock must be free by now. A
     // store that could not be used shows no subscriptions, yet may hold many.
-    if (count == 0 && data->storeProblem().isEmpty() && !quietRequested(arguments) && !prefs.startMinimize) {
+    if (count == 0 && !data->storeProblem() && !quietRequested(arguments) && !prefs.startMinimize) {
         // Shown once the window is: a Wayland compositor keeps a dialog above
         // its window only when the window was there first.
         auto *dialog = new subadd(data, this);
@@ -479,7 +485,7 @@ QMessageBox *kestro::showStoreWarning(const QString &text, bool restore)
 void kestro::restoreStore()
 {
     QString keptAs;
-    const QString problem = data->restoreStore(&keptAs);
+    const QString problem = storeMessages::text(data->restoreStore(&keptAs));
     if (!problem.isEmpty()) {
         reportStoreProblem(QStringLiteral("The backup could not be put back. ") + problem);
         return;

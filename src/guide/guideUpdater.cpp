@@ -87,11 +87,11 @@ void guideUpdater::beginShutdown()
     pacer->clear();
 }
 
-QString guideUpdater::restoreStore(QString *keptAs)
+storeProblem guideUpdater::restoreStore(QString *keptAs)
 {
     QMutexLocker lock(&dbLock);
     openProblem = store.restoreBackup(keptAs);
-    if (openProblem.isEmpty())
+    if (!openProblem)
         chooseSource(settingsTable::readText(store.database(), setting::guideSource));
     return openProblem;
 }

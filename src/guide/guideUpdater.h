@@ -83,11 +83,11 @@ public:
 
     // The GUI thread's connection; worker tasks open a threadConnection.
     QSqlDatabase database() const { return store.database(); }
-    // What went wrong opening the store, empty when nothing did.
-    QString storeProblem() const { return openProblem; }
+    // What went wrong opening the store; none when nothing did.
+    ::storeProblem storeProblem() const { return openProblem; }
     // Puts the store's backup copy in place of a store that could not be
     // used and opens it (localStore::restoreBackup); the new storeProblem().
-    QString restoreStore(QString *keptAs = nullptr);
+    ::storeProblem restoreStore(QString *keptAs = nullptr);
 
     void setPreferences(const updatePreferences &value) { preferences = value; }
     // Whether a reply is outstanding, a page is being read or a request asked
@@ -231,7 +231,7 @@ private:
     QHash<QString, qint64> changes;
     bool startingChains = false;
     updatePreferences preferences;
-    QString openProblem;
+    ::storeProblem openProblem;
     // Bumped by abortAll: requests asked for by tasks of an earlier cycle are dropped.
     std::atomic<int> currentCycle { 0 };
     // Restarts after unequal list counts, per subscription, in this cycle.

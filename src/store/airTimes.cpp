@@ -24,17 +24,6 @@ int offsetFrom(const QVariant &stored)
     return whole && offsetAllowed(minutes) ? int(minutes) : 0;
 }
 
-QString offsetText(int minutes)
-{
-    if (minutes == 0)
-        return QString();
-    const int size = qAbs(minutes);
-    return QStringLiteral("%1%2:%3")
-        .arg(minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-        .arg(size / 60)
-        .arg(size % 60, 2, 10, QLatin1Char('0'));
-}
-
 namespace {
 
     // The computer's clock's offset from UTC at the instant `utc`.

@@ -32,8 +32,6 @@ inline bool offsetAllowed(qint64 minutes)
 // A stored air_offset in minutes: 0 for null, for anything but a whole number
 // and for one beyond two days, which no dialog of ours stores.
 int offsetFrom(const QVariant &stored);
-// "+1:30", "-0:45", "+48:00"; empty for 0.
-QString offsetText(int minutes);
 
 struct localTimes
 {

@@ -15,18 +15,20 @@
 
 namespace {
 
-// Why the data folder could not be made, in words a user can act on.
-QString folderProblem(const QString &folder)
+// Why the data folder could not be made.
+storeProblem folderProblem(const QString &folder)
 {
+    storeProblem problem { storeProblem::kind::folderRefused, folder };
     const QFileInfo info(folder);
-    if (info.exists() && !info.isDir())
-        return QStringLiteral("a file of that name is in the way.");
     const QFileInfo home(info.absolutePath());
-    if (!home.exists())
-        return QStringLiteral("the home folder %1 does not exist.").arg(QDir::toNativeSeparators(home.filePath()));
-    if (!home.isWritable())
-        return QStringLiteral("the home folder %1 is not writable.").arg(QDir::toNativeSeparators(home.filePath()));
-    return QStringLiteral("the system refused.");
+    problem.otherPath = QDir::toNativeSeparators(home.filePath());
+    if (info.exists() && !info.isDir())
+        problem.what = storeProblem::kind::folderBlocked;
+    else if (!home.exists())
+        problem.what = storeProblem::kind::homeMissing;
+    else if (!home.isWritable())
+        problem.what = storeProblem::kind::homeReadOnly;
+    return problem;
 }
 
 // SQLite's primary result codes, as the driver passes them on.
@@ -63,13 +65,62 @@ QSqlError writeCheck(QSqlDatabase db)
 }
 
 // A failure to use the store names the copy to go back to, when there is one.
-QString withCopyNote(const QString &problem)
+storeProblem withCopyNote(storeProblem problem)
 {
-    if (!storeBackup::exists())
-        return problem;
-    return problem
-        + QStringLiteral("\n\nA copy of the database from an earlier start is kept at %1.")
-              .arg(localStore::backupPath());
+    if (storeBackup::exists())
+        problem.backup = localStore::backupPath();
+    return problem;
+}
+
+// Why the database cannot be written, told from SQLite's error and the
+// folder's and file's permissions.
+storeProblem writeProblemOf(const QSqlError &error, const QString &folder, const QString &file)
+{
+    if (!error.isValid())
+        return {};
+    storeProblem problem { storeProblem::kind::writeFailed, file, QString(), error.text() };
+    switch (error.nativeErrorCode().toInt() & 0xff) {
+    case sqliteFull:
+        problem.what = storeProblem::kind::diskFull;
+        break;
+    case sqliteBusy:
+    case sqliteLocked:
+        problem.what = storeProblem::kind::lockedByOther;
+        break;
+    case sqlitePerm:
+    case sqliteReadOnly:
+    case sqliteCantOpen:
+        if (!QFileInfo(folder).isWritable()) {
+            problem.what = storeProblem::kind::folderReadOnly;
+            problem.otherPath = folder;
+        } else if (!QFileInfo(file).isWritable()) {
+            problem.what = storeProblem::kind::fileReadOnly;
+        }
+        break;
+    default:
+        break;
+    }
+    return problem;
+}
+
+// What a store in `state` is, when it is no store we can use.
+storeProblem::kind unusableKind(localStore::fileState state)
+{
+    using state_t = localStore::fileState;
+    switch (state) {
+    case state_t::empty:
+        return storeProblem::kind::fileEmpty;
+    case state_t::folder:
+        return storeProblem::kind::fileIsFolder;
+    case state_t::notAFile:
+        return storeProblem::kind::notAFile;
+    case state_t::unreadable:
+        return storeProblem::kind::fileUnreadable;
+    case state_t::notDatabase:
+        return storeProblem::kind::notADatabase;
+    default:
+        return storeProblem::kind::fileDamaged;
+    }
 }
 
 // After a long write the log is cut back to this once its pages are in the file.
@@ -135,12 +186,12 @@ QString localStore::backupPath()
     return databasePath() + QStringLiteral(".bak");
 }
 
-QString localStore::open()
+storeProblem localStore::open()
 {
-    QString problem;
+    storeProblem problem;
     const QString folder = folderPath();
     if (!QDir().mkdir(folder) && !QDir(folder).exists())
-        problem = QStringLiteral("The folder %1 could not be created: %2").arg(folder, folderProblem(folder));
+        problem = folderProblem(folder);
 
     // Only a database is worth a copy; an empty file must not replace a good
     // copy, and one the copy could stand in for is not opened at all: SQLite
@@ -149,14 +200,13 @@ QString localStore::open()
     const fileState state = stateOf(databasePath());
     const bool hasData = state == fileState::database;
     QSqlDatabase db = connection();
-    if (problem.isEmpty() && state != fileState::missing && !hasData
-        && (state != fileState::empty || storeBackup::exists())) {
+    if (!problem && state != fileState::missing && !hasData && (state != fileState::empty || storeBackup::exists())) {
         restorable = storeBackup::exists();
-        return unusableText(state, databasePath(), backupPath(), restorable);
+        return unusable(unusableKind(state));
     }
-    if (!db.open() && problem.isEmpty())
-        problem = QStringLiteral("The database %1 could not be opened: %2").arg(databasePath(), db.lastError().text());
-    if (!problem.isEmpty())
+    if (!db.open() && !problem)
+        problem = { storeProblem::kind::notOpened, databasePath(), QString(), db.lastError().text() };
+    if (problem)
         return withCopyNote(problem);
 
     // The copy comes before anything at start changes the file: a second
@@ -187,7 +237,7 @@ QString localStore::open()
             // would have added is missing, as it always was when that failed.
             sqlite3 *handle = sqliteHandle(db);
             if (handle && sqlite3_get_autocommit(handle))
-                return QString();
+                return {};
             const bool added = !hasData || before.isNull() || after != before;
             if (added) {
                 released.wait();
@@ -200,7 +250,7 @@ QString localStore::open()
     }
     if (!error.isValid()) {
         keepLog(db, released);
-        return QString();
+        return {};
     }
     // A file another program holds locked would stall every later statement
     // for the busy time-out; carry on without it.
@@ -210,9 +260,9 @@ QString localStore::open()
     if (code == sqliteCorrupt || code == sqliteNotADatabase) {
         db.close();
         restorable = storeBackup::exists();
-        return unusableText(fileState::damaged, databasePath(), backupPath(), restorable, error.text());
+        return unusable(storeProblem::kind::fileDamaged, error.text());
     }
-    return withCopyNote(writeProblemText(error, folder, databasePath()));
+    return withCopyNote(writeProblemOf(error, folder, databasePath()));
 }
 
 QSqlDatabase localStore::connection()
@@ -243,52 +293,22 @@ localStore::fileState localStore::stateOf(const QString &path)
     return head == QByteArray("SQLite format 3", 16) ? fileState::database : fileState::notDatabase;
 }
 
-QString localStore::unusableText(
-    fileState state, const QString &file, const QString &backup, bool backupExists, const QString &detail)
+storeProblem localStore::unusable(storeProblem::kind what, const QString &detail) const
 {
-    QString why;
-    switch (state) {
-    case fileState::empty:
-        why = QStringLiteral("the file is empty");
-        break;
-    case fileState::folder:
-        why = QStringLiteral("it is a folder, not a file");
-        break;
-    case fileState::notAFile:
-        why = QStringLiteral("it is not a plain file");
-        break;
-    case fileState::unreadable:
-        why = QStringLiteral("it cannot be read");
-        break;
-    case fileState::notDatabase:
-        why = QStringLiteral("it is not a database");
-        break;
-    default:
-        why = detail.isEmpty() ? QStringLiteral("it is damaged") : QStringLiteral("it is damaged (%1)").arg(detail);
-        break;
-    }
-    QString text = QStringLiteral("The database %1 could not be used: %2.").arg(file, why);
-    if (backupExists) {
-        text += QStringLiteral("\n\nKestro keeps a copy of it from an earlier start at %1. Choose Restore Backup to "
-                               "put that copy back; what is at %2 now is kept beside it under a name ending in "
-                               "\".damaged-\" and the time. Or exit Kestro, move %2 aside and copy %1 in its place.")
-                    .arg(backup, file);
-    } else {
-        text += QStringLiteral("\n\nThere is no backup copy to go back to. Exit Kestro, move %1 aside (or remove it) "
-                               "and start Kestro again to begin with an empty store.")
-                    .arg(file);
-    }
-    return text;
+    storeProblem problem(what, databasePath(), QString(), detail);
+    if (restorable)
+        problem.backup = backupPath();
+    return problem;
 }
 
-QString localStore::restoreBackup(QString *keptAs)
+storeProblem localStore::restoreBackup(QString *keptAs)
 {
     backup.settle();
     if (!storeBackup::exists())
-        return QStringLiteral("There is no backup copy at %1.").arg(backupPath());
+        return { storeProblem::kind::noBackup, backupPath() };
     connection().close();
-    const QString problem = storeBackup::putInPlace(databasePath(), keptAs);
-    return problem.isEmpty() ? open() : problem;
+    const storeProblem problem = storeBackup::putInPlace(databasePath(), keptAs);
+    return problem ? problem : open();
 }
 
 sqlite3 *localStore::sqliteHandle(const QSqlDatabase &db)
@@ -306,41 +326,9 @@ bool localStore::isBusy(const QSqlError &error)
     return error.isValid() && (code == sqliteBusy || code == sqliteLocked);
 }
 
-QString localStore::writeProblem(QSqlDatabase db)
+storeProblem localStore::writeProblem(QSqlDatabase db)
 {
-    return writeProblemText(writeCheck(db), folderPath(), databasePath());
-}
-
-QString localStore::writeProblemText(const QSqlError &error, const QString &folder, const QString &file)
-{
-    if (!error.isValid())
-        return QString();
-    switch (error.nativeErrorCode().toInt() & 0xff) {
-    case sqliteFull:
-        return QStringLiteral(
-            "The disk that holds the database %1 is full. Free some space there and start Kestro again.")
-            .arg(file);
-    case sqliteBusy:
-    case sqliteLocked:
-        return QStringLiteral(
-            "The database %1 is locked by another program. Close that program and start Kestro again.")
-            .arg(file);
-    case sqlitePerm:
-    case sqliteReadOnly:
-    case sqliteCantOpen:
-        if (!QFileInfo(folder).isWritable()) {
-            return QStringLiteral("The folder %1 is read-only, so the database %2 cannot be changed. Make the folder "
-                                  "writable for your user.")
-                .arg(folder, file);
-        }
-        if (!QFileInfo(file).isWritable()) {
-            return QStringLiteral("The database %1 is read-only. Make the file writable for your user.").arg(file);
-        }
-        break;
-    default:
-        break;
-    }
-    return QStringLiteral("The database %1 could not be used: %2").arg(file, error.text());
+    return writeProblemOf(writeCheck(db), folderPath(), databasePath());
 }
 
 QSqlDatabase localStore::database() const

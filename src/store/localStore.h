@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "store/storeBackup.h"
+#include "store/storeProblem.h"
 
 struct sqlite3;
 
@@ -40,11 +41,11 @@ public:
 
     // Creates the folder, opens the file, keeps a backup copy of it, proves it
     // writable and then creates the tables and inserts the default settings.
-    // Returns an empty text on success, else what went wrong (the store then
+    // Returns no problem on success, else what went wrong (the store then
     // carries on empty or read-only: statements that cannot run fail quietly).
     // A file that is empty while a backup exists, or that is no database at
     // all, is left as it is and not opened.
-    QString open();
+    storeProblem open();
 
     // What is in the store's place, as far as its first bytes tell.
     enum class fileState
@@ -59,16 +60,12 @@ public:
         database,
     };
     static fileState stateOf(const QString &path);
-    // Why a store in `state` cannot be used, naming the file, the backup when
-    // it exists, and what to do; `detail` is SQLite's word on a damaged one.
-    static QString unusableText(fileState state, const QString &file, const QString &backup, bool backupExists,
-        const QString &detail = QString());
     // open() found the store unusable and a backup to put in its place.
     bool canRestore() const { return restorable; }
     // Puts the backup copy in the store's place (storeBackup::putInPlace)
-    // and opens the store again. The caller holds dbLock. Empty on success,
-    // else why not.
-    QString restoreBackup(QString *keptAs = nullptr);
+    // and opens the store again. The caller holds dbLock. No problem on
+    // success, else why not.
+    storeProblem restoreBackup(QString *keptAs = nullptr);
     // The copy open() keeps, its check and its restore.
     storeBackup backup;
 
@@ -76,12 +73,9 @@ public:
     // driver gives none.
     static sqlite3 *sqliteHandle(const QSqlDatabase &db);
     // Runs a real write on `db` (in one transaction that leaves the stored
-    // values as they were). Empty when the store is writable, else what keeps
-    // it from being written, in words a user can act on.
-    static QString writeProblem(QSqlDatabase db);
-    // Why the database cannot be written, told from SQLite's error and the
-    // folder's and file's permissions.
-    static QString writeProblemText(const QSqlError &error, const QString &folder, const QString &file);
+    // values as they were). No problem when the store is writable, else what
+    // keeps it from being written.
+    static storeProblem writeProblem(QSqlDatabase db);
     // Whether `error` is another connection's lock outlasting the busy time-out.
     static bool isBusy(const QSqlError &error);
     // How long a connection waits out another connection's lock.
@@ -113,6 +107,9 @@ public:
 private:
     // The connection of the GUI thread, added once and reopened by a restore.
     QSqlDatabase connection();
+    // The store's file as no store we can use, naming the backup when it can
+    // be put back.
+    storeProblem unusable(storeProblem::kind what, const QString &detail = QString()) const;
 
     QString connectionName;
     bool restorable = false;

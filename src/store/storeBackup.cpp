@@ -279,7 +279,7 @@ QStringList storeBackup::findingsOf(const QStringList &rows)
     if (rows == QStringList { QStringLiteral("ok") })
         return {};
     if (rows.isEmpty())
-        return { QStringLiteral("the check gave no answer") };
+        return { QString() };
     // SQLite puts every problem it finds in one database into one row, a line
     // each, under a heading that names the database: one finding per line.
     QStringList findings;
@@ -339,7 +339,7 @@ std::future<void> storeBackup::skipAtStart()
     return letGo.get_future();
 }
 
-QString storeBackup::putInPlace(const QString &file, QString *keptAs)
+storeProblem storeBackup::putInPlace(const QString &file, QString *keptAs)
 {
     const QString copy = localStore::backupPath();
     const QString aside = datedName(file + QStringLiteral(".damaged-"));
@@ -352,8 +352,8 @@ QString storeBackup::putInPlace(const QString &file, QString *keptAs)
             continue;
         if (std::rename(QFile::encodeName(file + suffix).constData(), QFile::encodeName(aside + suffix).constData())
             != 0) {
-            return QStringLiteral("%1 could not be moved aside to %2: %3")
-                .arg(file + suffix, aside + suffix, QString::fromLocal8Bit(std::strerror(errno)));
+            return { storeProblem::kind::notMovedAside, file + suffix, aside + suffix,
+                QString::fromLocal8Bit(std::strerror(errno)) };
         }
     }
     const QString part = file + QStringLiteral(".part");
@@ -361,9 +361,9 @@ QString storeBackup::putInPlace(const QString &file, QString *keptAs)
     if (!QFile::copy(copy, part) || !syncToDisk(part)
         || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
         QFile::remove(part);
-        return QStringLiteral("The copy %1 could not be put in place as %2.").arg(copy, file);
+        return { storeProblem::kind::copyNotPlaced, copy, file };
     }
     if (keptAs)
         *keptAs = aside;
-    return QString();
+    return {};
 }

@@ -11,6 +11,8 @@
 #include <optional>
 #include <thread>
 
+#include "store/storeProblem.h"
+
 // The start copy's check waits out the start of the program.
 class startGate;
 
@@ -45,7 +47,8 @@ public:
     // could not run to its end.
     static QSqlError finish(const QString &part, const QString &copy, std::optional<QStringList> *rows = nullptr);
     // What the rows of a quick_check that ran to its end say, a problem a
-    // line: empty when sound.
+    // line: empty when sound. A check that gave no row at all is one empty
+    // finding.
     static QStringList findingsOf(const QStringList &rows);
 
     // The copy of the file at `database` that a start takes before it writes:
@@ -70,8 +73,8 @@ public:
 
     // Moves `file` and any journal beside it aside, under a name ending in
     // ".damaged-" and the time (given in `keptAs`), and puts the copy in its
-    // place. Empty on success, else why not.
-    static QString putInPlace(const QString &file, QString *keptAs);
+    // place. No problem on success, else why not.
+    static storeProblem putInPlace(const QString &file, QString *keptAs);
 
 private:
     // Takes the copy, checks it and puts it in place; joined by settle().

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storeHealth.h"
 
-#include <QFile>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QSqlError>
@@ -10,13 +9,6 @@
 
 #include "store/localStore.h"
 #include "store/storeBackup.h"
-
-namespace {
-
-// quick_check lists up to a hundred problems; the first few say enough.
-constexpr int findingsShown = 3;
-
-} // namespace
 
 storeHealth::storeHealth(QMutex &dbLock, QObject *parent)
     : QObject(parent)
@@ -55,17 +47,13 @@ void storeHealth::start(const storeBackup::copyCheck &fileAtOpen)
             QMutexLocker lock(&dbLock);
             findings = quickCheck(connection.database());
         }
-        const QString database = localStore::databasePath();
-        const QString backup = localStore::backupPath();
-        const QString warning
-            = findings.isEmpty() ? QString() : damageWarning(database, backup, QFile::exists(backup), findings);
         // Queued to this object: dropped with it should it go first.
         QMetaObject::invokeMethod(
             this,
-            [this, findings, warning] {
+            [this, findings] {
                 emit checked(findings);
-                if (!warning.isEmpty())
-                    emit damaged(warning);
+                if (!findings.isEmpty())
+                    emit damaged(findings);
             },
             Qt::QueuedConnection);
         idle.release();
@@ -86,24 +74,4 @@ QStringList storeHealth::quickCheck(QSqlDatabase db)
     while (q.next())
         rows << q.value(0).toString();
     return storeBackup::findingsOf(rows);
-}
-
-QString storeHealth::damageWarning(
-    const QString &database, const QString &backup, bool backupExists, const QStringList &findings)
-{
-    QString text = QStringLiteral("The database %1 is damaged: %2")
-                       .arg(database, findings.mid(0, findingsShown).join(QStringLiteral("; ")));
-    if (findings.size() > findingsShown)
-        text += QStringLiteral(" (and %1 more)").arg(findings.size() - findingsShown);
-    if (backupExists) {
-        text += QStringLiteral(
-            "\n\nKestro keeps a copy of the last database it could read through at %1. To go back to it, exit "
-            "Kestro and copy that file over %2.")
-                    .arg(backup, database);
-    } else {
-        text += QStringLiteral("\n\nThere is no backup copy yet; copy %1 somewhere safe before Kestro changes it "
-                               "further.")
-                    .arg(database);
-    }
-    return text;
 }

@@ -32,14 +32,11 @@ public:
 
     // What quick_check finds on `db`: empty when the file is sound. The caller holds dbLock.
     static QStringList quickCheck(QSqlDatabase db);
-    // The warning for a damaged file: it names the file and the backup copy.
-    static QString damageWarning(
-        const QString &database, const QString &backup, bool backupExists, const QStringList &findings);
 
 signals:
     void checked(const QStringList &findings);
-    // Only when the check found damage; `warning` is damageWarning's text.
-    void damaged(const QString &warning);
+    // Only when the check found damage: what it found, a problem a line.
+    void damaged(const QStringList &findings);
 
 private:
     QMutex &dbLock;

@@ -62,6 +62,17 @@ QString airtimeText(const QTime &from, const QTime &to, bool converted, const QS
     return text;
 }
 
+QString offsetText(int minutes)
+{
+    if (minutes == 0)
+        return QString();
+    const int size = qAbs(minutes);
+    return QStringLiteral("%1%2:%3")
+        .arg(minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(size / 60)
+        .arg(size % 60, 2, 10, QLatin1Char('0'));
+}
+
 QString summaryHeading(const headingParts &episode)
 {
     // Each piece a line at most, as in any other line of the window.

@@ -60,6 +60,9 @@ QString airdateText(const QDate &date, int mask);
 // local clock.
 QString airtimeText(const QTime &from, const QTime &to, bool converted, const QString &timeFormat);
 
+// A show's air-time offset in minutes: "+1:30", "-0:45", "+48:00"; empty for 0.
+QString offsetText(int minutes);
+
 // What the summary's heading names, as the schedule's cells read.
 struct headingParts
 {

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "storeMessages.h"
+
+namespace storeMessages {
+
+namespace {
+
+    using kind = storeProblem::kind;
+
+    // quick_check lists up to a hundred problems; the first few say enough.
+    constexpr int findingsShown = 3;
+
+    // A failure to use the store names the copy to go back to, when there is one.
+    QString withCopyNote(const QString &text, const storeProblem &problem)
+    {
+        if (problem.backup.isEmpty())
+            return text;
+        return text
+            + QStringLiteral("\n\nA copy of the database from an earlier start is kept at %1.").arg(problem.backup);
+    }
+
+    // Why the data folder could not be made.
+    QString folderReason(const storeProblem &problem)
+    {
+        switch (problem.what) {
+        case kind::folderBlocked:
+            return QStringLiteral("a file of that name is in the way.");
+        case kind::homeMissing:
+            return QStringLiteral("the home folder %1 does not exist.").arg(problem.otherPath);
+        case kind::homeReadOnly:
+            return QStringLiteral("the home folder %1 is not writable.").arg(problem.otherPath);
+        default:
+            return QStringLiteral("the system refused.");
+        }
+    }
+
+    QString unusableText(const storeProblem &problem)
+    {
+        const QString &file = problem.path;
+        QString why;
+        switch (problem.what) {
+        case kind::fileEmpty:
+            why = QStringLiteral("the file is empty");
+            break;
+        case kind::fileIsFolder:
+            why = QStringLiteral("it is a folder, not a file");
+            break;
+        case kind::notAFile:
+            why = QStringLiteral("it is not a plain file");
+            break;
+        case kind::fileUnreadable:
+            why = QStringLiteral("it cannot be read");
+            break;
+        case kind::notADatabase:
+            why = QStringLiteral("it is not a database");
+            break;
+        default:
+            why = problem.detail.isEmpty() ? QStringLiteral("it is damaged")
+                                           : QStringLiteral("it is damaged (%1)").arg(problem.detail);
+            break;
+        }
+        QString text = QStringLiteral("The database %1 could not be used: %2.").arg(file, why);
+        if (!problem.backup.isEmpty()) {
+            text += QStringLiteral("\n\nKestro keeps a copy of it from an earlier start at %1. Choose Restore Backup "
+                                   "to put that copy back; what is at %2 now is kept beside it under a name ending "
+                                   "in \".damaged-\" and the time. Or exit Kestro, move %2 aside and copy %1 in its "
+                                   "place.")
+                        .arg(problem.backup, file);
+        } else {
+            text += QStringLiteral("\n\nThere is no backup copy to go back to. Exit Kestro, move %1 aside (or remove "
+                                   "it) and start Kestro again to begin with an empty store.")
+                        .arg(file);
+        }
+        return text;
+    }
+
+    QString writeText(const storeProblem &problem)
+    {
+        const QString &file = problem.path;
+        switch (problem.what) {
+        case kind::diskFull:
+            return QStringLiteral(
+                "The disk that holds the database %1 is full. Free some space there and start Kestro again.")
+                .arg(file);
+        case kind::lockedByOther:
+            return QStringLiteral(
+                "The database %1 is locked by another program. Close that program and start Kestro again.")
+                .arg(file);
+        case kind::folderReadOnly:
+            return QStringLiteral("The folder %1 is read-only, so the database %2 cannot be changed. Make the folder "
+                                  "writable for your user.")
+                .arg(problem.otherPath, file);
+        case kind::fileReadOnly:
+            return QStringLiteral("The database %1 is read-only. Make the file writable for your user.").arg(file);
+        default:
+            return QStringLiteral("The database %1 could not be used: %2").arg(file, problem.detail);
+        }
+    }
+
+} // namespace
+
+QString text(const storeProblem &problem)
+{
+    switch (problem.what) {
+    case kind::none:
+        return QString();
+    case kind::folderBlocked:
+    case kind::homeMissing:
+    case kind::homeReadOnly:
+    case kind::folderRefused:
+        return withCopyNote(
+            QStringLiteral("The folder %1 could not be created: %2").arg(problem.path, folderReason(problem)), problem);
+    case kind::fileEmpty:
+    case kind::fileIsFolder:
+    case kind::notAFile:
+    case kind::fileUnreadable:
+    case kind::notADatabase:
+    case kind::fileDamaged:
+        return unusableText(problem);
+    case kind::notOpened:
+        return withCopyNote(
+            QStringLiteral("The database %1 could not be opened: %2").arg(problem.path, problem.detail), problem);
+    case kind::diskFull:
+    case kind::lockedByOther:
+    case kind::folderReadOnly:
+    case kind::fileReadOnly:
+    case kind::writeFailed:
+        return withCopyNote(writeText(problem), problem);
+    case kind::noBackup:
+        return QStringLiteral("There is no backup copy at %1.").arg(problem.path);
+    case kind::notMovedAside:
+        return QStringLiteral("%1 could not be moved aside to %2: %3")
+            .arg(problem.path, problem.otherPath, problem.detail);
+    case kind::copyNotPlaced:
+        return QStringLiteral("The copy %1 could not be put in place as %2.").arg(problem.path, problem.otherPath);
+    }
+    return QString();
+}
+
+QString damageWarning(const QString &database, const QString &backup, bool backupExists, const QStringList &findings)
+{
+    // A check that gave no row at all is an empty finding.
+    QStringList shown;
+    for (const QString &finding : findings.mid(0, findingsShown))
+        shown << (finding.isEmpty() ? QStringLiteral("the check gave no answer") : finding);
+    QString text = QStringLiteral("The database %1 is damaged: %2").arg(database, shown.join(QStringLiteral("; ")));
+    if (findings.size() > findingsShown)
+        text += QStringLiteral(" (and %1 more)").arg(findings.size() - findingsShown);
+    if (backupExists) {
+        text += QStringLiteral(
+            "\n\nKestro keeps a copy of the last database it could read through at %1. To go back to it, exit "
+            "Kestro and copy that file over %2.")
+                    .arg(backup, database);
+    } else {
+        text += QStringLiteral("\n\nThere is no backup copy yet; copy %1 somewhere safe before Kestro changes it "
+                               "further.")
+                    .arg(database);
+    }
+    return text;
+}
+
+} // namespace storeMessages
