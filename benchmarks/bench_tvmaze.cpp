@@ -95,7 +95,7 @@ void jsonOnly(benchmark::State &state)
 void convertOnly(benchmark::State &state)
 {
     const timezoneConverter converter;
-    const tvmazePages::episodeList list = tvmazePages::readEpisodes(episodesJson());
+    const tvmazePages::apiEpisodes list = tvmazePages::readEpisodes(episodesJson());
     for (auto _ : state)
         benchmark::DoNotOptimize(tvmazePages::storedRows(list, show, converter, 2011));
 }

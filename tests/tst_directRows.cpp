@@ -55,17 +55,17 @@ const char *const fixture[] = {
 };
 
 // Every value of a row, as one text.
-QString rowText(const episodeRow &row)
+QString rowText(const scheduleRow &row)
 {
     return QStringList { row.network, row.show, row.number, row.title, row.airdate, row.airtime, row.summary,
         row.date.toString(Qt::ISODate) }
         .join(QLatin1Char('|'));
 }
 
-QStringList rowTexts(const QVector<episodeRow> &rows)
+QStringList rowTexts(const QVector<scheduleRow> &rows)
 {
     QStringList texts;
-    for (const episodeRow &row : rows)
+    for (const scheduleRow &row : rows)
         texts << rowText(row);
     return texts;
 }
@@ -78,13 +78,13 @@ struct key
 
 // A stable sort by `keys` (deciding key first) as a sorting proxy does it:
 // Airdate by date, every other column by its text, case-sensitively.
-void stableSort(QVector<episodeRow> &rows, const QList<key> &keys)
+void stableSort(QVector<scheduleRow> &rows, const QList<key> &keys)
 {
-    const auto cell = [](const episodeRow &row, int column) -> const QString & {
+    const auto cell = [](const scheduleRow &row, int column) -> const QString & {
         const QString *cells[] = { &row.network, &row.show, &row.number, &row.title, &row.airdate, &row.airtime };
         return *cells[column];
     };
-    std::stable_sort(rows.begin(), rows.end(), [&](const episodeRow &a, const episodeRow &b) {
+    std::stable_sort(rows.begin(), rows.end(), [&](const scheduleRow &a, const scheduleRow &b) {
         for (const key &k : keys) {
             int order = 0;
             if (k.column == 4)
@@ -112,10 +112,10 @@ QStringList displayed(const QAbstractItemModel *shown)
 }
 
 // The same cells of rows as they were read, in their order.
-QStringList cellTexts(const QVector<episodeRow> &rows)
+QStringList cellTexts(const QVector<scheduleRow> &rows)
 {
     QStringList list;
-    for (const episodeRow &row : rows) {
+    for (const scheduleRow &row : rows) {
         list << QStringList { row.network, row.show, row.number, row.title, row.airdate, row.airtime, row.summary }
                     .join(QLatin1Char('|'));
     }
@@ -240,7 +240,7 @@ void tst_directRows::allViewReadsAsBefore()
 
     // The rows of the statement as it stood, sorted by the default order.
     const scheduleQuery query = view->currentQuery();
-    QVector<episodeRow> expected
+    QVector<scheduleRow> expected
         = scheduleRows::readThroughDriver(query, window.updater()->database(), window.updater()->dbLock).rows;
     QVERIFY(expected.size() > 15);
     stableSort(expected, { { 4, true }, { 5, true }, { 0, true }, { 1, true }, { 2, true }, { 3, true } });
@@ -320,7 +320,7 @@ void tst_directRows::everyModeSortsAsBefore()
     treeViewEpisodes *view = window.parts().episodes;
     const QAbstractItemModel *shown = view->model();
     const auto expectedOf = [&window](const scheduleQuery &q, const QList<key> &by) {
-        QVector<episodeRow> rows
+        QVector<scheduleRow> rows
             = scheduleRows::readThroughDriver(q, window.updater()->database(), window.updater()->dbLock).rows;
         stableSort(rows, by);
         return cellTexts(rows);
@@ -356,7 +356,7 @@ void tst_directRows::singleEntryOrderKeepsQueryOrder()
     window.parts().actionAll->setChecked(true);
     view->sortOrder = QStringLiteral("3:A");
     view->refresh();
-    QVector<episodeRow> expected
+    QVector<scheduleRow> expected
         = scheduleRows::readThroughDriver(view->currentQuery(), window.updater()->database(), window.updater()->dbLock)
               .rows;
     // The default order's last entry, Airdate ascending, was the last key.
@@ -366,7 +366,7 @@ void tst_directRows::singleEntryOrderKeepsQueryOrder()
         shown << view->model()->index(r, 6).data().toString() + QLatin1Char('|')
                 + view->model()->index(r, 3).data().toString();
     QStringList wanted;
-    for (const episodeRow &row : expected)
+    for (const scheduleRow &row : expected)
         wanted << row.summary + QLatin1Char('|') + row.title;
     QCOMPARE(shown, wanted);
 }

@@ -126,7 +126,7 @@ scheduleResult tst_scheduleRows::read(const scheduleQuery &query)
 QStringList tst_scheduleRows::titles(const scheduleQuery &query)
 {
     QStringList list;
-    for (const episodeRow &row : read(query).rows)
+    for (const scheduleRow &row : read(query).rows)
         list << row.title;
     return sorted(list);
 }
@@ -257,7 +257,7 @@ void tst_scheduleRows::airedUnaired()
     query.now = now;
     const scheduleResult result = read(query);
     QStringList list;
-    for (const episodeRow &row : result.rows)
+    for (const scheduleRow &row : result.rows)
         list << row.title;
     QCOMPARE(sorted(list), expected);
     // The pickers show the whole store.
@@ -364,14 +364,14 @@ void tst_scheduleRows::rowTexts()
     query.timeFormat = QStringLiteral("h:mm ap");
     const scheduleResult result = read(query);
     QCOMPARE(result.rows.size(), 2);
-    const episodeRow &late = result.rows.at(result.rows.at(0).title == QLatin1String("Late") ? 0 : 1);
+    const scheduleRow &late = result.rows.at(result.rows.at(0).title == QLatin1String("Late") ? 0 : 1);
     QCOMPARE(late.network, QStringLiteral("BBC One"));
     QCOMPARE(late.number, QStringLiteral("01x02"));
     QCOMPARE(late.date, day(2011, 1, 5));
     QCOMPARE(late.airdate, QStringLiteral("Wed, Jan 05 2011"));
     // Not converted to the local clock: marked.
     QCOMPARE(late.airtime, QStringLiteral("9:00 pm-10:00 pm*"));
-    const episodeRow &early = result.rows.at(&late == &result.rows.at(0) ? 1 : 0);
+    const scheduleRow &early = result.rows.at(&late == &result.rows.at(0) ? 1 : 0);
     QCOMPARE(early.airtime, QStringLiteral("7:00 pm-8:00 pm"));
 }
 

@@ -338,7 +338,7 @@ void tst_tvmazeCycle::episodeFieldTypes()
         fields[field] = value;
     // One odd episode among good ones spoils the whole list.
     const QByteArray body = (u"["_s + good + u", "_s + json(fields) + u"]"_s).toUtf8();
-    const tvmazePages::episodeList list = tvmazePages::readEpisodes(body);
+    const tvmazePages::apiEpisodes list = tvmazePages::readEpisodes(body);
     QCOMPARE(list.valid, read);
     QCOMPARE(list.episodes.size(), read ? 2 : 0);
     if (read)

@@ -287,7 +287,7 @@ void estimateDates(const QVector<airDate> &records, int currentYear, QVector<epi
     }
 }
 
-episodePage completeEpisodes(const episodeList &list, int currentYear)
+episodePage completeEpisodes(const listedEpisodes &list, int currentYear)
 {
     episodePage page;
     page.countsAgree = list.countsAgree && !list.malformed;

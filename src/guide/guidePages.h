@@ -81,7 +81,8 @@ struct episodeRecord
     airDate date;
 };
 
-struct episodeList
+// A source's list of a show's episodes, as it lists them.
+struct listedEpisodes
 {
     // False when the page did not hold one of each part per episode (unequal
     // numbers of titles, dates and summaries): it is not to be stored.
@@ -111,7 +112,7 @@ struct episodePage
 };
 // The records with their dates completed; currentYear stands in for the year
 // of entries when the list has no date at all.
-episodePage completeEpisodes(const episodeList &list, int currentYear);
+episodePage completeEpisodes(const listedEpisodes &list, int currentYear);
 // Completed dates and their ranges for the page's records, in page order.
 void estimateDates(const QVector<airDate> &records, int currentYear, QVector<episodeEntry> &entries);
 

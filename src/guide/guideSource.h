@@ -59,7 +59,7 @@ public:
         return {};
     }
     virtual QUrl episodesUrl(const QString &key) const = 0;
-    virtual guidePages::episodeList readEpisodes(const QString &body) const = 0;
+    virtual guidePages::listedEpisodes readEpisodes(const QString &body) const = 0;
     virtual guidePages::attribution attribution() const = 0;
 
     // A source whose shows keep a lasting id: the one a search finds is

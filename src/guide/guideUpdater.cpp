@@ -603,7 +603,7 @@ void guideUpdater::readEpisode(const QString &body, const requestContext &contex
         storeRows(context, read.rows);
         return;
     }
-    const guidePages::episodeList list = source().readEpisodes(body);
+    const guidePages::listedEpisodes list = source().readEpisodes(body);
     if (list.malformed) {
         fail(context, QStringLiteral("its episode list could not be read"));
         return;

@@ -159,11 +159,11 @@ titleParts splitTitle(const QString &title)
     return { QStringLiteral("N/A"), title };
 }
 
-guidePages::episodeList readEpisodeList(const QString &html)
+guidePages::listedEpisodes readEpisodeList(const QString &html)
 {
     using guidePages::decodeEntities;
     using guidePages::textsBetween;
-    guidePages::episodeList list;
+    guidePages::listedEpisodes list;
     bool overflow[3] = {};
     const QVector<QStringView> titles
         = textsBetween(QStringLiteral("class='bt'>"), QStringLiteral("</a>"), html, &overflow[0]);
@@ -230,7 +230,7 @@ QUrl siteSource::episodesUrl(const QString &key) const
     return guideAddress::pageUrl(key, QStringLiteral("/printable"));
 }
 
-guidePages::episodeList siteSource::readEpisodes(const QString &body) const
+guidePages::listedEpisodes siteSource::readEpisodes(const QString &body) const
 {
     return sitePages::readEpisodeList(body);
 }

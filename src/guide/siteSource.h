@@ -25,7 +25,7 @@ struct titleParts
 };
 titleParts splitTitle(const QString &title);
 
-guidePages::episodeList readEpisodeList(const QString &html);
+guidePages::listedEpisodes readEpisodeList(const QString &html);
 // The list with its dates completed.
 guidePages::episodePage readEpisodePage(const QString &html, int currentYear);
 
@@ -40,6 +40,6 @@ public:
     QUrl showUrl(const QString &key) const override;
     guidePages::showDetails readShow(const QString &body) const override;
     QUrl episodesUrl(const QString &key) const override;
-    guidePages::episodeList readEpisodes(const QString &body) const override;
+    guidePages::listedEpisodes readEpisodes(const QString &body) const override;
     guidePages::attribution attribution() const override;
 };

@@ -317,9 +317,9 @@ guidePages::showDetails readSearchShow(const QByteArray &json)
     return guidePages::showDetails();
 }
 
-episodeList readEpisodes(const QByteArray &json)
+apiEpisodes readEpisodes(const QByteArray &json)
 {
-    episodeList list;
+    apiEpisodes list;
     const QJsonDocument doc = parsed(json);
     if (!doc.isArray())
         return list;
@@ -327,10 +327,10 @@ episodeList readEpisodes(const QByteArray &json)
     list.episodes.reserve(entries.size());
     for (const QJsonValue &entry : entries) {
         if (!entry.isObject())
-            return episodeList();
+            return apiEpisodes();
         const QJsonObject o = entry.toObject();
         if (!fieldsTyped(o))
-            return episodeList();
+            return apiEpisodes();
         episode e;
         e.season = qBound(0, o.value(QLatin1String("season")).toInt(0), 9999);
         const QJsonValue number = o.value(QLatin1String("number"));
@@ -372,7 +372,7 @@ QString episodeNumber(int season, int number, int special)
 }
 
 guidePages::episodeRows storedRows(
-    const episodeList &list, const guidePages::showClock &show, const timezoneConverter &converter, int currentYear)
+    const apiEpisodes &list, const guidePages::showClock &show, const timezoneConverter &converter, int currentYear)
 {
     guidePages::episodeRows result;
     result.valid = list.valid;
@@ -476,10 +476,10 @@ QUrl tvmazeSource::episodesUrl(const QString &key) const
     return url;
 }
 
-guidePages::episodeList tvmazeSource::readEpisodes(const QString &body) const
+guidePages::listedEpisodes tvmazeSource::readEpisodes(const QString &body) const
 {
     // The rows come from episodeRows; a list that is not one reads as malformed.
-    guidePages::episodeList list;
+    guidePages::listedEpisodes list;
     list.malformed = !tvmazePages::readEpisodes(body.toUtf8()).valid;
     return list;
 }

@@ -42,13 +42,14 @@ struct episode
     QDateTime airstamp; // UTC; invalid when the API gives none
     int runtime = 0; // minutes, 0 when not given
 };
-struct episodeList
+// The episodes of the API's answer; not `valid` when the body is no such list.
+struct apiEpisodes
 {
     bool valid = false;
     QVector<episode> episodes;
 };
 // In airing order.
-episodeList readEpisodes(const QByteArray &json);
+apiEpisodes readEpisodes(const QByteArray &json);
 
 // Show id -> the moment (seconds since 1970, UTC) the show last changed.
 // False when the body is not such a map.
@@ -63,7 +64,7 @@ QString episodeNumber(int season, int number, int special);
 // differs from ours and the zone is the one TVmaze uses, its instant is kept
 // and the episode's number is listed in `disagreements`.
 guidePages::episodeRows storedRows(
-    const episodeList &list, const guidePages::showClock &show, const timezoneConverter &converter, int currentYear);
+    const apiEpisodes &list, const guidePages::showClock &show, const timezoneConverter &converter, int currentYear);
 
 } // namespace tvmazePages
 
@@ -80,7 +81,7 @@ public:
     guidePages::showDetails readShow(const QString &body) const override;
     guidePages::showDetails readSearchShow(const QString &body) const override;
     QUrl episodesUrl(const QString &key) const override;
-    guidePages::episodeList readEpisodes(const QString &body) const override;
+    guidePages::listedEpisodes readEpisodes(const QString &body) const override;
     guidePages::attribution attribution() const override;
 
     bool remembersShows() const override { return true; }

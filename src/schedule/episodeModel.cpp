@@ -65,7 +65,7 @@ int episodeModel::compareTexts(int column, const QString &a, const QString &b)
     return QString::compare(a, b, Qt::CaseSensitive);
 }
 
-const QString &episodeModel::cell(const episodeRow &e, int column)
+const QString &episodeModel::cell(const scheduleRow &e, int column)
 {
     switch (column) {
     case networkColumn:
@@ -132,7 +132,7 @@ void episodeModel::clear()
     setRows({});
 }
 
-void episodeModel::setRows(QVector<episodeRow> newRows)
+void episodeModel::setRows(QVector<scheduleRow> newRows)
 {
     setRows(std::move(newRows), {});
 }
@@ -146,7 +146,7 @@ bool episodeModel::validKeys(const QList<episodeSortKey> &keys)
     return true;
 }
 
-void episodeModel::setRows(QVector<episodeRow> newRows, const QList<episodeSortKey> &keysByWeight, rowKeys given)
+void episodeModel::setRows(QVector<scheduleRow> newRows, const QList<episodeSortKey> &keysByWeight, rowKeys given)
 {
     if (!widened && !newRows.isEmpty()) {
         beginInsertColumns(QModelIndex(), 6, 6);
@@ -154,7 +154,7 @@ void episodeModel::setRows(QVector<episodeRow> newRows, const QList<episodeSortK
         endInsertColumns();
     }
     beginResetModel();
-    QVector<episodeRow> previous = std::exchange(rows, std::move(newRows));
+    QVector<scheduleRow> previous = std::exchange(rows, std::move(newRows));
     shown.resize(rows.size());
     std::iota(shown.begin(), shown.end(), 0);
     // Keys worked out by the read come for every column at once; an empty one

@@ -50,12 +50,12 @@ public:
 
     void clear();
     // Replaces every row in one reset.
-    void setRows(QVector<episodeRow> rows);
+    void setRows(QVector<scheduleRow> rows);
     // The same, the new rows sorted by `keysByWeight` (see sortRows) within
     // the reset; `given` are their keys as worked out by the read, and put
     // the rows in the order of the statement first where it says so.
-    void setRows(QVector<episodeRow> rows, const QList<episodeSortKey> &keysByWeight, rowKeys given = {});
-    const episodeRow &row(int r) const { return rows[shown[r]]; }
+    void setRows(QVector<scheduleRow> rows, const QList<episodeSortKey> &keysByWeight, rowKeys given = {});
+    const scheduleRow &row(int r) const { return rows[shown[r]]; }
     // The display text of a cell, without going through QVariant.
     const QString &text(int row, int column) const;
     // <0, 0 or >0 as text `a` of `column` sorts before, with or after `b`:
@@ -73,7 +73,7 @@ private:
     // go by `lastKey` where given, then keep their order.
     QVector<int> sortedOrder(const QList<episodeSortKey> &keysByWeight, const QVector<qint64> *lastKey = nullptr);
     static bool validKeys(const QList<episodeSortKey> &keys);
-    static const QString &cell(const episodeRow &row, int column);
+    static const QString &cell(const scheduleRow &row, int column);
     // Whole-number ranks of a column, in the column's sort order; empty when
     // the column has too many different texts to be worth it.
     const QVector<qint64> &columnKeys(int column);
@@ -81,7 +81,7 @@ private:
 
     // The rows as they were read; a sort only changes `shown`, the place in
     // `rows` of each row of the model.
-    QVector<episodeRow> rows;
+    QVector<scheduleRow> rows;
     QVector<int> shown;
     bool widened = false;
     // Per column, the rank of each row's value among the column's different

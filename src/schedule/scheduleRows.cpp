@@ -424,11 +424,11 @@ public:
         }
     }
 
-    void addRows(QSqlQuery &q, QVector<episodeRow> &rows);
+    void addRows(QSqlQuery &q, QVector<scheduleRow> &rows);
     // The same through SQLite's own calls, into rows that are empty so far,
     // with the keys the view sorts them by; `tableOrder` when the statement
     // walks the table, so the keys also give the date index's order.
-    void addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &keys, bool tableOrder);
+    void addRows(sqlite3_stmt *q, QVector<scheduleRow> &rows, rowKeys &keys, bool tableOrder);
 
 private:
     bool staysByMask(const QDate &date, int mask) const;
@@ -539,7 +539,7 @@ int rowReader::airtime(int fromClock, int toClock, const QTime &airTo, bool conv
     return lastAirtime;
 }
 
-void rowReader::addRows(QSqlQuery &q, QVector<episodeRow> &rows)
+void rowReader::addRows(QSqlQuery &q, QVector<scheduleRow> &rows)
 {
     while (q.next()) {
         const QDate date = storedForms::parseDate(q.value(5).toString());
@@ -552,7 +552,7 @@ void rowReader::addRows(QSqlQuery &q, QVector<episodeRow> &rows)
         if (!stays(date, airTo, mask, number))
             continue;
 
-        episodeRow row;
+        scheduleRow row;
         row.network = q.value(0).toString();
         row.show = q.value(1).toString();
         row.number = number;
@@ -567,7 +567,7 @@ void rowReader::addRows(QSqlQuery &q, QVector<episodeRow> &rows)
     }
 }
 
-void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &keys, bool tableOrder)
+void rowReader::addRows(sqlite3_stmt *q, QVector<scheduleRow> &rows, rowKeys &keys, bool tableOrder)
 {
     enum
     {
@@ -678,7 +678,7 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<episodeRow> &rows, rowKeys &key
 
 // The last `airedCount` ended and the next `unairedCount` other episodes of
 // each show in the filters.
-void readAiredUnaired(const scheduleQuery &query, const QSqlDatabase &db, rowReader &reader, QVector<episodeRow> &rows)
+void readAiredUnaired(const scheduleQuery &query, const QSqlDatabase &db, rowReader &reader, QVector<scheduleRow> &rows)
 {
     QStringList names;
     if (query.show == allEntries) {
@@ -795,7 +795,7 @@ scheduleResult readWith(
 
     rowReader reader(query, range, result.currentSeason);
     result.rows.reserve(expectedRows);
-    adviseHugePages(result.rows.constData(), size_t(result.rows.capacity()) * sizeof(episodeRow));
+    adviseHugePages(result.rows.constData(), size_t(result.rows.capacity()) * sizeof(scheduleRow));
     QMutexLocker lock(&dbLock);
     if (query.mode == scheduleQuery::airedUnairedMode)
         readAiredUnaired(query, db, reader, result.rows);

@@ -19,7 +19,7 @@ inline const QString allEntries = QStringLiteral("All");
 
 // One schedule row: the seven cells of the view plus the air date, which the
 // Airdate column sorts by.
-struct episodeRow
+struct scheduleRow
 {
     QString network;
     QString show;
@@ -35,7 +35,7 @@ struct episodeRow
 };
 
 // Rows are moved around in bulk when read and sorted.
-Q_DECLARE_TYPEINFO(episodeRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(scheduleRow, Q_RELOCATABLE_TYPE);
 
 // Everything the schedule's rows depend on, read from the window's controls
 // in one go so the rows can be worked out without them.
@@ -58,7 +58,7 @@ struct scheduleQuery : navigationModes
 // What the view sorts a refresh's rows by, worked out while they were read.
 struct rowKeys
 {
-    // Per sortable column, in the order of episodeRow's cells (Network to
+    // Per sortable column, in the order of scheduleRow's cells (Network to
     // Airtime), each row's rank among the column's different values in the
     // order the column sorts by; empty where not worked out (Title: its texts
     // differ row by row).
@@ -72,7 +72,7 @@ struct rowKeys
 
 struct scheduleResult
 {
-    QVector<episodeRow> rows;
+    QVector<scheduleRow> rows;
     // Filled by readForView only, and only where the rows were stepped directly.
     rowKeys keys;
     // What the range pickers show afterwards; an invalid date leaves its

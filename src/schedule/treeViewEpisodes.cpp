@@ -368,7 +368,7 @@ void treeViewEpisodes::setSummary(const QModelIndex &current)
     QString heading;
     if (current.isValid() && current.row() < sortProxy->rowCount()) {
         const QModelIndex source = sortProxy->mapToSource(sortProxy->index(current.row(), 0));
-        const episodeRow &row = rowsModel->row(source.row());
+        const scheduleRow &row = rowsModel->row(source.row());
         text = row.summary;
         heading
             = episodeText::summaryHeading({ row.show, row.number, row.title, row.airdate, row.airtime, row.network });

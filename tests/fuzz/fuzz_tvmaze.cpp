@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QHash<QString, qint64> changed;
     tvmazePages::readUpdates(body, changed);
 
-    const tvmazePages::episodeList list = tvmazePages::readEpisodes(body);
+    const tvmazePages::apiEpisodes list = tvmazePages::readEpisodes(body);
     for (const QString &zone : { QStringLiteral("America/New_York"), QString() }) {
         const guidePages::episodeRows rows = tvmazePages::storedRows(
             list, { QTime(20, 0), 30, QStringLiteral("America/New_York"), zone }, converter, 2011);
