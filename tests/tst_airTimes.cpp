@@ -10,6 +10,7 @@
 #include "guide/storedTimes.h"
 #include "store/airTimes.h"
 #include "store/localStore.h"
+#include "store/storeEvents.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -496,9 +497,10 @@ void tst_airTimes::followerRunsOnlyWhenTheZoneChanged()
 
     std::atomic<bool> stop { false };
     QByteArray computer = "Europe/Berlin";
-    storedTimes times(*store, stop);
+    storeEvents events;
+    storedTimes times(*store, events, stop);
     times.computerZone = [&computer] { return computer; };
-    QSignalSpy changed(&times, &storedTimes::storedTimesChanged);
+    QSignalSpy changed(&events, &storeEvents::episodesChanged);
 
     // The first look gives the older row its instant and remembers the zone.
     times.follow();

@@ -16,6 +16,7 @@
 #include "schedule/myTextBrowser.h"
 #include "schedule/scheduleRows.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -231,7 +232,7 @@ void tst_directRows::numericDateKeepsTheRange()
 
 void tst_directRows::allViewReadsAsBefore()
 {
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     treeViewEpisodes *view = window.parts().episodes;
     window.parts().actionAll->setChecked(true);
     const QAbstractItemModel *shown = view->model();
@@ -315,7 +316,7 @@ void tst_directRows::everyModeSortsAsBefore()
     QFETCH(scheduleQuery, query);
     QFETCH(QString, sortOrder);
     QFETCH(QList<key>, keys);
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     treeViewEpisodes *view = window.parts().episodes;
     const QAbstractItemModel *shown = view->model();
     const auto expectedOf = [&window](const scheduleQuery &q, const QList<key> &by) {
@@ -350,7 +351,7 @@ void tst_directRows::singleEntryOrderKeepsQueryOrder()
 {
     // With one entry the order is never applied: the rows stand as the
     // statement returned them, sorted again only by the proxy's last key.
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     treeViewEpisodes *view = window.parts().episodes;
     window.parts().actionAll->setChecked(true);
     view->sortOrder = QStringLiteral("3:A");

@@ -22,6 +22,7 @@
 #include "schedule/filterQLabel.h"
 #include "schedule/layoutFilter.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -91,7 +92,7 @@ void tst_filterBar::init()
     fillStore(fixture);
     if (QTest::currentTestFailed())
         return;
-    window = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
+    window = std::make_unique<startedWindow>(QStringList { QStringLiteral("-quiet") });
     window->parts().actionWeek->setChecked(true);
     window->parts().dateFrom->setDate(QDate(2011, 1, 3));
     window->parts().dateTo->setDate(QDate(2011, 1, 9));

@@ -21,6 +21,7 @@
 #include "guide/guidePages.h"
 #include "guide/guideUpdater.h"
 #include "guideServer.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -111,7 +112,7 @@ void tst_guide::init()
 void tst_guide::restartWindow()
 {
     window.reset();
-    window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
+    window = std::make_unique<startedWindow>(QStringList { u"-quiet"_s });
     data = window->updater();
 }
 
@@ -301,9 +302,13 @@ void tst_guide::automaticDialogsDoNotPileUp()
 
 void tst_guide::reportWithoutDialogIsRecorded()
 {
+    serveAlpha();
     const int alpha = addSubscription(u"Alpha Show"_s);
+    // A cycle nobody follows: no progress dialog opens for it.
+    disconnect(data, &guideUpdater::cycleStarted, window->progressDialogs(), nullptr);
+    data->recacheAll(false, false);
+    waitIdle();
     QVERIFY(window->findChildren<subUpdater *>().isEmpty());
-    emit data->updateStatusSignal(alpha);
     QVERIFY(lastCached(alpha) != neverCached);
 }
 
@@ -355,7 +360,7 @@ void tst_guide::progressDialogStates()
     QCOMPARE(dialog->total, 2);
     QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
 
-    emit data->updateStatusSignal(a);
+    data->reportUnchanged(a);
     QCOMPARE(dialog->progressBar->maximum(), 2);
     QCOMPARE(dialog->progressBar->value(), 1);
     QCOMPARE(dialog->labelUpdated->text(), u"Updated 'A' (1/2)"_s);
@@ -364,7 +369,7 @@ void tst_guide::progressDialogStates()
 
     // A report from an overlapping cycle still counts and is recorded.
     const int other = addSubscription(u"Other"_s, longAgo);
-    emit data->updateStatusSignal(other);
+    data->reportUnchanged(other);
     QCOMPARE(dialog->labelUpdated->text(), u"Updated '' (2/2)"_s);
     QVERIFY(lastCached(other) != longAgo);
     QCOMPARE(dialog->windowTitle(), u"Updating 'B'"_s);
@@ -378,7 +383,7 @@ void tst_guide::progressDialogStates()
     QVERIFY(dialog);
     QCOMPARE(closed.size(), 0);
 
-    emit data->updateStatusSignal(b);
+    data->reportUnchanged(b);
     QVERIFY(lastCached(b) != longAgo);
     QCOMPARE(dialog->labelUpdated->text(), u"Updated 'B' (3/2)"_s);
     QCOMPARE(dialog->windowTitle(), u"Update Complete"_s);
@@ -400,7 +405,7 @@ void tst_guide::escapeOnAFinishedCycleCloses()
         = window->progressDialogs()->openProgress(QDateTime::currentDateTimeUtc().addDays(-5), false);
     QSignalSpy cycleClosed(data, &guideUpdater::cycleClosed);
     dialog->show();
-    emit data->updateStatusSignal(a);
+    data->reportUnchanged(a);
     QCOMPARE(dialog->windowTitle(), u"Update Complete"_s);
     QCOMPARE(cycleClosed.size(), 0);
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -416,7 +421,7 @@ void tst_guide::cancelAbortsAndCloseDoesNot()
     server->set(alphaSearch, slow);
     const int alpha = addSubscription(u"Alpha Show"_s);
     QPointer<subUpdater> done = window->progressDialogs()->openProgress(QDateTime::currentDateTimeUtc(), true);
-    emit data->updateStatusSignal(alpha);
+    data->reportUnchanged(alpha);
     QCOMPARE(done->buttonClose->text(), u"&Close"_s);
     setLastCached(alpha, neverCached);
 

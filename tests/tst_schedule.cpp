@@ -27,6 +27,7 @@
 #include "schedule/mySortFilterProxyModel.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "store/userPreferences.h"
 #include "storeFixture.h"
 #include "testSupport.h"
@@ -136,7 +137,7 @@ void tst_schedule::init()
     fillStore(fixture);
     if (QTest::currentTestFailed())
         return;
-    window = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
+    window = std::make_unique<startedWindow>(QStringList { QStringLiteral("-quiet") });
     view = window->parts().episodes;
     header = view->columns();
     sourceTester = std::make_unique<QAbstractItemModelTester>(

@@ -17,6 +17,7 @@
 #include "guide/guideUpdater.h"
 #include "schedule/datePicker.h"
 #include "schedule/filterBox.h"
+#include "startedWindow.h"
 #include "store/storeHealth.h"
 #include "storeFixture.h"
 #include "testSupport.h"
@@ -115,7 +116,7 @@ void tst_startup::showAtStart()
         store.open();
         store.writeSetting(QStringLiteral("start_minimize"), startMinimize);
     }
-    kestro window(arguments);
+    startedWindow window(arguments);
     QCOMPARE(window.showAtStart(), shown);
     // The tray icon is there from the start, shown window or not.
     QVERIFY(window.parts().trayIcon->isVisible());
@@ -125,7 +126,7 @@ void tst_startup::showAtStart()
 void tst_startup::startsInWeekModeOnCurrentWeek()
 {
     temporaryHome home;
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     QCOMPARE(window.currentMode(), int(kestro::weekMode));
     const QDate today = QDate::currentDate();
     const QDate from = window.weekStart(today);
@@ -140,7 +141,7 @@ void tst_startup::closeHidesAndKeepsRunning()
 {
     temporaryHome home;
     desktopTray::presentForTests = true;
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(!window.close());
@@ -157,12 +158,12 @@ void tst_startup::withoutTrayCloseMinimises()
     temporaryHome home;
     desktopTray::presentForTests = false;
     {
-        kestro quiet({ QStringLiteral("-quiet") });
+        startedWindow quiet({ QStringLiteral("-quiet") });
         quiet.showAsStarted();
         QVERIFY(quiet.isVisible());
         QVERIFY(quiet.isMinimized());
     }
-    kestro window({});
+    startedWindow window({});
     window.showAsStarted();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.resize(900, 520);
@@ -181,7 +182,7 @@ void tst_startup::firstRunDialogOpensAboveTheWindow()
     // A Wayland compositor keeps a dialog above its window only when the
     // window was shown first; shown before it, the dialog ends up behind.
     temporaryHome home;
-    kestro window({});
+    startedWindow window({});
     const QList<subadd *> dialogs = window.findChildren<subadd *>();
     QCOMPARE(dialogs.size(), 1);
     QVERIFY(!dialogs.first()->isVisible());
@@ -194,7 +195,7 @@ void tst_startup::firstRunDialogOpensAboveTheWindow()
 void tst_startup::dialogClosingWhileHiddenKeepsRunning()
 {
     temporaryHome home;
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     // Child dialogs and parentless ones (a message box asked without a parent,
     // a file dialog) alike.
     auto *child = new QDialog(&window);
@@ -211,7 +212,7 @@ void tst_startup::dialogClosingWhileHiddenKeepsRunning()
 void tst_startup::exitEndsWithZero()
 {
     temporaryHome home;
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     window.show();
     QTimer::singleShot(0, &window, &kestro::exit);
     QTimer::singleShot(5000, [] { QCoreApplication::exit(9); }); // a safety net, not the expected path
@@ -228,7 +229,7 @@ void tst_startup::storeProblemIsShownWithoutBlocking()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     QMessageBox *box = shownMessageBox(window);
     QVERIFY(box);
     QVERIFY(!box->isModal());
@@ -253,7 +254,7 @@ void tst_startup::startSweepsOrphans()
             QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
                            "values (1, '01x01', 'a', '', '2011-01-01', '20:00:00', '21:00:00', 3, 'true')")));
     }
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     QMutexLocker lock(&window.updater()->dbLock);
     QSqlQuery q(window.updater()->database());
     QVERIFY(q.exec(QStringLiteral("select (select count(*) from show) + (select count(*) from network) + "
@@ -280,7 +281,7 @@ void tst_startup::storeDamageIsWarned()
     if (QTest::currentTestFailed())
         return;
 
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     auto *health = window.findChild<storeHealth *>();
     QVERIFY(health);
     QSignalSpy checked(health, &storeHealth::checked);
@@ -314,7 +315,7 @@ void tst_startup::unusableStoreOffersTheBackup()
 
     // Shown, and with no subscription to be seen: still no add dialog over a
     // store that cannot be used.
-    kestro window({});
+    startedWindow window({});
     QVERIFY(window.findChildren<subadd *>().isEmpty());
     QMessageBox *box = shownMessageBox(window);
     QVERIFY(box);

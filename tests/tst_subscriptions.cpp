@@ -29,6 +29,7 @@
 #include "guideServer.h"
 #include "schedule/filterBox.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -164,7 +165,7 @@ void tst_subscriptions::openWindow(bool withFixture)
         fillStore(fixture);
         QVERIFY(!QTest::currentTestFailed());
     }
-    window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
+    window = std::make_unique<startedWindow>(QStringList { u"-quiet"_s });
     window->parts().actionAll->setChecked(true);
     // The start gives the fixture's rows their instants off this thread; let
     // it settle before a test compares the store.

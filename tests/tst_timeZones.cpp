@@ -19,6 +19,7 @@
 #include "dialogs/tzedit.h"
 #include "guide/guideUpdater.h"
 #include "guideServer.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -92,7 +93,7 @@ void tst_timeZones::init()
     server = std::make_unique<guideServer>();
     server->useForGuide();
     questions.clear();
-    window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
+    window = std::make_unique<startedWindow>(QStringList { u"-quiet"_s });
     data = window->updater();
 }
 

@@ -79,7 +79,7 @@ void tst_updateCycle::init()
     server->useForGuide();
     questions.clear();
     answer = false;
-    data = std::make_unique<guideUpdater>();
+    data = std::make_unique<cycleFixture::ownedCycle>();
     data->setQuestionHandler([this](const QString &text) {
         questions << text;
         return answer;

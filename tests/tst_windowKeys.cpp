@@ -34,6 +34,7 @@
 #include "schedule/layoutFilter.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "store/showNames.h"
 #include "storeFixture.h"
 #include "testSupport.h"
@@ -158,7 +159,7 @@ void tst_windowKeys::start(bool filled)
         if (QTest::currentTestFailed())
             return;
     }
-    window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
+    window = std::make_unique<startedWindow>(QStringList { u"-quiet"_s });
 }
 
 void tst_windowKeys::showActive()

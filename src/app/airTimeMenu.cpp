@@ -7,14 +7,14 @@
 
 #include "app/menuText.h"
 #include "dialogs/offsetedit.h"
-#include "guide/guideUpdater.h"
 #include "guide/storedTimes.h"
 #include "store/airTimes.h"
+#include "store/localStore.h"
 #include "store/showNames.h"
 
-airTimeMenu::airTimeMenu(guideUpdater &updater, storedTimes &times, QMenu *menu, QWidget *window)
+airTimeMenu::airTimeMenu(localStore &store, storedTimes &times, QMenu *menu, QWidget *window)
     : QObject(window)
-    , updater(updater)
+    , store(store)
     , times(times)
     , menu(menu)
     , window(window)
@@ -26,8 +26,8 @@ void airTimeMenu::populate()
     menu->clear();
     QVector<airTimes::showOffsetEntry> shows;
     {
-        QMutexLocker lock(&updater.dbLock);
-        shows = airTimes::showOffsets(updater.database());
+        QMutexLocker lock(&store.dbLock);
+        shows = airTimes::showOffsets(store.database());
     }
     QList<QAction *> entries;
     entries.reserve(shows.size());
@@ -62,8 +62,8 @@ offsetedit *airTimeMenu::adjust(const QString &name)
 {
     int minutes = 0;
     {
-        QMutexLocker lock(&updater.dbLock);
-        minutes = airTimes::showOffset(updater.database(), name);
+        QMutexLocker lock(&store.dbLock);
+        minutes = airTimes::showOffset(store.database(), name);
     }
     auto *dialog = new offsetedit(name, minutes, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

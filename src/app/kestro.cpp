@@ -18,7 +18,6 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -26,6 +25,7 @@
 
 #include "app/airTimeMenu.h"
 #include "app/announcements.h"
+#include "app/appCore.h"
 #include "app/calendarExport.h"
 #include "app/desktopTray.h"
 #include "app/rowMenu.h"
@@ -50,6 +50,7 @@
 #include "schedule/splitterEpisodes.h"
 #include "schedule/treeViewEpisodes.h"
 #include "store/calendarWriter.h"
+#include "store/storeEvents.h"
 #include "store/storeHealth.h"
 
 namespace {
@@ -81,8 +82,12 @@ const QString seasonTip = QStringLiteral("<b>Season</b><p>Browse episodes by TV 
 
 } // namespace
 
-kestro::kestro(const QStringList &arguments)
-    : arguments(arguments)
+kestro::kestro(appCore &core, const QStringList &arguments)
+    : appData(core)
+    , data(&core.updater())
+    , calendarKeeper(&core.calendar())
+    , times(&core.times())
+    , arguments(arguments)
 {
     setWindowTitle(QStringLiteral("Kestro"));
     // The program lives in the tray: a dialog closing while this window is
@@ -90,9 +95,6 @@ kestro::kestro(const QStringList &arguments)
     QApplication::setQuitOnLastWindowClosed(false);
     // This window and every dialog stay within the screen as they show.
     qApp->installEventFilter(new screenFit(this));
-    // The tray's menu reads the store, so the data layer comes first.
-    data = new guideUpdater(this);
-    times = new storedTimes(data->store, data->shuttingDown, this);
     cycleDialogs = new updateDialogs(*data, this);
     createTray();
     // The tray's icon is the same set of pictures: read them once.
@@ -101,11 +103,6 @@ kestro::kestro(const QStringList &arguments)
 
     readPreferences();
     connect(ui.updateNowAction, &QAction::triggered, this, &kestro::updateNow);
-    connect(data, &guideUpdater::cycleClosed, this, [this] {
-        updateCombos(false);
-        ui.episodes->refresh();
-        ui.tray->refresh(QDateTime::currentDateTime(), prefs.timeFormat);
-    });
 
     createFilterBoxes();
     updateCombos(true);
@@ -123,6 +120,7 @@ kestro::kestro(const QStringList &arguments)
     createRowHelp();
     setTabOrderTopToBottom();
     keepCalendar();
+    followStore();
 
     // Switching on the saved mode, counts and hide boxes would each run the
     // schedule's query; it runs once, at the end of restoreWindowState.
@@ -132,8 +130,8 @@ kestro::kestro(const QStringList &arguments)
     timerMinute();
     firstRunCheck();
 
-    if (!data->storeProblem().isEmpty()) {
-        reportStoreProblem(data->storeProblem());
+    if (!appData.storeProblem().isEmpty()) {
+        reportStoreProblem(appData.storeProblem());
     } else {
         // A damaged page shows only when read; read the whole file through
         // once the window is up, off this thread. The store's copy, checked
@@ -146,11 +144,9 @@ kestro::kestro(const QStringList &arguments)
 
 kestro::~kestro()
 {
-    // The health check may wait for the start copy's check, which waits out
-    // the start: it begins now rather than hold up the end.
-    data->store.settleBackup();
-    // Parse tasks reach back into the data layer; let them finish while it exists.
-    QThreadPool::globalInstance()->waitForDone();
+    // The health check and an import run on the pool, and the health check
+    // may wait for the start copy's check: both end before this window's parts go.
+    appData.settle();
 }
 
 QStringList kestro::argumentList(int argc, const char *const *argv)
@@ -183,19 +179,36 @@ void kestro::createTray()
 
 void kestro::keepCalendar()
 {
-    calendarKeeper = new calendarWriter(data->dbLock, this);
-    connect(data, &guideUpdater::episodesStored, calendarKeeper, &calendarWriter::storeTimesChanged);
-    connect(listMenus, &subscriptionMenus::subscriptionRemoved, calendarKeeper, &calendarWriter::storeTimesChanged);
-    connect(listMenus, &subscriptionMenus::networkZoneChanged, calendarKeeper, &calendarWriter::storeTimesChanged);
-    connect(times, &storedTimes::storedTimesChanged, calendarKeeper, &calendarWriter::storeTimesChanged);
     connect(calendarKeeper, &calendarWriter::writeFailed, this, [this](const QString &path, const QString &reason) {
         showStoreWarning(QStringLiteral("Kestro could not write the calendar file %1 (%2).\n\nThe file keeps what it "
                                         "held before; Kestro writes it again at the next change.")
                              .arg(path, reason));
     });
-    // A store that could not be opened has nothing to give the calendar.
-    if (data->storeProblem().isEmpty())
-        calendarKeeper->writeIfOutdated();
+}
+
+void kestro::followStore()
+{
+    const storeEvents &events = appData.events();
+    // The filter lists first: the schedule's query reads their choice.
+    connect(&events, &storeEvents::episodesChanged, this, [this] {
+        updateCombos(false);
+        ui.episodes->refresh();
+    });
+    connect(&events, &storeEvents::subscriptionsRemoved, this, [this] {
+        const QString shown = ui.showFilter->currentText();
+        updateCombos(false);
+        // A show still chosen still shows what it showed.
+        if (shown == allEntries || ui.showFilter->currentText() != shown)
+            ui.episodes->refresh();
+    });
+    // Preferences too come from the store put back.
+    connect(&events, &storeEvents::storeReplaced, this, [this] {
+        readPreferences();
+        updateCombos(true);
+        ui.episodes->refresh();
+    });
+    // After the window's own: the tray's times read the preferences in force.
+    ui.tray->follow(events, [this] { return prefs.timeFormat; });
 }
 
 void kestro::showAsStarted()
@@ -248,20 +261,13 @@ void kestro::createMenus()
 
     setMenuBar(bar);
     listMenus = new subscriptionMenus(*data, ui.removeMenu, ui.timeZonesMenu, this);
-    connect(listMenus, &subscriptionMenus::subscriptionRemoved, this, &kestro::subscriptionRemoved);
 }
 
 void kestro::createAirTimeMenu(QMenu *subscriptions)
 {
     QMenu *menu = subscriptions->addMenu(QStringLiteral("Adjust Air &Time"));
-    airTimeChoices = new airTimeMenu(*data, *times, menu, this);
+    airTimeChoices = new airTimeMenu(appData.store(), *times, menu, this);
     connect(menu, &QMenu::aboutToShow, airTimeChoices, &airTimeMenu::populate);
-    // The schedule holds rows and the tray's tooltip names the next episode:
-    // both follow at once rather than at the next minute tick.
-    connect(times, &storedTimes::storedTimesChanged, this, [this] {
-        ui.episodes->refresh();
-        ui.tray->refresh(QDateTime::currentDateTime(), prefs.timeFormat);
-    });
 }
 
 void kestro::createFilterBoxes()
@@ -442,7 +448,7 @@ void kestro::firstRunCheck()
     }
     // The add dialog uses the store itself: the lock must be free by now. A
     // store that could not be used shows no subscriptions, yet may hold many.
-    if (count == 0 && data->storeProblem().isEmpty() && !quietRequested(arguments) && !prefs.startMinimize) {
+    if (count == 0 && appData.storeProblem().isEmpty() && !quietRequested(arguments) && !prefs.startMinimize) {
         // Shown once the window is: a Wayland compositor keeps a dialog above
         // its window only when the window was there first.
         auto *dialog = new subadd(data, this);
@@ -475,14 +481,11 @@ QMessageBox *kestro::showStoreWarning(const QString &text, bool restore)
 void kestro::restoreStore()
 {
     QString keptAs;
-    const QString problem = data->restoreStore(&keptAs);
+    const QString problem = appData.restoreBackup(&keptAs);
     if (!problem.isEmpty()) {
         reportStoreProblem(QStringLiteral("The backup could not be put back. ") + problem);
         return;
     }
-    readPreferences();
-    updateCombos(true);
-    ui.episodes->refresh();
     QMessageBox *box
         = showStoreWarning(QStringLiteral("The backup %1 is back in place as %2. What was there before is kept as %3.")
                                .arg(localStore::backupPath(), localStore::databasePath(), keptAs));
@@ -676,6 +679,7 @@ void kestro::updateCombos(bool changeIndex)
     const QStringList oldShows = ui.showFilter->entries();
 
     const QString network = ui.networkFilter->currentText();
+    const QString show = ui.showFilter->currentText();
     QStringList newNetworks;
     QStringList newShows;
     {
@@ -706,7 +710,8 @@ void kestro::updateCombos(bool changeIndex)
     update(ui.showFilter, oldShows, newShows);
     ui.showFilter->sortEntries();
     ui.networkFilter->sortEntries();
-    if (changeIndex)
+    // A show that went falls back to All rather than to its neighbour.
+    if (changeIndex || (show != allEntries && !newShows.contains(show)))
         ui.showFilter->setCurrentIndex(0);
 }
 
@@ -867,10 +872,8 @@ void kestro::menuTzClicked()
 
 void kestro::slotPreferences()
 {
-    auto *dialog = new preferences(data->store, data->sourceName(), this);
+    auto *dialog = new preferences(data->store, appData.events(), data->sourceName(), this);
     connect(dialog, &preferences::saved, this, &kestro::preferencesSaved);
-    // "Keep a calendar file" may have been switched on.
-    connect(dialog, &preferences::saved, calendarKeeper, &calendarWriter::storeTimesChanged);
     dialog->show();
 }
 
@@ -885,18 +888,6 @@ void kestro::preferencesSaved(const userPreferences &chosen, const QString &sour
         refresh = true;
     }
     if (refresh)
-        ui.episodes->refresh();
-}
-
-void kestro::subscriptionRemoved(const QString &name)
-{
-    if (name.isEmpty()) {
-        updateCombos(true);
-        ui.episodes->refresh();
-        return;
-    }
-    updateCombos(ui.showFilter->currentText() == name);
-    if (ui.showFilter->currentText() == allEntries)
         ui.episodes->refresh();
 }
 

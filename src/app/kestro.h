@@ -19,6 +19,7 @@ class QMessageBox;
 class QSpinBox;
 class QTimer;
 class QToolBar;
+class appCore;
 class calendarWriter;
 class comboBoxNetwork;
 class desktopTray;
@@ -90,9 +91,9 @@ struct windowParts
     QTimer *minuteTimer = nullptr;
 };
 
-// The main window: root owner of the data layer, the tray icon, the schedule
-// and every dialog. Closing it hides it into the tray; only exit() ends the
-// program.
+// The main window, built around the application core: owner of the tray
+// icon, the schedule and every dialog. Closing it hides it into the tray; only
+// exit() ends the program.
 class kestro : public QMainWindow
 {
     Q_OBJECT
@@ -109,7 +110,8 @@ public:
         airedUnairedMode = scheduleQuery::airedUnairedMode
     };
 
-    explicit kestro(const QStringList &arguments);
+    // `core` outlives the window.
+    kestro(appCore &core, const QStringList &arguments);
     ~kestro() override;
 
     // The first three arguments after the program name, read as UTF-8.
@@ -144,12 +146,11 @@ public:
     void followInstance(singleInstance &instance);
 
     const windowParts &parts() const { return ui; }
+    appCore &core() const { return appData; }
+    // The core's parts, as the window uses them.
     guideUpdater *updater() const { return data; }
     updateDialogs *progressDialogs() const { return cycleDialogs; }
-    // Keeps ~/.kestro/kestro.ics current; ask it for a write when stored times change.
     calendarWriter *calendar() const { return calendarKeeper; }
-    // Keeps the stored times on the computer's clock and applies air-time
-    // offsets; its storedTimesChanged says the rows moved.
     storedTimes *storedTimeKeeper() const { return times; }
     airTimeMenu *airTimeEntries() const { return airTimeChoices; }
     const userPreferences &currentPreferences() const { return prefs; }
@@ -193,6 +194,8 @@ protected:
 private:
     void createTray();
     void keepCalendar();
+    // The filter lists, the schedule and the tray follow the store's events.
+    void followStore();
     void saveWindowState();
     void createMenus();
     void createFilterBoxes();
@@ -223,12 +226,11 @@ private:
     void restoreStore();
     // The preferences dialog stored `chosen` and the guide source `source`.
     void preferencesSaved(const userPreferences &chosen, const QString &source);
-    // A subscription went (`name`, or every one when it is empty).
-    void subscriptionRemoved(const QString &name);
     // Subscriptions > Adjust Air Time, and the schedule following moved times.
     void createAirTimeMenu(QMenu *subscriptions);
 
     // Application core
+    appCore &appData;
     guideUpdater *data = nullptr;
     updateDialogs *cycleDialogs = nullptr;
     calendarWriter *calendarKeeper = nullptr;

@@ -79,7 +79,7 @@ void subscriptionMenus::confirmRemoval(QAction *entry)
             QMutexLocker lock(&updater.dbLock);
             localStore::removeAllSubscriptions(updater.database());
         }
-        emit subscriptionRemoved(QString());
+        emit updater.storeChanges().subscriptionsRemoved();
         return;
     }
 
@@ -98,7 +98,7 @@ void subscriptionMenus::confirmRemovalOf(const QString &name)
         QMutexLocker lock(&updater.dbLock);
         localStore::removeSubscription(updater.database(), name);
     }
-    emit subscriptionRemoved(name);
+    emit updater.storeChanges().subscriptionsRemoved();
 }
 
 void subscriptionMenus::populateTimeZonesMenu()
@@ -175,7 +175,7 @@ void subscriptionMenus::openZoneDialog(const QString &network, const QString &co
             QMutexLocker lock(&updater.dbLock);
             localStore::assignNetworkZone(updater.database(), network, zone);
         }
-        emit networkZoneChanged();
+        emit updater.storeChanges().networksChanged();
         updater.recacheAll(false, true);
     });
 }
@@ -278,6 +278,8 @@ void subscriptionMenus::importMerged(const subscriptionFile::importResult &resul
     if (result.skipped > 0)
         text += QLatin1Char('\n')
             + tr("Skipped %1 that held no show name.").arg(counted(result.skipped, tr("line"), tr("lines")));
+    if (result.added > 0)
+        emit updater.storeChanges().subscriptionsAdded();
     askUser::tell(window, QMessageBox::Information, title, text);
     updater.recacheAll(false, false);
     endImport();

@@ -10,6 +10,7 @@
 #include "store/localStore.h"
 #include "store/settingsTable.h"
 #include "store/showNames.h"
+#include "store/storeEvents.h"
 #include "ui_preferences.h"
 
 namespace {
@@ -29,10 +30,11 @@ const QString customLabel = QStringLiteral("Custom");
 
 } // namespace
 
-preferences::preferences(localStore &store, const QString &source, QWidget *parent)
+preferences::preferences(localStore &store, storeEvents &events, const QString &source, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::preferences)
     , store(store)
+    , events(events)
 {
     ui->setupUi(this);
     // The numbers' bounds and first values are the settings table's.
@@ -175,6 +177,7 @@ void preferences::save()
         value.write(store);
         store.writeSetting(setting::keepCalendar, storedForms::boolText(ui->keepCalendar->isChecked()));
     }
+    emit events.settingsChanged();
     emit saved(value, ui->guideSite->isChecked() ? setting::defaults::siteSource : setting::defaults::guideSource);
 }
 

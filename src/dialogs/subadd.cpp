@@ -428,5 +428,6 @@ void subadd::add()
         else
             localStore::addSubscription(data->database(), name);
     }
+    emit data->storeChanges().subscriptionsAdded();
     updateAdd(index);
 }

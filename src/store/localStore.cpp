@@ -1037,13 +1037,17 @@ bool localStore::addNewSubscriptions(QSqlDatabase db, const QStringList &names)
     return q.execBatch();
 }
 
-void localStore::recordCached(QSqlDatabase db, int subId, const QDateTime &when)
+bool localStore::recordCached(QSqlDatabase db, int subId, const QDateTime &when, QString *error)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("update subscription set lastCached=? where rowid = ?"));
     q.addBindValue(storedForms::cachedText(when));
     q.addBindValue(subId);
-    q.exec();
+    if (q.exec())
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
 }
 
 void localStore::markAllStale(QSqlDatabase db)
@@ -1263,7 +1267,8 @@ void localStore::assignNetworkZone(QSqlDatabase db, const QString &network, cons
     q.exec();
 }
 
-bool localStore::replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error)
+bool localStore::replaceEpisodes(
+    QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error, const cachedMark &cached)
 {
     QSqlQuery q(db);
     const auto failed = [&](QSqlQuery &statement) {
@@ -1300,6 +1305,10 @@ bool localStore::replaceEpisodes(QSqlDatabase db, int showId, const QVector<stor
             return failed(q);
     }
     q.finish();
+    if (cached.subId > 0 && !recordCached(db, cached.subId, cached.at, error)) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
     if (!q.exec(QStringLiteral("COMMIT")))
         return failed(q);
     return true;

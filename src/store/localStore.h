@@ -183,7 +183,8 @@ public:
     // The same within a transaction the caller holds open; false when a
     // statement failed.
     static bool addNewSubscriptions(QSqlDatabase db, const QStringList &names);
-    static void recordCached(QSqlDatabase db, int subId, const QDateTime &when);
+    // False, with `error` telling why, when the statement failed.
+    static bool recordCached(QSqlDatabase db, int subId, const QDateTime &when, QString *error = nullptr);
     // Every subscription as never stored, so the next update fetches them all.
     static void markAllStale(QSqlDatabase db);
 
@@ -248,11 +249,19 @@ public:
     // Gives the network `zone` and marks its subscriptions as never stored, so
     // the next update fetches them again.
     static void assignNetworkZone(QSqlDatabase db, const QString &network, const QString &zone);
-    // Stores a show's episodes in place of the old ones, in one transaction
-    // that takes the write lock before it deletes. False, with the old rows
-    // kept and `error` telling why, when any statement fails.
-    static bool replaceEpisodes(
-        QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error = nullptr);
+    // A subscription's lastCached, written with its episodes.
+    // Value-initialised ({}): subId 0, and none is written.
+    struct cachedMark
+    {
+        int subId;
+        QDateTime at;
+    };
+    // Stores a show's episodes in place of the old ones, and `cached` with
+    // them, in one transaction that takes the write lock before it deletes.
+    // False, with the old rows kept and `error` telling why, when any
+    // statement fails.
+    static bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows,
+        QString *error = nullptr, const cachedMark &cached = {});
 
     static QStringList networkNames(QSqlDatabase db);
     // Subscriptions that have a show, on any network or on `network`.
