@@ -100,6 +100,14 @@ namespace site {
         server.page(alphaPrintable, QStringLiteral("printable_alpha.html"));
     }
 
+    // Beta & Co, on BBC One.
+    inline void serveBeta(guideServer &server)
+    {
+        server.page(QStringLiteral("/search.php?search=Beta & Co"), QStringLiteral("search_beta.html"));
+        server.page(QStringLiteral("/shows/beta"), QStringLiteral("show_beta.html"));
+        server.page(QStringLiteral("/shows/beta/printable"), QStringLiteral("printable_beta.html"));
+    }
+
 } // namespace site
 
 // TVmaze's API as the guide: its fixtures and a show stored from it before.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The update cycle against a guide site of our own: search page, show page,
 // printable page, stored episodes in local time, lastCached, progress dialog.
+#include <QAction>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -21,6 +22,8 @@
 #include "guide/guidePages.h"
 #include "guide/guideUpdater.h"
 #include "guideServer.h"
+#include "schedule/filterBox.h"
+#include "schedule/treeViewEpisodes.h"
 #include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
@@ -69,6 +72,7 @@ private slots:
     void hostileReplyFailsCleanly();
     void automaticTickLeavesRunningCycleAlone();
     void lockedStoreIsNotRecordedAsSaved();
+    void scheduleFollowsTheCycleOnceClosed();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached);
@@ -162,9 +166,7 @@ static QString episodeQuery(int showRow)
 void tst_guide::wholeChainForTwoSubscriptions()
 {
     serveAlpha();
-    server->page(u"/search.php?search=Beta & Co"_s, u"search_beta.html"_s);
-    server->page(u"/shows/beta"_s, u"show_beta.html"_s);
-    server->page(u"/shows/beta/printable"_s, u"printable_beta.html"_s);
+    serveBeta(*server);
     const int alpha = addSubscription(u"Alpha Show"_s);
     const int beta = addSubscription(u"Beta & Co"_s);
 
@@ -604,6 +606,33 @@ void tst_guide::lockedStoreIsNotRecordedAsSaved()
     const QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
     QCOMPARE(boxes.size(), 1);
     QVERIFY(boxes.first()->text().contains(localStore::databasePath()));
+}
+
+void tst_guide::scheduleFollowsTheCycleOnceClosed()
+{
+    serveAlpha();
+    serveBeta(*server);
+    addSubscription(u"Alpha Show"_s);
+    addSubscription(u"Beta & Co"_s);
+    window->parts().actionAll->setChecked(true);
+    treeViewEpisodes *view = window->parts().episodes;
+    const int queries = view->queryCount;
+
+    data->recacheAll(false, true);
+    QPointer<subUpdater> dialog = onlyDialog();
+    QVERIFY(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->windowTitle(), u"Update Complete"_s, 10000);
+    waitIdle();
+    // Stored, not yet shown: the view stays as it was while the progress shows.
+    QCOMPARE(view->queryCount, queries);
+    QCOMPARE(view->model()->rowCount(), 0);
+
+    dialog->buttonClose->click();
+    // One query for the whole cycle, over filter lists that know the new shows.
+    QCOMPARE(view->queryCount, queries + 1);
+    QCOMPARE(view->model()->rowCount(), 6);
+    QCOMPARE(window->parts().networkFilter->count(), 3);
+    QCOMPARE(window->parts().showFilter->count(), 3);
 }
 
 QTEST_MAIN(tst_guide)

@@ -6,8 +6,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSqlQuery>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QtTest>
 
@@ -18,6 +20,8 @@
 #include "schedule/datePicker.h"
 #include "schedule/filterBox.h"
 #include "startedWindow.h"
+#include "store/calendarFile.h"
+#include "store/calendarWriter.h"
 #include "store/storeHealth.h"
 #include "storeFixture.h"
 #include "testSupport.h"
@@ -59,6 +63,7 @@ private slots:
     void storeDamageIsWarned();
     void unusableStoreOffersTheBackup_data();
     void unusableStoreOffersTheBackup();
+    void restoreBringsTrayAndCalendarAlong();
 };
 
 void tst_startup::argumentList()
@@ -347,6 +352,51 @@ void tst_startup::unusableStoreOffersTheBackup()
     QCOMPARE(aside.size(), 1);
     window.updater()->store.settleBackup();
     QCOMPARE(contents(localStore::backupPath()).size(), goodCopy.size());
+}
+
+void tst_startup::restoreBringsTrayAndCalendarAlong()
+{
+    temporaryHome home;
+    storeEpisodes(3);
+    const char *const tomorrow[] = {
+        "insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values (1, "
+        "'09x01', 'Return', '', date('now', 'localtime', '+1 day'), '20:00:00', '21:00:00', 3, 'true')",
+    };
+    fillStore(tomorrow);
+    // The next start keeps the copy; then the file is lost.
+    {
+        localStore store;
+        store.open();
+    }
+    spoilStore(spoilt::emptied);
+    if (QTest::currentTestFailed())
+        return;
+    const int gather = calendarWriter::gatherMs;
+    calendarWriter::gatherMs = 20;
+
+    startedWindow window({ QStringLiteral("-quiet") });
+    QMessageBox *box = shownMessageBox(window);
+    QVERIFY(box);
+    QAbstractButton *restore = nullptr;
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == QStringLiteral("Restore Backup"))
+            restore = button;
+    }
+    QVERIFY(restore);
+    const QSystemTrayIcon *icon = window.parts().trayIcon;
+    QCOMPARE(icon->toolTip(), QStringLiteral("Kestro: no episode to come"));
+
+    restore->click();
+    // The tray shows what came back: the tooltip and tomorrow's overview.
+    QVERIFY2(icon->toolTip().contains(QStringLiteral("Lost [09x01]")), qPrintable(icon->toolTip()));
+    QStringList entries;
+    for (const QAction *entry : window.parts().trayMenu->actions())
+        entries << entry->text();
+    QVERIFY2(entries.contains(QStringLiteral("Lost [09x01]")), qPrintable(entries.join(QLatin1Char('|'))));
+    // So does the calendar file, which the unusable store could not give.
+    const QString path = calendarFile::defaultPath();
+    QTRY_VERIFY(contents(path).contains("SUMMARY:Lost [09x01] Return\r\n"));
+    calendarWriter::gatherMs = gather;
 }
 
 QTEST_MAIN(tst_startup)
