@@ -197,7 +197,10 @@ void kestro::followStore()
     connect(&events, &storeEvents::subscriptionsRemoved, this, [this] {
         const QString shown = ui.showFilter->currentText();
         updateCombos(false);
-        // A show still chosen still shows what it showed.
+        // A show that went falls back to All, not to its neighbour; one still
+        // chosen still shows what it showed.
+        if (shown != allEntries && ui.showFilter->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive) == -1)
+            ui.showFilter->setCurrentIndex(0);
         if (shown == allEntries || ui.showFilter->currentText() != shown)
             ui.episodes->refresh();
     });
@@ -679,7 +682,6 @@ void kestro::updateCombos(bool changeIndex)
     const QStringList oldShows = ui.showFilter->entries();
 
     const QString network = ui.networkFilter->currentText();
-    const QString show = ui.showFilter->currentText();
     QStringList newNetworks;
     QStringList newShows;
     {
@@ -710,8 +712,7 @@ void kestro::updateCombos(bool changeIndex)
     update(ui.showFilter, oldShows, newShows);
     ui.showFilter->sortEntries();
     ui.networkFilter->sortEntries();
-    // A show that went falls back to All rather than to its neighbour.
-    if (changeIndex || (show != allEntries && !newShows.contains(show)))
+    if (changeIndex)
         ui.showFilter->setCurrentIndex(0);
 }
 

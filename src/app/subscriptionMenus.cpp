@@ -221,7 +221,7 @@ void subscriptionMenus::importSubscriptions()
     if (path.isEmpty())
         return;
     importing = true;
-    // The data layer outlives every pool task: its owner waits for them first.
+    // The store outlives every pool task: the core waits for them first.
     QMutex *dbLock = &updater.dbLock;
     const std::atomic<bool> *stop = &updater.shuttingDown;
     runOffThread(
