@@ -51,6 +51,7 @@
 #include "schedule/treeViewEpisodes.h"
 #include "store/calendarWriter.h"
 #include "store/storeHealth.h"
+#include "store/storedForms.h"
 
 namespace {
 
@@ -626,8 +627,8 @@ scheduleQuery kestro::currentQuery() const
 {
     scheduleQuery query;
     query.mode = currentMode();
-    query.network = ui.networkFilter->currentText();
-    query.show = ui.showFilter->currentText();
+    query.network = ui.networkFilter->chosen();
+    query.show = ui.showFilter->chosen();
     query.from = ui.dateFrom->date();
     query.to = ui.dateTo->date();
     query.airedCount = ui.airedCount->value();
@@ -646,18 +647,7 @@ QDate kestro::weekStart(const QDate &d) const
 
 bool kestro::splitPair(const QString &text, QChar separator, int &first, int &second)
 {
-    const QStringList parts = text.split(separator);
-    if (parts.size() < 2)
-        return false;
-    bool firstOk = false;
-    bool secondOk = false;
-    const int a = parts[0].trimmed().toInt(&firstOk);
-    const int b = parts[1].trimmed().toInt(&secondOk);
-    if (!firstOk || !secondOk)
-        return false;
-    first = a;
-    second = b;
-    return true;
+    return storedForms::splitPair(text, separator, first, second);
 }
 
 void kestro::bottomTimeUpdate()
@@ -672,10 +662,7 @@ void kestro::updateCombos()
 
 void kestro::updateCombos(bool changeIndex)
 {
-    const QStringList oldNetworks = ui.networkFilter->entries();
-    const QStringList oldShows = ui.showFilter->entries();
-
-    const QString network = ui.networkFilter->currentText();
+    const std::optional<QString> network = ui.networkFilter->chosen();
     QStringList newNetworks;
     QStringList newShows;
     {
@@ -683,27 +670,10 @@ void kestro::updateCombos(bool changeIndex)
         const QSqlDatabase db = data->database();
         data->store.sweepOrphans();
         newNetworks = localStore::networkNames(db);
-        newShows = network != allEntries ? localStore::showNames(db, network) : localStore::showNames(db);
+        newShows = network ? localStore::showNames(db, *network) : localStore::showNames(db);
     }
-
-    // Entries that stay keep their place, so a selection that is still valid
-    // survives the update.
-    const auto update = [](filterBox *box, const QStringList &oldEntries, const QStringList &newEntries) {
-        QStringList gone;
-        for (const QString &entry : oldEntries) {
-            if (!newEntries.contains(entry))
-                gone << entry;
-        }
-        box->removeEntries(gone);
-        QStringList added;
-        for (const QString &entry : newEntries) {
-            if (!oldEntries.contains(entry))
-                added << entry;
-        }
-        box->insertEntries(added);
-    };
-    update(ui.networkFilter, oldNetworks, newNetworks);
-    update(ui.showFilter, oldShows, newShows);
+    ui.networkFilter->showEntries(newNetworks);
+    ui.showFilter->showEntries(newShows);
     ui.showFilter->sortEntries();
     ui.networkFilter->sortEntries();
     if (changeIndex)
@@ -895,8 +865,8 @@ void kestro::subscriptionRemoved(const QString &name)
         ui.episodes->refresh();
         return;
     }
-    updateCombos(ui.showFilter->currentText() == name);
-    if (ui.showFilter->currentText() == allEntries)
+    updateCombos(ui.showFilter->chosen() == name);
+    if (!ui.showFilter->chosen())
         ui.episodes->refresh();
 }
 
@@ -941,9 +911,9 @@ void kestro::showRange(const QDate &from, const QDate &to)
         ui.dateTo->setDate(to);
 }
 
-void kestro::chooseEntry(QComboBox *box, const QString &name)
+void kestro::chooseEntry(filterBox *box, const QString &name)
 {
-    const int entry = box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int entry = box->entryIndex(name);
     if (entry == -1 || entry == box->currentIndex())
         return;
     box->setCurrentIndex(entry);
@@ -1056,9 +1026,9 @@ void kestro::updateNow()
     data->recacheAll(false, true);
 }
 
-void kestro::chooseAsUser(QComboBox *box, const QString &name)
+void kestro::chooseAsUser(filterBox *box, const QString &name)
 {
-    const int entry = box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int entry = box->entryIndex(name);
     if (entry == -1 || entry == box->currentIndex())
         return;
     box->setCurrentIndex(entry);

@@ -23,6 +23,7 @@ class calendarWriter;
 class comboBoxNetwork;
 class desktopTray;
 class emptyScheduleNote;
+class filterBox;
 class rowMenu;
 class comboBoxShow;
 class datePicker;
@@ -209,11 +210,11 @@ private:
     // Update Now: with nothing subscribed there is nothing to ask about.
     void updateNow();
     // Chooses `name` in a filter box as the user would, with all that follows.
-    void chooseAsUser(QComboBox *box, const QString &name);
+    void chooseAsUser(filterBox *box, const QString &name);
     // Sets the pickers without the refresh their change signals would start.
     void showRange(const QDate &from, const QDate &to);
     // Selects `name` in a filter box and refreshes, unless it is the selection already.
-    void chooseEntry(QComboBox *box, const QString &name);
+    void chooseEntry(filterBox *box, const QString &name);
     void showDay(const QDate &day);
     void firstRunCheck();
     void reportStoreProblem(const QString &problem);

@@ -37,7 +37,7 @@ QString emptyScheduleNote::textFor(bool anySubscription, const scheduleQuery &qu
         text = QStringLiteral("No episodes in this period.");
         break;
     case navigationModes::seasonMode:
-        if (query.show == allEntries)
+        if (!query.show)
             return QStringLiteral("Choose a show in the Show filter to browse it by season.");
         text = QStringLiteral("No episodes in this season.");
         break;
