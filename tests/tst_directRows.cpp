@@ -237,7 +237,7 @@ void tst_directRows::allViewReadsAsBefore()
     const auto texts = cellTexts;
 
     // The rows of the statement as it stood, sorted by the default order.
-    const scheduleQuery query = view->currentQuery();
+    const scheduleQuery query = window.currentQuery();
     QVector<episodeRow> expected
         = scheduleRows::readThroughDriver(query, window.updater()->database(), window.updater()->dbLock).rows;
     QVERIFY(expected.size() > 15);
@@ -257,7 +257,7 @@ void tst_directRows::allViewReadsAsBefore()
         QCOMPARE(displayed(shown), texts(expected));
     }
     // A refresh sorts the rows as the statement returns them again.
-    view->refresh();
+    window.parts().navigation->refresh();
     expected = scheduleRows::readThroughDriver(query, window.updater()->database(), window.updater()->dbLock).rows;
     stableSort(expected, clicks.last().second);
     QCOMPARE(displayed(shown), texts(expected));
@@ -327,21 +327,18 @@ void tst_directRows::everyModeSortsAsBefore()
     const scheduleQuery all = allQuery();
 
     // All, then re-sorted by a click, so the keys were used and moved.
-    view->currentQuery = [all] { return all; };
-    view->refresh();
+    view->refresh(all);
     view->sortUpdate(1, Qt::AscendingOrder);
     QCOMPARE(displayed(shown), expectedOf(all, QList<key> { { 1, false } } + defaultKeys));
 
     view->sortOrder = sortOrder;
-    view->currentQuery = [query] { return query; };
-    view->refresh();
+    view->refresh(query);
     const QStringList wanted = expectedOf(query, keys);
     QVERIFY(!wanted.isEmpty());
     QCOMPARE(displayed(shown), wanted);
 
     // And back to All from there.
-    view->currentQuery = [all] { return all; };
-    view->refresh();
+    view->refresh(all);
     QCOMPARE(displayed(shown), expectedOf(all, keys));
 }
 
@@ -353,9 +350,9 @@ void tst_directRows::singleEntryOrderKeepsQueryOrder()
     treeViewEpisodes *view = window.parts().episodes;
     window.parts().actionAll->setChecked(true);
     view->sortOrder = QStringLiteral("3:A");
-    view->refresh();
+    window.parts().navigation->refresh();
     QVector<episodeRow> expected
-        = scheduleRows::readThroughDriver(view->currentQuery(), window.updater()->database(), window.updater()->dbLock)
+        = scheduleRows::readThroughDriver(window.currentQuery(), window.updater()->database(), window.updater()->dbLock)
               .rows;
     // The default order's last entry, Airdate ascending, was the last key.
     stableSort(expected, { { 4, true } });

@@ -543,7 +543,7 @@ void tst_windowKeys::rowMenuEntries()
         q.addBindValue(longName);
         QVERIFY(q.exec());
     }
-    ui.episodes->refresh();
+    ui.navigation->refresh();
     menu.reset(ui.rowActions->menuFor(rowOf(longName), window.get()));
     QVERIFY(menu);
     const QString shownName = menu->actions().first()->text().mid(10);

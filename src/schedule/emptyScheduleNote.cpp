@@ -61,11 +61,11 @@ bool emptyScheduleNote::eventFilter(QObject *watched, QEvent *event)
 
 void emptyScheduleNote::follow()
 {
-    if (view->model()->rowCount() > 0 || !view->currentQuery) {
+    if (view->model()->rowCount() > 0 || !view->shownQuery()) {
         hide();
         return;
     }
-    setText(textFor(!anySubscription || anySubscription(), view->currentQuery()));
+    setText(textFor(!anySubscription || anySubscription(), *view->shownQuery()));
     setGeometry(view->viewport()->rect());
     show();
 }
