@@ -115,7 +115,7 @@ QToolBar *navigationBar::createModeBar()
         // The bar switches on the mode it already holds when it shows it.
         connect(action, &QAction::toggled, this, [this, number](bool checked) {
             if (checked && number != state.mode)
-                updateRangeReset(true);
+                startMode(number);
         });
         ++number;
     }
@@ -301,10 +301,13 @@ void navigationBar::updateCombos(bool changeIndex)
 
 void navigationBar::updateRangeReset(bool checked)
 {
-    if (!checked)
-        return;
-    const QAction *on = ui.modeGroup->checkedAction();
-    state.setMode(on ? int(ui.modeGroup->actions().indexOf(on)) : state.mode, QDate::currentDate());
+    if (const QAction *on = ui.modeGroup->checkedAction(); checked && on)
+        startMode(int(ui.modeGroup->actions().indexOf(on)));
+}
+
+void navigationBar::startMode(int mode)
+{
+    state.setMode(mode, QDate::currentDate());
     showState();
     refresh();
 }

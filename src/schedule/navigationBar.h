@@ -116,6 +116,8 @@ signals:
 private:
     // Shows the value in the controls, starting no query.
     void showState();
+    // Switches to `mode` from its start and shows it.
+    void startMode(int mode);
     // Takes what the schedule's query found.
     void showFound(const navigationFound &found);
     // Reads the filters as the boxes now stand.
