@@ -264,7 +264,7 @@ void tst_preferences::okWritesAllNine()
     else
         dialog->findChild<QRadioButton *>(control)->setChecked(true);
 
-    QSignalSpy refreshed(window->parts().episodes, &treeViewEpisodes::seasonAvailable);
+    QSignalSpy refreshed(window->parts().episodes, &treeViewEpisodes::queried);
     press(dialog, QDialogButtonBox::Ok);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(settings(), stored);

@@ -310,7 +310,7 @@ void tst_subscriptions::removingShownShowResetsFilter()
 {
     openWindow();
     window->parts().showFilter->setCurrentIndex(window->parts().showFilter->findText(u"Gamma"_s));
-    window->parts().episodes->refresh();
+    window->parts().navigation->refresh();
     QCOMPARE(window->parts().episodes->model()->rowCount(), 1);
 
     // Another show: the filter stays on Gamma.
