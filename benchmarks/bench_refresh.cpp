@@ -64,7 +64,7 @@ void refreshIn(benchmark::State &state, QAction *mode)
 {
     mode->setChecked(true);
     for (auto _ : state)
-        window->parts().episodes->refresh();
+        window->parts().navigation->refresh();
     state.counters["rows"] = window->parts().episodes->model()->rowCount();
 }
 

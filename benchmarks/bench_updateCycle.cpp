@@ -64,13 +64,16 @@ void cycleOverTenThousand(benchmark::State &state)
         qputenv("HOME", home.path().toUtf8());
         guideServer server;
         server.useForGuide();
-        auto data = std::make_unique<guideUpdater>();
+        localStore store;
+        store.open();
+        timezoneConverter converter;
+        storeEvents events;
+        auto data = std::make_unique<guideUpdater>(store, converter, events);
         fillSubscriptions(*data, server);
         int settled = 0;
         int stored = 0;
-        // As the progress dialog would: record what is stored, count what ends.
-        QObject::connect(data.get(), &guideUpdater::statusReported, data.get(), [&](int subId) {
-            data->recordCached(subId);
+        // As the progress dialog does: count what ends.
+        QObject::connect(data.get(), &guideUpdater::statusReported, data.get(), [&] {
             ++settled;
             ++stored;
         });

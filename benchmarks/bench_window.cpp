@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "app/appCore.h"
 #include "app/kestro.h"
 #include "generatedWindow.h"
 
@@ -32,7 +33,8 @@ BENCHMARK(BM_timerMinute)->Unit(benchmark::kMillisecond);
 void BM_startupToShownWindow(benchmark::State &state)
 {
     for (auto _ : state) {
-        kestro started({});
+        appCore startedCore;
+        kestro started(startedCore, {});
         started.show();
         if (!QTest::qWaitForWindowExposed(&started))
             state.SkipWithError("the window never showed");

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/appCore.h"
 #include "app/kestro.h"
 #include "generatedStore.h"
 #include "guide/guideUpdater.h"
@@ -24,7 +25,8 @@ inline int runOnGeneratedStore(int argc, char **argv, kestro *&window, const std
     benchmarkEnvironment(home);
     QApplication app(argc, argv);
 
-    auto mainWindow = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
+    auto core = std::make_unique<appCore>();
+    auto mainWindow = std::make_unique<kestro>(*core, QStringList { QStringLiteral("-quiet") });
     window = mainWindow.get();
     {
         QMutexLocker lock(&window->updater()->dbLock);

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "app/appCore.h"
 #include "app/kestro.h"
 #include "app/singleInstance.h"
 #include "startupMeasures.h"
@@ -29,7 +30,8 @@ int main(int argc, char *argv[])
     singleInstance instance(localStore::folderPath());
     if (!instance.claim())
         return 1;
-    kestro window({ QStringLiteral("-quiet") });
+    appCore core;
+    kestro window(core, { QStringLiteral("-quiet") });
     window.followInstance(instance);
     window.show();
     runUntilIdle();

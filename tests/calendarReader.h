@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QVector>
+#include <QtTest>
 
 // A strict reader of the iCalendar files Kestro writes: it checks the rules
 // of RFC 5545 that a calendar program relies on and gives the events back
@@ -137,3 +138,14 @@ private:
         }
     }
 };
+
+// The SUMMARY of every event in `text`, a calendar that must break no rule.
+inline QStringList calendarSummaries(const QByteArray &text)
+{
+    calendarReader reader(text);
+    [&] { QCOMPARE(reader.problems, QStringList()); }();
+    QStringList found;
+    for (const calendarReader::properties &event : std::as_const(reader.events))
+        found << event.value(QStringLiteral("SUMMARY"));
+    return found;
+}

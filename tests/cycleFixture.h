@@ -14,6 +14,25 @@
 // for a cycle to settle.
 namespace cycleFixture {
 
+// What the application core gives the cycle, built before it and gone after it.
+struct cycleParts
+{
+    cycleParts() { ownStore.open(); }
+    localStore ownStore;
+    timezoneConverter ownConverter;
+    storeEvents ownEvents;
+};
+
+// The update cycle on an open store and an engine of its own.
+class ownedCycle : private cycleParts, public guideUpdater
+{
+public:
+    ownedCycle()
+        : guideUpdater(ownStore, ownConverter, ownEvents)
+    {
+    }
+};
+
 // Without a TVmaze key (0) TVmaze is searched by name.
 inline int addSubscription(guideUpdater &data, const QString &name, const QString &cached, qint64 tvmazeKey = 0)
 {
@@ -79,6 +98,14 @@ namespace site {
         server.page(alphaSearch, QStringLiteral("search_alpha.html"));
         server.page(alphaShow, QStringLiteral("show_alpha.html"));
         server.page(alphaPrintable, QStringLiteral("printable_alpha.html"));
+    }
+
+    // Beta & Co, on BBC One.
+    inline void serveBeta(guideServer &server)
+    {
+        server.page(QStringLiteral("/search.php?search=Beta & Co"), QStringLiteral("search_beta.html"));
+        server.page(QStringLiteral("/shows/beta"), QStringLiteral("show_beta.html"));
+        server.page(QStringLiteral("/shows/beta/printable"), QStringLiteral("printable_beta.html"));
     }
 
 } // namespace site

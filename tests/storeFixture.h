@@ -25,6 +25,15 @@ template<std::size_t N> void fillStore(const char *const (&statements)[N])
         QVERIFY2(q.exec(QLatin1String(statement)), statement);
 }
 
+// Alpha on NBC, up to date, with one episode of January 2024.
+inline const char *const alphaPilot[] = {
+    "insert into subscription (name, lastCached) values ('Alpha', '2100-01-01T00:00:00')",
+    "insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')",
+    "insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60)",
+    "insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
+    "(1, '01x01', 'Pilot', 'It begins, somewhere; somehow.', '2024-01-15', '20:00:00', '21:00:00', 3, 'true')",
+};
+
 // The whole of the file at `path`, empty when it cannot be read.
 inline QByteArray contents(const QString &path)
 {

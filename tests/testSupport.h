@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 // Points HOME at a fresh temporary folder for as long as it lives, so a test
 // never touches the user's own ~/.kestro.
 class temporaryHome
@@ -23,3 +25,9 @@ private:
     QByteArray oldHome;
     QTemporaryDir dir;
 };
+
+// A schedule filter as a test's table gives it: an empty name for none.
+inline std::optional<QString> filterOn(const QString &name)
+{
+    return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+}

@@ -9,6 +9,7 @@
 
 #include "app/kestro.h"
 #include "dialogs/about.h"
+#include "startedWindow.h"
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -34,7 +35,7 @@ about *tst_about::open(kestro &window)
 void tst_about::twoBoxesOneAfterTheOther()
 {
     temporaryHome home;
-    kestro window(QStringList { u"-quiet"_s });
+    startedWindow window(QStringList { u"-quiet"_s });
 
     QPointer<about> first = open(window);
     QVERIFY(first);

@@ -27,6 +27,7 @@
 #include "schedule/myTextBrowser.h"
 #include "schedule/scheduleAccessible.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -123,7 +124,7 @@ void tst_accessibility::init()
     fillStore(fixture);
     if (QTest::currentTestFailed())
         return;
-    window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
+    window = std::make_unique<startedWindow>(QStringList { u"-quiet"_s });
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }

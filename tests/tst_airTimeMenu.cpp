@@ -24,6 +24,8 @@
 #include "guide/guideUpdater.h"
 #include "guide/storedTimes.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
+#include "store/storeEvents.h"
 #include "store/subscriptionTable.h"
 #include "storeFixture.h"
 #include "testSupport.h"
@@ -107,7 +109,7 @@ void tst_airTimeMenu::cleanup()
 
 void tst_airTimeMenu::openWindow()
 {
-    window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
+    window = std::make_unique<startedWindow>(QStringList { u"-quiet"_s });
     window->parts().actionAll->setChecked(true);
     QTRY_VERIFY(!window->storedTimeKeeper()->busy());
 }
@@ -242,7 +244,7 @@ void tst_airTimeMenu::offsetMovesTheScheduleAtOnce()
     if (QTest::currentTestFailed())
         return;
     openWindow();
-    QSignalSpy changed(window->storedTimeKeeper(), &storedTimes::storedTimesChanged);
+    QSignalSpy changed(&window->core().events(), &storeEvents::episodesChanged);
     QCOMPARE(
         shownTimes(u"Alpha"_s), QStringList({ u"Mon, Jan 03 2011|20:00-21:00"_s, u"Mon, Jan 10 2011|23:30-00:30"_s }));
 

@@ -11,6 +11,7 @@
 #include "guide/storedTimes.h"
 #include "store/airTimes.h"
 #include "store/localStore.h"
+#include "store/storeEvents.h"
 #include "store/storedForms.h"
 #include "store/subscriptionTable.h"
 #include "storeFixture.h"
@@ -499,9 +500,10 @@ void tst_airTimes::followerRunsOnlyWhenTheZoneChanged()
 
     std::atomic<bool> stop { false };
     QByteArray computer = "Europe/Berlin";
-    storedTimes times(*store, stop);
+    storeEvents events;
+    storedTimes times(*store, events, stop);
     times.computerZone = [&computer] { return computer; };
-    QSignalSpy changed(&times, &storedTimes::storedTimesChanged);
+    QSignalSpy changed(&events, &storeEvents::episodesChanged);
 
     // The first look gives the older row its instant and remembers the zone.
     times.follow();

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "app/kestro.h"
+#include "startedWindow.h"
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -55,7 +56,7 @@ private slots:
 void tst_appIcon::windowAndTrayCarryEverySize()
 {
     temporaryHome home;
-    kestro window(QStringList { u"-quiet"_s });
+    startedWindow window(QStringList { u"-quiet"_s });
     QList<QSize> expected;
     for (int size : sizes)
         expected << QSize(size, size);

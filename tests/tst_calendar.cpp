@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The calendar file in the window: written at start and after stored
-// episodes, "Keep a calendar file" in Preferences, File > Export Calendar…
-// and the warning when the file cannot be written.
+// The calendar file in the window: "Keep a calendar file" in Preferences,
+// File > Export Calendar… and the warning when the file cannot be written.
+// The file's writes at start and after stored episodes are the core's.
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSqlQuery>
 #include <QtTest>
 #include <memory>
 
@@ -21,32 +20,11 @@
 #include "dialogs/askUser.h"
 #include "dialogs/preferences.h"
 #include "guide/guideUpdater.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const char *const fixture[] = {
-    "insert into subscription (name, lastCached) values ('Alpha', '2100-01-01T00:00:00')",
-    "insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')",
-    "insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60)",
-    "insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
-    "(1, '01x01', 'Pilot', 'It begins, somewhere; somehow.', '2024-01-15', '20:00:00', '21:00:00', 3, 'true')",
-};
-
-QStringList summaries(const QByteArray &text)
-{
-    calendarReader reader(text);
-    [&] { QCOMPARE(reader.problems, QStringList()); }();
-    QStringList found;
-    for (const calendarReader::properties &event : std::as_const(reader.events))
-        found << event.value(u"SUMMARY"_s);
-    return found;
-}
-
-} // namespace
 
 class tst_calendar : public QObject
 {
@@ -57,14 +35,11 @@ private slots:
     void init();
     void cleanup();
 
-    void writtenAtStart();
-    void followsStoredEpisodes();
     void preferencesSwitch();
     void exportThroughFileDialog();
     void failureToldWithoutBlocking();
 
 private:
-    void exec(const QString &sql);
     preferences *openPreferences();
 
     std::unique_ptr<temporaryHome> home;
@@ -80,10 +55,10 @@ void tst_calendar::initTestCase()
 void tst_calendar::init()
 {
     home = std::make_unique<temporaryHome>();
-    fillStore(fixture);
+    fillStore(alphaPilot);
     if (QTest::currentTestFailed())
         return;
-    window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
+    window = std::make_unique<startedWindow>(QStringList { u"-quiet"_s });
 }
 
 void tst_calendar::cleanup()
@@ -93,38 +68,11 @@ void tst_calendar::cleanup()
     askUser::setFileHandler(nullptr);
 }
 
-void tst_calendar::exec(const QString &sql)
-{
-    QMutexLocker lock(&window->updater()->dbLock);
-    QSqlQuery q(window->updater()->database());
-    QVERIFY2(q.exec(sql), qPrintable(sql));
-}
-
 preferences *tst_calendar::openPreferences()
 {
     window->slotPreferences();
     const QList<preferences *> dialogs = window->findChildren<preferences *>();
     return dialogs.isEmpty() ? nullptr : dialogs.last();
-}
-
-void tst_calendar::writtenAtStart()
-{
-    const QString path = calendarFile::defaultPath();
-    QCOMPARE(path, QDir::toNativeSeparators(home->path() + u"/.kestro/kestro.ics"_s));
-    QTRY_VERIFY(QFile::exists(path));
-    QTRY_COMPARE(summaries(contents(path)), QStringList { u"Alpha [01x01] Pilot"_s });
-}
-
-void tst_calendar::followsStoredEpisodes()
-{
-    const QString path = calendarFile::defaultPath();
-    QSignalSpy ended(window->calendar(), &calendarWriter::writeEnded);
-    QTRY_COMPARE(ended.size(), 1);
-    exec(u"update episode set name = 'Renamed'"_s);
-    // What an update cycle says once it has stored a show's episodes.
-    emit window->updater()->episodesStored(1);
-    QTRY_COMPARE(ended.size(), 2);
-    QCOMPARE(summaries(contents(path)), QStringList { u"Alpha [01x01] Renamed"_s });
 }
 
 void tst_calendar::preferencesSwitch()
@@ -186,7 +134,7 @@ void tst_calendar::exportThroughFileDialog()
     QCOMPARE(caption, u"Export Calendar"_s);
     QCOMPARE(start, QDir::toNativeSeparators(home->path() + u"/kestro.ics"_s));
     QVERIFY(filter.contains(u"*.ics"_s));
-    QCOMPARE(summaries(contents(chosen)), QStringList { u"Alpha [01x01] Pilot"_s });
+    QCOMPARE(calendarSummaries(contents(chosen)), QStringList { u"Alpha [01x01] Pilot"_s });
     calendarReader reader(contents(chosen));
     QCOMPARE(reader.events.value(0).value(u"DESCRIPTION"_s), u"It begins, somewhere; somehow."_s);
     QCOMPARE(reader.events.value(0).value(u"DTSTART"_s), u"20240115T190000Z"_s);

@@ -9,6 +9,7 @@
 
 #include "app/kestro.h"
 #include "dialogs/about.h"
+#include "startedWindow.h"
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -69,7 +70,7 @@ void tst_commandLine::versionIsTheAboutBoxs()
     QString shown;
     {
         temporaryHome home;
-        kestro window(QStringList { u"-quiet"_s });
+        startedWindow window(QStringList { u"-quiet"_s });
         window.showAbout();
         const QList<about *> boxes = window.findChildren<about *>();
         QCOMPARE(boxes.size(), 1);

@@ -17,6 +17,7 @@
 #include "schedule/myTextBrowser.h"
 #include "schedule/scheduleRows.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -174,26 +175,25 @@ void tst_directRows::sameRowsAsTheDriver_data()
     const auto in = [this](int mode, const QString &network, const QString &show, const QDate &from, const QDate &to) {
         scheduleQuery query = allQuery();
         query.mode = mode;
-        query.network = network;
-        query.show = show;
+        query.network = filterOn(network);
+        query.show = filterOn(show);
         query.from = from;
         query.to = to;
         return query;
     };
     const QDate none;
-    QTest::newRow("all") << in(scheduleQuery::allMode, allEntries, allEntries, none, none);
-    QTest::newRow("all on a network") << in(scheduleQuery::allMode, QStringLiteral("NBC"), allEntries, none, none);
+    QTest::newRow("all") << in(scheduleQuery::allMode, QString(), QString(), none, none);
+    QTest::newRow("all on a network") << in(scheduleQuery::allMode, QStringLiteral("NBC"), QString(), none, none);
     QTest::newRow("all of a show") << in(
-        scheduleQuery::allMode, allEntries, QString::fromLatin1("\xc3\x89mile"), none, none);
-    scheduleQuery hidden = in(scheduleQuery::allMode, allEntries, allEntries, none, none);
+        scheduleQuery::allMode, QString(), QString::fromLatin1("\xc3\x89mile"), none, none);
+    scheduleQuery hidden = in(scheduleQuery::allMode, QString(), QString(), none, none);
     hidden.hideAired = true;
     hidden.timeFormat = QStringLiteral("h:mm AP");
     QTest::newRow("all, aired hidden, 12-hour clock") << hidden;
-    QTest::newRow("week") << in(scheduleQuery::weekMode, allEntries, allEntries, QDate(2011, 1, 3), QDate(2011, 1, 9));
-    QTest::newRow("month") << in(
-        scheduleQuery::monthMode, allEntries, allEntries, QDate(2011, 1, 1), QDate(2011, 1, 31));
-    QTest::newRow("day") << in(scheduleQuery::dayMode, allEntries, allEntries, QDate(2011, 1, 6), QDate(2011, 1, 6));
-    QTest::newRow("season") << in(scheduleQuery::seasonMode, allEntries, QStringLiteral("Alpha"), none, none);
+    QTest::newRow("week") << in(scheduleQuery::weekMode, QString(), QString(), QDate(2011, 1, 3), QDate(2011, 1, 9));
+    QTest::newRow("month") << in(scheduleQuery::monthMode, QString(), QString(), QDate(2011, 1, 1), QDate(2011, 1, 31));
+    QTest::newRow("day") << in(scheduleQuery::dayMode, QString(), QString(), QDate(2011, 1, 6), QDate(2011, 1, 6));
+    QTest::newRow("season") << in(scheduleQuery::seasonMode, QString(), QStringLiteral("Alpha"), none, none);
 }
 
 void tst_directRows::sameRowsAsTheDriver()
@@ -232,14 +232,14 @@ void tst_directRows::numericDateKeepsTheRange()
 
 void tst_directRows::allViewReadsAsBefore()
 {
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     treeViewEpisodes *view = window.parts().episodes;
     window.parts().actionAll->setChecked(true);
     const QAbstractItemModel *shown = view->model();
     const auto texts = cellTexts;
 
     // The rows of the statement as it stood, sorted by the default order.
-    const scheduleQuery query = view->currentQuery();
+    const scheduleQuery query = window.currentQuery();
     QVector<scheduleRow> expected
         = scheduleRows::readThroughDriver(query, window.updater()->database(), window.updater()->dbLock).rows;
     QVERIFY(expected.size() > 15);
@@ -259,7 +259,7 @@ void tst_directRows::allViewReadsAsBefore()
         QCOMPARE(displayed(shown), texts(expected));
     }
     // A refresh sorts the rows as the statement returns them again.
-    view->refresh();
+    window.parts().navigation->refresh();
     expected = scheduleRows::readThroughDriver(query, window.updater()->database(), window.updater()->dbLock).rows;
     stableSort(expected, clicks.last().second);
     QCOMPARE(displayed(shown), texts(expected));
@@ -285,25 +285,25 @@ void tst_directRows::everyModeSortsAsBefore_data()
     const auto in = [this](int mode, const QString &network, const QString &show) {
         scheduleQuery query = allQuery();
         query.mode = mode;
-        query.network = network;
-        query.show = show;
+        query.network = filterOn(network);
+        query.show = filterOn(show);
         query.from = QDate(2011, 1, 3);
         query.to = QDate(2011, 1, 9);
         return query;
     };
-    QTest::newRow("all") << in(scheduleQuery::allMode, allEntries, allEntries) << defaultOrder << defaultKeys;
-    QTest::newRow("all, another order") << in(scheduleQuery::allMode, allEntries, allEntries)
+    QTest::newRow("all") << in(scheduleQuery::allMode, QString(), QString()) << defaultOrder << defaultKeys;
+    QTest::newRow("all, another order") << in(scheduleQuery::allMode, QString(), QString())
                                         << QStringLiteral("4:D,0:A,1:D")
                                         << QList<key> { { 1, false }, { 0, true }, { 4, false } };
-    QTest::newRow("all on a network") << in(scheduleQuery::allMode, QStringLiteral("NBC"), allEntries) << defaultOrder
+    QTest::newRow("all on a network") << in(scheduleQuery::allMode, QStringLiteral("NBC"), QString()) << defaultOrder
                                       << defaultKeys;
-    QTest::newRow("all of a show") << in(scheduleQuery::allMode, allEntries, QStringLiteral("Alpha")) << defaultOrder
+    QTest::newRow("all of a show") << in(scheduleQuery::allMode, QString(), QStringLiteral("Alpha")) << defaultOrder
                                    << defaultKeys;
-    scheduleQuery hidden = in(scheduleQuery::allMode, allEntries, allEntries);
+    scheduleQuery hidden = in(scheduleQuery::allMode, QString(), QString());
     hidden.hideAired = true;
     QTest::newRow("all, aired hidden") << hidden << defaultOrder << defaultKeys;
-    QTest::newRow("week") << in(scheduleQuery::weekMode, allEntries, allEntries) << defaultOrder << defaultKeys;
-    scheduleQuery airedUnaired = in(scheduleQuery::airedUnairedMode, allEntries, allEntries);
+    QTest::newRow("week") << in(scheduleQuery::weekMode, QString(), QString()) << defaultOrder << defaultKeys;
+    scheduleQuery airedUnaired = in(scheduleQuery::airedUnairedMode, QString(), QString());
     airedUnaired.airedCount = 2;
     airedUnaired.unairedCount = 2;
     QTest::newRow("aired and unaired") << airedUnaired << defaultOrder << defaultKeys;
@@ -316,7 +316,7 @@ void tst_directRows::everyModeSortsAsBefore()
     QFETCH(scheduleQuery, query);
     QFETCH(QString, sortOrder);
     QFETCH(QList<key>, keys);
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     treeViewEpisodes *view = window.parts().episodes;
     const QAbstractItemModel *shown = view->model();
     const auto expectedOf = [&window](const scheduleQuery &q, const QList<key> &by) {
@@ -329,21 +329,18 @@ void tst_directRows::everyModeSortsAsBefore()
     const scheduleQuery all = allQuery();
 
     // All, then re-sorted by a click, so the keys were used and moved.
-    view->currentQuery = [all] { return all; };
-    view->refresh();
+    view->refresh(all);
     view->sortUpdate(1, Qt::AscendingOrder);
     QCOMPARE(displayed(shown), expectedOf(all, QList<key> { { 1, false } } + defaultKeys));
 
     view->sortOrder = sortOrder;
-    view->currentQuery = [query] { return query; };
-    view->refresh();
+    view->refresh(query);
     const QStringList wanted = expectedOf(query, keys);
     QVERIFY(!wanted.isEmpty());
     QCOMPARE(displayed(shown), wanted);
 
     // And back to All from there.
-    view->currentQuery = [all] { return all; };
-    view->refresh();
+    view->refresh(all);
     QCOMPARE(displayed(shown), expectedOf(all, keys));
 }
 
@@ -351,13 +348,13 @@ void tst_directRows::singleEntryOrderKeepsQueryOrder()
 {
     // With one entry the order is never applied: the rows stand as the
     // statement returned them, sorted again only by the proxy's last key.
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     treeViewEpisodes *view = window.parts().episodes;
     window.parts().actionAll->setChecked(true);
     view->sortOrder = QStringLiteral("3:A");
-    view->refresh();
+    window.parts().navigation->refresh();
     QVector<scheduleRow> expected
-        = scheduleRows::readThroughDriver(view->currentQuery(), window.updater()->database(), window.updater()->dbLock)
+        = scheduleRows::readThroughDriver(window.currentQuery(), window.updater()->database(), window.updater()->dbLock)
               .rows;
     // The default order's last entry, Airdate ascending, was the last key.
     stableSort(expected, { { 4, true } });

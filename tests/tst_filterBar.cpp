@@ -22,6 +22,7 @@
 #include "schedule/filterQLabel.h"
 #include "schedule/layoutFilter.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -64,6 +65,7 @@ private slots:
     void lessThan_data();
     void lessThan();
     void allStaysFirst();
+    void entriesNamedAll();
     void choosingNetworkNarrowsShows();
     void updateKeepsSelection();
     void orphanedNetworkLeaves();
@@ -91,7 +93,7 @@ void tst_filterBar::init()
     fillStore(fixture);
     if (QTest::currentTestFailed())
         return;
-    window = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
+    window = std::make_unique<startedWindow>(QStringList { QStringLiteral("-quiet") });
     window->parts().actionWeek->setChecked(true);
     window->parts().dateFrom->setDate(QDate(2011, 1, 3));
     window->parts().dateTo->setDate(QDate(2011, 1, 9));
@@ -187,6 +189,45 @@ void tst_filterBar::allStaysFirst()
     QCOMPARE(window->parts().networkFilter->count(), 6);
     QCOMPARE(window->parts().showFilter->itemText(0), QStringLiteral("All"));
     QCOMPARE(window->parts().showFilter->itemText(1), QStringLiteral("Alone"));
+}
+
+void tst_filterBar::entriesNamedAll()
+{
+    // A network and a show that are really named "All".
+    exec(QStringLiteral("insert into subscription (name) values ('All')"));
+    exec(QStringLiteral("insert into network (name, country, timezone) values ('All', 'uk', 'Europe/London')"));
+    exec(QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime) values (5, 4, '', 0)"));
+    exec(QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
+                        "values (5, '01x01', 'Everything', '', '2011-01-06', '20:00:00', '21:00:00', 3, 'true')"));
+    window->updateCombos(false);
+    const auto entryNamedAll = [](const QComboBox *box) {
+        for (int i = 1; i < box->count(); ++i) {
+            if (box->itemText(i) == QStringLiteral("All"))
+                return i;
+        }
+        return -1;
+    };
+    QComboBox *networks = window->parts().networkFilter;
+    const int network = entryNamedAll(networks);
+    QVERIFY(network > 0);
+    networks->setCurrentIndex(network);
+    emit networks->activated(network);
+    // Only that network's show and episode, not every network's.
+    QCOMPARE(entriesOf(window->parts().showFilter), QStringList({ QStringLiteral("All"), QStringLiteral("All") }));
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 1);
+    QCOMPARE(window->parts().episodes->model()->index(0, 3).data().toString(), QStringLiteral("Everything"));
+    QVERIFY(!window->parts().actionSeason->isEnabled());
+
+    choose(networks, QStringLiteral("All"));
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 4);
+    QComboBox *shows = window->parts().showFilter;
+    const int show = entryNamedAll(shows);
+    QVERIFY(show > 0);
+    shows->setCurrentIndex(show);
+    emit shows->activated(show);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 1);
+    // A show is chosen: Season can browse it.
+    QVERIFY(window->parts().actionSeason->isEnabled());
 }
 
 void tst_filterBar::choosingNetworkNarrowsShows()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The update cycle against a guide site of our own: search page, show page,
 // printable page, stored episodes in local time, lastCached, progress dialog.
+#include <QAction>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -21,6 +22,9 @@
 #include "guide/guidePages.h"
 #include "guide/guideUpdater.h"
 #include "guideServer.h"
+#include "schedule/filterBox.h"
+#include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -68,6 +72,7 @@ private slots:
     void hostileReplyFailsCleanly();
     void automaticTickLeavesRunningCycleAlone();
     void lockedStoreIsNotRecordedAsSaved();
+    void scheduleFollowsTheCycleOnceClosed();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached);
@@ -111,7 +116,7 @@ void tst_guide::init()
 void tst_guide::restartWindow()
 {
     window.reset();
-    window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
+    window = std::make_unique<startedWindow>(QStringList { u"-quiet"_s });
     data = window->updater();
 }
 
@@ -161,9 +166,7 @@ static QString episodeQuery(int showRow)
 void tst_guide::wholeChainForTwoSubscriptions()
 {
     serveAlpha();
-    server->page(u"/search.php?search=Beta & Co"_s, u"search_beta.html"_s);
-    server->page(u"/shows/beta"_s, u"show_beta.html"_s);
-    server->page(u"/shows/beta/printable"_s, u"printable_beta.html"_s);
+    serveBeta(*server);
     const int alpha = addSubscription(u"Alpha Show"_s);
     const int beta = addSubscription(u"Beta & Co"_s);
 
@@ -301,9 +304,13 @@ void tst_guide::automaticDialogsDoNotPileUp()
 
 void tst_guide::reportWithoutDialogIsRecorded()
 {
+    serveAlpha();
     const int alpha = addSubscription(u"Alpha Show"_s);
+    // A cycle nobody follows: no progress dialog opens for it.
+    disconnect(data, &guideUpdater::cycleStarted, window->progressDialogs(), nullptr);
+    data->recacheAll(false, false);
+    waitIdle();
     QVERIFY(window->findChildren<subUpdater *>().isEmpty());
-    emit data->updateStatusSignal(alpha);
     QVERIFY(lastCached(alpha) != neverCached);
 }
 
@@ -355,7 +362,7 @@ void tst_guide::progressDialogStates()
     QCOMPARE(dialog->total, 2);
     QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
 
-    emit data->updateStatusSignal(a);
+    data->reportUnchanged(a);
     QCOMPARE(dialog->progressBar->maximum(), 2);
     QCOMPARE(dialog->progressBar->value(), 1);
     QCOMPARE(dialog->labelUpdated->text(), u"Updated 'A' (1/2)"_s);
@@ -364,7 +371,7 @@ void tst_guide::progressDialogStates()
 
     // A report from an overlapping cycle still counts and is recorded.
     const int other = addSubscription(u"Other"_s, longAgo);
-    emit data->updateStatusSignal(other);
+    data->reportUnchanged(other);
     QCOMPARE(dialog->labelUpdated->text(), u"Updated '' (2/2)"_s);
     QVERIFY(lastCached(other) != longAgo);
     QCOMPARE(dialog->windowTitle(), u"Updating 'B'"_s);
@@ -378,7 +385,7 @@ void tst_guide::progressDialogStates()
     QVERIFY(dialog);
     QCOMPARE(closed.size(), 0);
 
-    emit data->updateStatusSignal(b);
+    data->reportUnchanged(b);
     QVERIFY(lastCached(b) != longAgo);
     QCOMPARE(dialog->labelUpdated->text(), u"Updated 'B' (3/2)"_s);
     QCOMPARE(dialog->windowTitle(), u"Update Complete"_s);
@@ -400,7 +407,7 @@ void tst_guide::escapeOnAFinishedCycleCloses()
         = window->progressDialogs()->openProgress(QDateTime::currentDateTimeUtc().addDays(-5), false);
     QSignalSpy cycleClosed(data, &guideUpdater::cycleClosed);
     dialog->show();
-    emit data->updateStatusSignal(a);
+    data->reportUnchanged(a);
     QCOMPARE(dialog->windowTitle(), u"Update Complete"_s);
     QCOMPARE(cycleClosed.size(), 0);
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -416,7 +423,7 @@ void tst_guide::cancelAbortsAndCloseDoesNot()
     server->set(alphaSearch, slow);
     const int alpha = addSubscription(u"Alpha Show"_s);
     QPointer<subUpdater> done = window->progressDialogs()->openProgress(QDateTime::currentDateTimeUtc(), true);
-    emit data->updateStatusSignal(alpha);
+    data->reportUnchanged(alpha);
     QCOMPARE(done->buttonClose->text(), u"&Close"_s);
     setLastCached(alpha, neverCached);
 
@@ -599,6 +606,33 @@ void tst_guide::lockedStoreIsNotRecordedAsSaved()
     const QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
     QCOMPARE(boxes.size(), 1);
     QVERIFY(boxes.first()->text().contains(localStore::databasePath()));
+}
+
+void tst_guide::scheduleFollowsTheCycleOnceClosed()
+{
+    serveAlpha();
+    serveBeta(*server);
+    addSubscription(u"Alpha Show"_s);
+    addSubscription(u"Beta & Co"_s);
+    window->parts().actionAll->setChecked(true);
+    treeViewEpisodes *view = window->parts().episodes;
+    const int queries = view->queryCount;
+
+    data->recacheAll(false, true);
+    QPointer<subUpdater> dialog = onlyDialog();
+    QVERIFY(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->windowTitle(), u"Update Complete"_s, 10000);
+    waitIdle();
+    // Stored, not yet shown: the view stays as it was while the progress shows.
+    QCOMPARE(view->queryCount, queries);
+    QCOMPARE(view->model()->rowCount(), 0);
+
+    dialog->buttonClose->click();
+    // One query for the whole cycle, over filter lists that know the new shows.
+    QCOMPARE(view->queryCount, queries + 1);
+    QCOMPARE(view->model()->rowCount(), 6);
+    QCOMPARE(window->parts().networkFilter->count(), 3);
+    QCOMPARE(window->parts().showFilter->count(), 3);
 }
 
 QTEST_MAIN(tst_guide)

@@ -18,6 +18,7 @@
 #include "dialogs/subadd.h"
 #include "dialogs/tzedit.h"
 #include "guide/guideUpdater.h"
+#include "startedWindow.h"
 #include "testSupport.h"
 #include "text/showNames.h"
 
@@ -149,7 +150,7 @@ void tst_namesShown::openWindow(const QString &name)
             q.addBindValue(value);
         QVERIFY(q.exec());
     }
-    window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
+    window = std::make_unique<startedWindow>(QStringList { u"-quiet"_s });
 }
 
 void tst_namesShown::progressDialog()

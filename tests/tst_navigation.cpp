@@ -20,6 +20,7 @@
 #include "schedule/filterBox.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -87,7 +88,7 @@ void tst_navigation::init()
     fillStore(fixture);
     if (QTest::currentTestFailed())
         return;
-    window = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
+    window = std::make_unique<startedWindow>(QStringList { QStringLiteral("-quiet") });
 }
 
 void tst_navigation::cleanup()

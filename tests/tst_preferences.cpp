@@ -18,6 +18,7 @@
 #include "dialogs/preferences.h"
 #include "guide/guideUpdater.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -89,7 +90,7 @@ void tst_preferences::init()
     fillStore(fixture);
     if (QTest::currentTestFailed())
         return;
-    window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
+    window = std::make_unique<startedWindow>(QStringList { u"-quiet"_s });
 }
 
 void tst_preferences::cleanup()
@@ -263,7 +264,7 @@ void tst_preferences::okWritesAllNine()
     else
         dialog->findChild<QRadioButton *>(control)->setChecked(true);
 
-    QSignalSpy refreshed(window->parts().episodes, &treeViewEpisodes::seasonAvailable);
+    QSignalSpy refreshed(window->parts().episodes, &treeViewEpisodes::queried);
     press(dialog, QDialogButtonBox::Ok);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(settings(), stored);

@@ -15,6 +15,7 @@
 #include "schedule/filterBox.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 #include "text/episodeText.h"
@@ -101,7 +102,7 @@ void tst_refresh::init()
     fillStore(fixture);
     if (QTest::currentTestFailed())
         return;
-    window = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
+    window = std::make_unique<startedWindow>(QStringList { QStringLiteral("-quiet") });
 }
 
 void tst_refresh::cleanup()
@@ -124,14 +125,14 @@ void tst_refresh::selectShow(const QString &name)
     const int i = window->parts().showFilter->findText(name);
     QVERIFY(i >= 0);
     window->parts().showFilter->setCurrentIndex(i);
-    window->parts().episodes->refresh();
+    window->parts().navigation->refresh();
 }
 
 void tst_refresh::setRange(const QDate &from, const QDate &to)
 {
     window->parts().dateFrom->setDate(from);
     window->parts().dateTo->setDate(to);
-    window->parts().episodes->refresh();
+    window->parts().navigation->refresh();
 }
 
 void tst_refresh::weekRowsAndTexts()
@@ -235,7 +236,7 @@ void tst_refresh::filters()
     window->parts().actionMonth->setChecked(true);
     setRange(date(2011, 1, 1), date(2011, 1, 31));
     window->parts().networkFilter->setCurrentIndex(window->parts().networkFilter->findText(QStringLiteral("BBC One")));
-    window->parts().episodes->refresh();
+    window->parts().navigation->refresh();
     QCOMPARE(column(3), QStringList({ QStringLiteral("Tea"), QStringLiteral("Scones") }));
 
     window->parts().networkFilter->setCurrentIndex(0);
@@ -243,7 +244,7 @@ void tst_refresh::filters()
     QCOMPARE(column(1), QStringList(4, QStringLiteral("Alpha")));
     QVERIFY(window->parts().actionSeason->isEnabled());
     window->parts().showFilter->setCurrentIndex(0);
-    window->parts().episodes->refresh();
+    window->parts().navigation->refresh();
     QVERIFY(!window->parts().actionSeason->isEnabled());
 }
 
@@ -294,13 +295,13 @@ void tst_refresh::seasonOrderingIsTextual()
     QCOMPARE(window->parts().dateTo->date(), date(2011, 12, 30));
 
     window->setSeasonOffset(-1);
-    window->parts().episodes->refresh();
+    window->parts().navigation->refresh();
     QCOMPARE(window->parts().episodes->currentSeason, 9);
     QCOMPARE(column(2), QStringList({ QStringLiteral("09x01"), QStringLiteral("09x02") }));
 
     // Beyond the first season the view stays on season 1 of what exists.
     window->setSeasonOffset(-20);
-    window->parts().episodes->refresh();
+    window->parts().navigation->refresh();
     QCOMPARE(window->parts().episodes->currentSeason, 1);
     QCOMPARE(window->currentSeasonOffset(), -9.0);
 
@@ -312,7 +313,7 @@ void tst_refresh::seasonOrderingIsTextual()
         QVERIFY(q.exec(QStringLiteral("update episode set no = '9x02' where no = '09x02'")));
     }
     window->setSeasonOffset(0);
-    window->parts().episodes->refresh();
+    window->parts().navigation->refresh();
     QCOMPARE(window->parts().episodes->currentSeason, 9);
 }
 
@@ -322,7 +323,7 @@ void tst_refresh::seasonWithAllShowsNothing()
     window->parts().actionSeason->setChecked(true);
     QVERIFY(window->parts().episodes->model()->rowCount() > 0);
     window->parts().showFilter->setCurrentIndex(0);
-    window->parts().episodes->refresh();
+    window->parts().navigation->refresh();
     QCOMPARE(window->parts().episodes->model()->rowCount(), 0);
     QCOMPARE(window->parts().summaryPanel->toPlainText(), QStringLiteral("No summary available."));
     QVERIFY(!window->parts().actionSeason->isEnabled());

@@ -27,6 +27,7 @@
 #include "schedule/mySortFilterProxyModel.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "store/settingsTable.h"
 #include "store/userPreferences.h"
 #include "storeFixture.h"
@@ -137,7 +138,7 @@ void tst_schedule::init()
     fillStore(fixture);
     if (QTest::currentTestFailed())
         return;
-    window = std::make_unique<kestro>(QStringList { QStringLiteral("-quiet") });
+    window = std::make_unique<startedWindow>(QStringList { QStringLiteral("-quiet") });
     view = window->parts().episodes;
     header = view->columns();
     sourceTester = std::make_unique<QAbstractItemModelTester>(
@@ -164,7 +165,7 @@ void tst_schedule::showWeek()
     window->parts().actionWeek->setChecked(true);
     window->parts().dateFrom->setDate(QDate(2011, 1, 3));
     window->parts().dateTo->setDate(QDate(2011, 1, 9));
-    view->refresh();
+    window->parts().navigation->refresh();
     QCOMPARE(view->model()->rowCount(), 7);
 }
 
@@ -242,7 +243,7 @@ void tst_schedule::sortWeekOfFebruary(int mode, const QString &order, int column
     window->parts().dateFrom->setDate(QDate(2011, 2, 7));
     window->parts().dateTo->setDate(QDate(2011, 2, 13));
     view->sortOrder = order;
-    view->refresh();
+    window->parts().navigation->refresh();
     if (clicked)
         clickHeader(column);
     else
@@ -276,7 +277,7 @@ void tst_schedule::headerClickSequence()
     QCOMPARE(header->sortIndicatorSection(), 5);
 
     // A refresh re-applies the clicked order.
-    view->refresh();
+    window->parts().navigation->refresh();
     QCOMPARE(
         shownRows(), expectedRows({ { 5, false }, { 1, true }, { 4, true }, { 0, true }, { 2, true }, { 3, true } }));
 }
@@ -306,7 +307,7 @@ void tst_schedule::appliedOrder()
     for (const QString &k : expectedKeys.split(QLatin1Char(',')))
         keys << sortKey { k.section(QLatin1Char(':'), 0, 0).toInt(), k.endsWith(QLatin1Char('A')) };
     view->sortOrder = order;
-    view->refresh();
+    window->parts().navigation->refresh();
     QCOMPARE(shownRows(), expectedRows(keys));
     // A click with such an order neither loops nor loses the entries.
     clickHeader(3);
@@ -325,7 +326,7 @@ void tst_schedule::singleEntryNeverApplied()
 {
     QFETCH(QString, order);
     view->sortOrder = order;
-    view->refresh();
+    window->parts().navigation->refresh();
     // The rows stay in the order the query returned them.
     const QAbstractProxyModel *proxy = view->proxy();
     for (int r = 0; r < proxy->rowCount(); ++r)
@@ -506,7 +507,7 @@ void tst_schedule::columnOrderNeedsRows()
 {
     window->parts().dateFrom->setDate(QDate(2001, 1, 1));
     window->parts().dateTo->setDate(QDate(2001, 1, 1));
-    view->refresh();
+    window->parts().navigation->refresh();
     QCOMPARE(view->model()->rowCount(), 0);
     view->applyColumnOrder(QStringLiteral("6,5,4,3,2,1,0"));
     QCOMPARE(header->columnOrderText(), QStringLiteral("0,1,2,3,4,5,6"));
@@ -660,7 +661,7 @@ void tst_schedule::summaryPanelFollowsSelection()
         QVERIFY(q.exec(QStringLiteral("update episode set summary = '\u0645\u0633\u0644\u0633\u0644 "
                                       "\u062c\u062f\u064a\u062f.' where name = 'Tea'")));
     }
-    view->refresh();
+    window->parts().navigation->refresh();
     view->setCurrentIndex(view->model()->index(proxyRowOf(3, QStringLiteral("Tea")), 0));
     QTextBlock block = panel->document()->firstBlock();
     QVERIFY(block.text().startsWith(QStringLiteral("Beta 01x01: Tea")));
@@ -818,7 +819,7 @@ void tst_schedule::cutCellTip()
         QSqlQuery q(window->updater()->database());
         QVERIFY(q.exec(QStringLiteral("update episode set name = '<b>Pilot</b> &amp; more' where name = 'Pilot'")));
     }
-    view->refresh();
+    window->parts().navigation->refresh();
     header->setColumnFraction(3, 0.02);
     header->updateGeometries();
     const QModelIndex title = view->model()->index(proxyRowOf(3, QStringLiteral("<b>Pilot</b> &amp; more")), 3);

@@ -143,7 +143,7 @@ void tst_scheduleRows::masks_data()
     const int dayMode = scheduleQuery::dayMode;
     const int weekMode = scheduleQuery::weekMode;
     const int monthMode = scheduleQuery::monthMode;
-    const QString all = allEntries;
+    const QString all; // no filter
     QTest::newRow("month holds a month-only date")
         << monthMode << all << day(2011, 1, 1) << day(2011, 1, 31) << day(2011, 1, 5)
         << names("Early,Late,Lunch,Month,Pilot,Return,Tomorrow");
@@ -174,7 +174,7 @@ void tst_scheduleRows::masks()
     QFETCH(QStringList, expected);
     scheduleQuery query;
     query.mode = mode;
-    query.show = show;
+    query.show = filterOn(show);
     query.from = from;
     query.to = to;
     query.now = QDateTime(today, QTime(12, 0));
@@ -223,7 +223,7 @@ void tst_scheduleRows::airedUnaired_data()
     QTest::addColumn<bool>("hideAired");
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QStringList>("expected");
-    const QString all = allEntries;
+    const QString all; // no filter
     const QDateTime evening = moment(2011, 1, 5, 20, 30);
     QTest::newRow("one of each, every show")
         << all << all << 1 << 1 << false << evening << names("Early,Late,Lunch,Pilot,Return");
@@ -249,8 +249,8 @@ void tst_scheduleRows::airedUnaired()
     QFETCH(QStringList, expected);
     scheduleQuery query;
     query.mode = scheduleQuery::airedUnairedMode;
-    query.network = network;
-    query.show = show;
+    query.network = filterOn(network);
+    query.show = filterOn(show);
     query.airedCount = aired;
     query.unairedCount = unaired;
     query.hideAired = hideAired;
@@ -299,7 +299,7 @@ void tst_scheduleRows::season()
     QFETCH(QStringList, expected);
     scheduleQuery query;
     query.mode = scheduleQuery::seasonMode;
-    query.show = show;
+    query.show = filterOn(show);
     query.seasonOffset = offset;
     query.now = moment(2011, 1, 4, 9, 0);
     const scheduleResult result = read(query);
@@ -312,7 +312,7 @@ void tst_scheduleRows::season()
     QCOMPARE(titles(query), expected);
 
     // Every show at once has no seasons to browse.
-    query.show = allEntries;
+    query.show.reset();
     const scheduleResult nothing = read(query);
     QVERIFY(nothing.nothing);
     QVERIFY(!nothing.seasonEnabled);

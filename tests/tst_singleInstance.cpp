@@ -13,6 +13,7 @@
 
 #include "app/kestro.h"
 #include "app/singleInstance.h"
+#include "startedWindow.h"
 #include "store/localStore.h"
 #include "testSupport.h"
 
@@ -236,7 +237,7 @@ void tst_singleInstance::requestBringsWindowForward()
     temporaryHome home;
     singleInstance first(localStore::folderPath());
     QVERIFY(first.claim());
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     window.followInstance(first);
     if (minimised) {
         window.showMinimized();

@@ -6,17 +6,22 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSqlQuery>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QtTest>
 
 #include "app/desktopTray.h"
 #include "app/kestro.h"
+#include "calendar/calendarFile.h"
+#include "calendar/calendarWriter.h"
 #include "dialogs/subadd.h"
 #include "guide/guideUpdater.h"
 #include "schedule/datePicker.h"
 #include "schedule/filterBox.h"
+#include "startedWindow.h"
 #include "store/settingsTable.h"
 #include "store/storeHealth.h"
 #include "storeFixture.h"
@@ -59,6 +64,7 @@ private slots:
     void storeDamageIsWarned();
     void unusableStoreOffersTheBackup_data();
     void unusableStoreOffersTheBackup();
+    void restoreBringsTrayAndCalendarAlong();
 };
 
 void tst_startup::argumentList()
@@ -116,7 +122,7 @@ void tst_startup::showAtStart()
         store.open();
         settingsTable::writeSetting(store.database(), QStringLiteral("start_minimize"), startMinimize);
     }
-    kestro window(arguments);
+    startedWindow window(arguments);
     QCOMPARE(window.showAtStart(), shown);
     // The tray icon is there from the start, shown window or not.
     QVERIFY(window.parts().trayIcon->isVisible());
@@ -126,7 +132,7 @@ void tst_startup::showAtStart()
 void tst_startup::startsInWeekModeOnCurrentWeek()
 {
     temporaryHome home;
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     QCOMPARE(window.currentMode(), int(kestro::weekMode));
     const QDate today = QDate::currentDate();
     const QDate from = window.weekStart(today);
@@ -141,7 +147,7 @@ void tst_startup::closeHidesAndKeepsRunning()
 {
     temporaryHome home;
     desktopTray::presentForTests = true;
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(!window.close());
@@ -158,12 +164,12 @@ void tst_startup::withoutTrayCloseMinimises()
     temporaryHome home;
     desktopTray::presentForTests = false;
     {
-        kestro quiet({ QStringLiteral("-quiet") });
+        startedWindow quiet({ QStringLiteral("-quiet") });
         quiet.showAsStarted();
         QVERIFY(quiet.isVisible());
         QVERIFY(quiet.isMinimized());
     }
-    kestro window({});
+    startedWindow window({});
     window.showAsStarted();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.resize(900, 520);
@@ -183,7 +189,7 @@ void tst_startup::firstRunDialogOpensAboveTheWindow()
     // A Wayland compositor keeps a dialog above its window only when the
     // window was shown first; shown before it, the dialog ends up behind.
     temporaryHome home;
-    kestro window({});
+    startedWindow window({});
     const QList<subadd *> dialogs = window.findChildren<subadd *>();
     QCOMPARE(dialogs.size(), 1);
     QVERIFY(!dialogs.first()->isVisible());
@@ -196,7 +202,7 @@ void tst_startup::firstRunDialogOpensAboveTheWindow()
 void tst_startup::dialogClosingWhileHiddenKeepsRunning()
 {
     temporaryHome home;
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     // Child dialogs and parentless ones (a message box asked without a parent,
     // a file dialog) alike.
     auto *child = new QDialog(&window);
@@ -213,7 +219,7 @@ void tst_startup::dialogClosingWhileHiddenKeepsRunning()
 void tst_startup::exitEndsWithZero()
 {
     temporaryHome home;
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     window.show();
     QTimer::singleShot(0, &window, &kestro::exit);
     QTimer::singleShot(5000, [] { QCoreApplication::exit(9); }); // a safety net, not the expected path
@@ -230,7 +236,7 @@ void tst_startup::storeProblemIsShownWithoutBlocking()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     QMessageBox *box = shownMessageBox(window);
     QVERIFY(box);
     QVERIFY(!box->isModal());
@@ -255,7 +261,7 @@ void tst_startup::startSweepsOrphans()
             QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
                            "values (1, '01x01', 'a', '', '2011-01-01', '20:00:00', '21:00:00', 3, 'true')")));
     }
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     QMutexLocker lock(&window.updater()->dbLock);
     QSqlQuery q(window.updater()->database());
     QVERIFY(q.exec(QStringLiteral("select (select count(*) from show) + (select count(*) from network) + "
@@ -282,7 +288,7 @@ void tst_startup::storeDamageIsWarned()
     if (QTest::currentTestFailed())
         return;
 
-    kestro window({ QStringLiteral("-quiet") });
+    startedWindow window({ QStringLiteral("-quiet") });
     auto *health = window.findChild<storeHealth *>();
     QVERIFY(health);
     QSignalSpy checked(health, &storeHealth::checked);
@@ -316,7 +322,7 @@ void tst_startup::unusableStoreOffersTheBackup()
 
     // Shown, and with no subscription to be seen: still no add dialog over a
     // store that cannot be used.
-    kestro window({});
+    startedWindow window({});
     QVERIFY(window.findChildren<subadd *>().isEmpty());
     QMessageBox *box = shownMessageBox(window);
     QVERIFY(box);
@@ -348,6 +354,51 @@ void tst_startup::unusableStoreOffersTheBackup()
     QCOMPARE(aside.size(), 1);
     window.updater()->store.backup.settle();
     QCOMPARE(contents(localStore::backupPath()).size(), goodCopy.size());
+}
+
+void tst_startup::restoreBringsTrayAndCalendarAlong()
+{
+    temporaryHome home;
+    storeEpisodes(3);
+    const char *const tomorrow[] = {
+        "insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values (1, "
+        "'09x01', 'Return', '', date('now', 'localtime', '+1 day'), '20:00:00', '21:00:00', 3, 'true')",
+    };
+    fillStore(tomorrow);
+    // The next start keeps the copy; then the file is lost.
+    {
+        localStore store;
+        store.open();
+    }
+    spoilStore(spoilt::emptied);
+    if (QTest::currentTestFailed())
+        return;
+    const int gather = calendarWriter::gatherMs;
+    calendarWriter::gatherMs = 20;
+
+    startedWindow window({ QStringLiteral("-quiet") });
+    QMessageBox *box = shownMessageBox(window);
+    QVERIFY(box);
+    QAbstractButton *restore = nullptr;
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == QStringLiteral("Restore Backup"))
+            restore = button;
+    }
+    QVERIFY(restore);
+    const QSystemTrayIcon *icon = window.parts().trayIcon;
+    QCOMPARE(icon->toolTip(), QStringLiteral("Kestro: no episode to come"));
+
+    restore->click();
+    // The tray shows what came back: the tooltip and tomorrow's overview.
+    QVERIFY2(icon->toolTip().contains(QStringLiteral("Lost [09x01]")), qPrintable(icon->toolTip()));
+    QStringList entries;
+    for (const QAction *entry : window.parts().trayMenu->actions())
+        entries << entry->text();
+    QVERIFY2(entries.contains(QStringLiteral("Lost [09x01]")), qPrintable(entries.join(QLatin1Char('|'))));
+    // So does the calendar file, which the unusable store could not give.
+    const QString path = calendarFile::defaultPath();
+    QTRY_VERIFY(contents(path).contains("SUMMARY:Lost [09x01] Return\r\n"));
+    calendarWriter::gatherMs = gather;
 }
 
 QTEST_MAIN(tst_startup)

@@ -25,6 +25,7 @@
 #include "guide/guideUpdater.h"
 #include "guide/tvmazeSource.h"
 #include "guideServer.h"
+#include "startedWindow.h"
 #include "store/subscriptionTable.h"
 #include "testSupport.h"
 #include "text/showNames.h"
@@ -173,7 +174,7 @@ void tst_subadd::cleanup()
 
 void tst_subadd::openWindow(const QStringList &arguments)
 {
-    window = std::make_unique<kestro>(arguments);
+    window = std::make_unique<startedWindow>(arguments);
 }
 
 subadd *tst_subadd::openDialog()
@@ -306,7 +307,7 @@ void tst_subadd::formByObjectName()
     QVERIFY(!dialog->buttonAdd->isEnabled());
     QCOMPARE(dialog->buttonClose->text(), u"&Close"_s);
     // Its own manager, not one of the update cycle's.
-    QVERIFY(dialog->manager != window->updater()->searchManager);
+    QVERIFY(dialog->manager != window->updater()->searchRequests());
 }
 
 void tst_subadd::typingQuicklyKeepsOnlyLastReply()

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QSystemTrayIcon>
 #include <QTextDocument>
 #include <QThreadPool>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include "guideServer.h"
 #include "schedule/filterBox.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "store/subscriptionTable.h"
 #include "storeFixture.h"
 #include "testSupport.h"
@@ -84,6 +86,7 @@ private slots:
     void markupInNameShowsAsText();
     void removingShownShowResetsFilter();
     void removeAllEmptiesStore();
+    void trayTipFollowsRemoval();
     void declineChangesNothing_data();
     void declineChangesNothing();
     void defaultExportPath_data();
@@ -165,7 +168,7 @@ void tst_subscriptions::openWindow(bool withFixture)
         fillStore(fixture);
         QVERIFY(!QTest::currentTestFailed());
     }
-    window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
+    window = std::make_unique<startedWindow>(QStringList { u"-quiet"_s });
     window->parts().actionAll->setChecked(true);
     // The start gives the fixture's rows their instants off this thread; let
     // it settle before a test compares the store.
@@ -308,7 +311,7 @@ void tst_subscriptions::removingShownShowResetsFilter()
 {
     openWindow();
     window->parts().showFilter->setCurrentIndex(window->parts().showFilter->findText(u"Gamma"_s));
-    window->parts().episodes->refresh();
+    window->parts().navigation->refresh();
     QCOMPARE(window->parts().episodes->model()->rowCount(), 1);
 
     // Another show: the filter stays on Gamma.
@@ -348,6 +351,29 @@ void tst_subscriptions::removeAllEmptiesStore()
     QCOMPARE(window->parts().showFilter->entries(), QStringList());
     QCOMPARE(window->parts().networkFilter->entries(), QStringList());
     QCOMPARE(window->parts().episodes->model()->rowCount(), 0);
+}
+
+void tst_subscriptions::trayTipFollowsRemoval()
+{
+    fillStore(fixture);
+    const char *const tomorrow[] = {
+        "insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values (2, "
+        "'01x02', 'Next', '', date('now', 'localtime', '+1 day'), '21:00:00', '22:00:00', 3, 'true')",
+    };
+    fillStore(tomorrow);
+    QVERIFY(!QTest::currentTestFailed());
+    openWindow(false);
+    const QSystemTrayIcon *icon = window->parts().trayIcon;
+    QVERIFY2(icon->toolTip().contains(u"Beta [01x02]"_s), qPrintable(icon->toolTip()));
+
+    choose(u"Beta"_s);
+    QCOMPARE(names(), (QStringList { u"Alpha"_s, u"Gamma"_s }));
+    // The tooltip names no episode of a show that went, nor does the overview.
+    QCOMPARE(icon->toolTip(), u"Kestro: no episode to come"_s);
+    QStringList entries;
+    for (const QAction *entry : window->parts().trayMenu->actions())
+        entries << entry->text();
+    QVERIFY2(!entries.join(u'|').contains(u"Beta"_s), qPrintable(entries.join(u'|')));
 }
 
 void tst_subscriptions::declineChangesNothing_data()

@@ -19,6 +19,7 @@
 #include "dialogs/tzedit.h"
 #include "guide/guideUpdater.h"
 #include "guideServer.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -53,8 +54,6 @@ private slots:
     void okStoresOnlyAChange_data();
     void okStoresOnlyAChange();
     void changeFetchesThatNetworkAgain();
-    void newNetworkGetsPrincipalZone_data();
-    void newNetworkGetsPrincipalZone();
 
 private:
     void exec(const QString &sql, const QStringList &values = {});
@@ -92,7 +91,7 @@ void tst_timeZones::init()
     server = std::make_unique<guideServer>();
     server->useForGuide();
     questions.clear();
-    window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
+    window = std::make_unique<startedWindow>(QStringList { u"-quiet"_s });
     data = window->updater();
 }
 
@@ -392,51 +391,6 @@ void tst_timeZones::changeFetchesThatNetworkAgain()
     QCOMPARE(lastCached(beta), betaCached);
     // 20:00 in Chicago, seen from Berlin.
     QCOMPARE(rows(alphaFirst), QStringList { u"2011-07-05|03:00:00"_s });
-}
-
-void tst_timeZones::newNetworkGetsPrincipalZone_data()
-{
-    QTest::addColumn<QString>("country");
-    QTest::addColumn<QString>("storedZone"); // a zone the network has already, or empty
-    QTest::addColumn<QString>("zone");
-    QTest::addColumn<QString>("firstEpisode"); // 20:00 there on 4 July 2011, in Berlin
-    QTest::newRow("CA") << u"CA"_s << QString() << u"America/Toronto"_s << u"2011-07-05|02:00:00"_s;
-    QTest::newRow("AU") << u"AU"_s << QString() << u"Australia/Sydney"_s << u"2011-07-04|12:00:00"_s;
-    QTest::newRow("BR") << u"BR"_s << QString() << u"America/Sao_Paulo"_s << u"2011-07-05|01:00:00"_s;
-    QTest::newRow("RU") << u"RU"_s << QString() << u"Europe/Moscow"_s << u"2011-07-04|18:00:00"_s;
-    QTest::newRow("UA") << u"UA"_s << QString() << u"Europe/Kyiv"_s << u"2011-07-04|19:00:00"_s;
-    QTest::newRow("US") << u"US"_s << QString() << u"America/New_York"_s << u"2011-07-05|02:00:00"_s;
-    QTest::newRow("GB") << u"GB"_s << QString() << u"Europe/London"_s << u"2011-07-04|21:00:00"_s;
-    QTest::newRow("DE") << u"DE"_s << QString() << u"Europe/Berlin"_s << u"2011-07-04|20:00:00"_s;
-    // A zone stored before the table changed is the user's, whatever it is.
-    QTest::newRow("CA, zone already stored")
-        << u"CA"_s << u"America/St_Johns"_s << u"America/St_Johns"_s << u"2011-07-05|00:30:00"_s;
-}
-
-void tst_timeZones::newNetworkGetsPrincipalZone()
-{
-    QFETCH(QString, country);
-    QFETCH(QString, storedZone);
-    QFETCH(QString, zone);
-    QFETCH(QString, firstEpisode);
-    server->page(alphaSearch, u"search_alpha.html"_s);
-    server->page(u"/shows/alpha/printable"_s, u"printable_alpha.html"_s);
-    guideServer::answer showPage;
-    showPage.body = server->fixtureText(u"show_alpha.html"_s)
-                        .replace(u"/US.gif"_s, u"/%1.gif"_s.arg(country))
-                        .replace(u">CBS<"_s, u">Channel<"_s)
-                        .toUtf8();
-    server->set(u"/shows/alpha"_s, showPage);
-    if (!storedZone.isEmpty())
-        exec(u"insert into network (name, country, timezone) values ('Channel', ?, ?)"_s, { country, storedZone });
-
-    const int alpha = addSubscription(u"Alpha Show"_s, neverCached);
-    data->recacheAll(false, true);
-    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
-    waitIdle();
-    QCOMPARE(
-        rows(u"select name, country, timezone from network"_s), QStringList { u"Channel|%1|%2"_s.arg(country, zone) });
-    QCOMPARE(rows(u"select date, airFrom from episode order by rowid limit 1"_s), QStringList { firstEpisode });
 }
 
 QTEST_MAIN(tst_timeZones)

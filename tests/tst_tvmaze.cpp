@@ -27,6 +27,7 @@
 #include "guideServer.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -91,7 +92,7 @@ void tst_tvmaze::init()
 void tst_tvmaze::restartWindow()
 {
     window.reset();
-    window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
+    window = std::make_unique<startedWindow>(QStringList { u"-quiet"_s });
     data = window->updater();
 }
 

@@ -99,7 +99,7 @@ void tst_tvmazeCycle::init()
 void tst_tvmazeCycle::restartUpdater()
 {
     data.reset();
-    data = std::make_unique<guideUpdater>();
+    data = std::make_unique<cycleFixture::ownedCycle>();
     // Yes, as the user would answer when asked to update everything.
     data->setQuestionHandler([](const QString &) { return true; });
 }

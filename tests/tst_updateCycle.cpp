@@ -36,6 +36,8 @@ private slots:
 
     void networkZone_data();
     void networkZone();
+    void newNetworkGetsPrincipalZone_data();
+    void newNetworkGetsPrincipalZone();
     void failedReplyLeavesStoreAlone_data();
     void failedReplyLeavesStoreAlone();
     void unequalCountsRestartAtMostThrice();
@@ -50,6 +52,8 @@ private slots:
     void tricklingReplyEndsAtItsDeadline();
     void stuckShowHoldsBackNoOther();
     void offsetAppliesToLaterUpdates();
+    void lastCachedOnlyWithItsEpisodes();
+    void storedAtOnceShownOnceClosed();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached);
@@ -79,7 +83,7 @@ void tst_updateCycle::init()
     server->useForGuide();
     questions.clear();
     answer = false;
-    data = std::make_unique<guideUpdater>();
+    data = std::make_unique<cycleFixture::ownedCycle>();
     data->setQuestionHandler([this](const QString &text) {
         questions << text;
         return answer;
@@ -165,6 +169,57 @@ void tst_updateCycle::networkZone()
 
     QTEST(rows(u"select name, country, timezone from network"_s).join(u','), "network");
     QTEST(rows(u"select date, airFrom, airTo from episode order by rowid limit 1"_s).value(0), "firstEpisode");
+}
+
+void tst_updateCycle::newNetworkGetsPrincipalZone_data()
+{
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<QString>("storedZone"); // a zone the network has already, or empty
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("firstEpisode"); // 20:00 there on 4 July 2011, in Berlin
+    QTest::newRow("CA") << u"CA"_s << QString() << u"America/Toronto"_s << u"2011-07-05|02:00:00"_s;
+    QTest::newRow("AU") << u"AU"_s << QString() << u"Australia/Sydney"_s << u"2011-07-04|12:00:00"_s;
+    QTest::newRow("BR") << u"BR"_s << QString() << u"America/Sao_Paulo"_s << u"2011-07-05|01:00:00"_s;
+    QTest::newRow("RU") << u"RU"_s << QString() << u"Europe/Moscow"_s << u"2011-07-04|18:00:00"_s;
+    QTest::newRow("UA") << u"UA"_s << QString() << u"Europe/Kyiv"_s << u"2011-07-04|19:00:00"_s;
+    QTest::newRow("US") << u"US"_s << QString() << u"America/New_York"_s << u"2011-07-05|02:00:00"_s;
+    QTest::newRow("GB") << u"GB"_s << QString() << u"Europe/London"_s << u"2011-07-04|21:00:00"_s;
+    QTest::newRow("DE") << u"DE"_s << QString() << u"Europe/Berlin"_s << u"2011-07-04|20:00:00"_s;
+    // A zone stored before the table changed is the user's, whatever it is.
+    QTest::newRow("CA, zone already stored")
+        << u"CA"_s << u"America/St_Johns"_s << u"America/St_Johns"_s << u"2011-07-05|00:30:00"_s;
+}
+
+void tst_updateCycle::newNetworkGetsPrincipalZone()
+{
+    QFETCH(QString, country);
+    QFETCH(QString, storedZone);
+    QFETCH(QString, zone);
+    QFETCH(QString, firstEpisode);
+    server->page(alphaSearch, u"search_alpha.html"_s);
+    server->page(u"/shows/alpha/printable"_s, u"printable_alpha.html"_s);
+    guideServer::answer showPage;
+    showPage.body = server->fixtureText(u"show_alpha.html"_s)
+                        .replace(u"/US.gif"_s, u"/%1.gif"_s.arg(country))
+                        .replace(u">CBS<"_s, u">Channel<"_s)
+                        .toUtf8();
+    server->set(u"/shows/alpha"_s, showPage);
+    if (!storedZone.isEmpty()) {
+        QMutexLocker lock(&data->dbLock);
+        QSqlQuery q(data->database());
+        q.prepare(u"insert into network (name, country, timezone) values ('Channel', ?, ?)"_s);
+        q.addBindValue(country);
+        q.addBindValue(storedZone);
+        QVERIFY(q.exec());
+    }
+
+    const int alpha = addSubscription(u"Alpha Show"_s, neverCached);
+    data->recacheAll(false, true);
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
+    waitIdle();
+    QCOMPARE(
+        rows(u"select name, country, timezone from network"_s), QStringList { u"Channel|%1|%2"_s.arg(country, zone) });
+    QCOMPARE(rows(u"select date, airFrom from episode order by rowid limit 1"_s), QStringList { firstEpisode });
 }
 
 void tst_updateCycle::failedReplyLeavesStoreAlone_data()
@@ -427,9 +482,7 @@ void tst_updateCycle::stuckShowHoldsBackNoOther()
     drip.body = server->fixtureText(u"printable_alpha.html"_s).toUtf8();
     drip.dripMs = 200;
     server->set(alphaPrintable, drip);
-    server->page(u"/search.php?search=Beta & Co"_s, u"search_beta.html"_s);
-    server->page(u"/shows/beta"_s, u"show_beta.html"_s);
-    server->page(u"/shows/beta/printable"_s, u"printable_beta.html"_s);
+    serveBeta(*server);
     const int alpha = addSubscription(u"Alpha Show"_s);
     data->recacheAll(false, true);
     QTRY_COMPARE_WITH_TIMEOUT(server->hits(alphaPrintable), 1, 10000);
@@ -467,6 +520,55 @@ void tst_updateCycle::offsetAppliesToLaterUpdates()
         QVERIFY(airTimes::setShowOffset(data->database(), u"Alpha Show"_s, 0, QDateTime::currentDateTime()));
     }
     QCOMPARE(rows(first), QStringList { u"2011-07-05|02:00:00|03:00:00|"_s + instant });
+}
+
+void tst_updateCycle::lastCachedOnlyWithItsEpisodes()
+{
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    // A store that refuses the new lastCached keeps the old episodes too:
+    // the two are one write.
+    cycleFixture::exec(*data,
+        u"create trigger keepCached before update of lastCached on subscription begin select raise(abort, "
+        "'lastCached is kept'); end"_s);
+    QSignalSpy failed(data.get(), &guideUpdater::failureReported);
+    data->recacheAll(false, false);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+    QVERIFY2(failed.at(0).at(1).toString().startsWith(u"could not be saved: lastCached is kept"_s),
+        qPrintable(failed.at(0).at(1).toString()));
+    waitIdle();
+    QCOMPARE(rows(u"select count(*) from episode"_s), QStringList { u"0"_s });
+    QCOMPARE(lastCached(alpha), neverCached);
+
+    // Without the trigger both land, whoever follows the cycle.
+    cycleFixture::exec(*data, u"drop trigger keepCached"_s);
+    data->recacheAll(false, false);
+    waitIdle();
+    QCOMPARE(rows(u"select count(*) from episode"_s), QStringList { u"4"_s });
+    QVERIFY(lastCached(alpha) != neverCached);
+}
+
+void tst_updateCycle::storedAtOnceShownOnceClosed()
+{
+    serveAlpha();
+    serveBeta(*server);
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    const int beta = addSubscription(u"Beta & Co"_s);
+    QSignalSpy stored(&data->storeChanges(), &storeEvents::episodesStored);
+    QSignalSpy changed(&data->storeChanges(), &storeEvents::episodesChanged);
+    data->recacheAll(false, false);
+    waitIdle();
+    // Each subscription as it is stored; what is shown waits for the cycle's end.
+    QList<int> ids;
+    for (const QList<QVariant> &signal : std::as_const(stored))
+        ids << signal.at(0).toInt();
+    std::sort(ids.begin(), ids.end());
+    QCOMPARE(ids, (QList<int> { alpha, beta }));
+    QCOMPARE(changed.size(), 0);
+
+    emit data->cycleClosed();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_updateCycle)

@@ -26,6 +26,7 @@
 #include "schedule/filterBox.h"
 #include "schedule/myHeaderView.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -106,7 +107,7 @@ void tst_window::cleanup()
 void tst_window::start(const QStringList &arguments)
 {
     window.reset();
-    window = std::make_unique<kestro>(arguments);
+    window = std::make_unique<startedWindow>(arguments);
 }
 
 void tst_window::exec(const QString &statement)

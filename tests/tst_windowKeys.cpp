@@ -34,6 +34,7 @@
 #include "schedule/layoutFilter.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
+#include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 #include "text/showNames.h"
@@ -158,7 +159,7 @@ void tst_windowKeys::start(bool filled)
         if (QTest::currentTestFailed())
             return;
     }
-    window = std::make_unique<kestro>(QStringList { u"-quiet"_s });
+    window = std::make_unique<startedWindow>(QStringList { u"-quiet"_s });
 }
 
 void tst_windowKeys::showActive()
@@ -433,17 +434,17 @@ void tst_windowKeys::emptyTexts_data()
 
     const QString add = u"No shows yet.\nAdd one with Subscriptions > Add… (Ctrl+N)."_s;
     const QString period = u"No episodes in this period."_s;
-    QTest::newRow("nothing subscribed") << false << 1 << u"All"_s << false << add;
-    QTest::newRow("nothing subscribed, All") << false << 4 << u"All"_s << false << add;
-    QTest::newRow("Day") << true << 0 << u"All"_s << false << period;
-    QTest::newRow("Week") << true << 1 << u"All"_s << false << period;
+    QTest::newRow("nothing subscribed") << false << 1 << QString() << false << add;
+    QTest::newRow("nothing subscribed, All") << false << 4 << QString() << false << add;
+    QTest::newRow("Day") << true << 0 << QString() << false << period;
+    QTest::newRow("Week") << true << 1 << QString() << false << period;
     QTest::newRow("Month of a show") << true << 2 << u"Alpha"_s << false << period;
-    QTest::newRow("Week, aired hidden") << true << 1 << u"All"_s << true << period + u"\nAired episodes are hidden."_s;
+    QTest::newRow("Week, aired hidden") << true << 1 << QString() << true << period + u"\nAired episodes are hidden."_s;
     QTest::newRow("Season of every show")
-        << true << 3 << u"All"_s << false << u"Choose a show in the Show filter to browse it by season."_s;
+        << true << 3 << QString() << false << u"Choose a show in the Show filter to browse it by season."_s;
     QTest::newRow("Season of a show") << true << 3 << u"Alpha"_s << false << u"No episodes in this season."_s;
-    QTest::newRow("All") << true << 4 << u"All"_s << false << u"No episodes to show."_s;
-    QTest::newRow("Aired/Unaired") << true << 5 << u"All"_s << false << u"No episodes to show."_s;
+    QTest::newRow("All") << true << 4 << QString() << false << u"No episodes to show."_s;
+    QTest::newRow("Aired/Unaired") << true << 5 << QString() << false << u"No episodes to show."_s;
 }
 
 void tst_windowKeys::emptyTexts()
@@ -456,7 +457,7 @@ void tst_windowKeys::emptyTexts()
 
     scheduleQuery query;
     query.mode = mode;
-    query.show = show;
+    query.show = filterOn(show);
     query.hideAired = hideAired;
     QCOMPARE(emptyScheduleNote::textFor(subscribed, query), text);
 }
@@ -543,7 +544,7 @@ void tst_windowKeys::rowMenuEntries()
         q.addBindValue(longName);
         QVERIFY(q.exec());
     }
-    ui.episodes->refresh();
+    ui.navigation->refresh();
     menu.reset(ui.rowActions->menuFor(rowOf(longName), window.get()));
     QVERIFY(menu);
     const QString shownName = menu->actions().first()->text().mid(10);

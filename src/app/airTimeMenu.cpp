@@ -7,16 +7,16 @@
 
 #include "app/menuText.h"
 #include "dialogs/offsetedit.h"
-#include "guide/guideUpdater.h"
 #include "guide/storedTimes.h"
 #include "store/airTimes.h"
+#include "store/localStore.h"
 #include "store/subscriptionTable.h"
 #include "text/episodeText.h"
 #include "text/showNames.h"
 
-airTimeMenu::airTimeMenu(guideUpdater &updater, storedTimes &times, QMenu *menu, QWidget *window)
+airTimeMenu::airTimeMenu(localStore &store, storedTimes &times, QMenu *menu, QWidget *window)
     : QObject(window)
-    , updater(updater)
+    , store(store)
     , times(times)
     , menu(menu)
     , window(window)
@@ -28,8 +28,8 @@ void airTimeMenu::populate()
     menu->clear();
     QVector<subscriptionTable::showOffsetEntry> shows;
     {
-        QMutexLocker lock(&updater.dbLock);
-        shows = subscriptionTable::showOffsets(updater.database());
+        QMutexLocker lock(&store.dbLock);
+        shows = subscriptionTable::showOffsets(store.database());
     }
     QList<QAction *> entries;
     entries.reserve(shows.size());
@@ -64,8 +64,8 @@ offsetedit *airTimeMenu::adjust(const QString &name)
 {
     int minutes = 0;
     {
-        QMutexLocker lock(&updater.dbLock);
-        minutes = subscriptionTable::showOffset(updater.database(), name);
+        QMutexLocker lock(&store.dbLock);
+        minutes = subscriptionTable::showOffset(store.database(), name);
     }
     auto *dialog = new offsetedit(name, minutes, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -7,7 +7,7 @@
 class QAction;
 class QMenu;
 class QWidget;
-class guideUpdater;
+class localStore;
 class offsetedit;
 class storedTimes;
 
@@ -19,7 +19,7 @@ class airTimeMenu : public QObject
     Q_OBJECT
 
 public:
-    airTimeMenu(guideUpdater &updater, storedTimes &times, QMenu *menu, QWidget *window);
+    airTimeMenu(localStore &store, storedTimes &times, QMenu *menu, QWidget *window);
 
     // Rebuilds the submenu from the store, each show with its offset.
     void populate();
@@ -29,7 +29,7 @@ public:
     offsetedit *adjust(const QString &name);
 
 private:
-    guideUpdater &updater;
+    localStore &store;
     storedTimes &times;
     QMenu *menu;
     QWidget *window;

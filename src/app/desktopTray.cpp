@@ -19,6 +19,7 @@
 #include "app/menuText.h"
 #include "store/episodeTable.h"
 #include "store/localStore.h"
+#include "store/storeEvents.h"
 #include "text/episodeText.h"
 #include "text/showNames.h"
 
@@ -182,6 +183,15 @@ void desktopTray::refresh(const QDateTime &now, const QString &timeFormat)
     // Each change is a signal to the desktop; an unchanged tip sends none.
     if (tip != trayIcon->toolTip())
         trayIcon->setToolTip(tip);
+}
+
+void desktopTray::follow(const storeEvents &events, std::function<QString()> timeFormat)
+{
+    const auto update
+        = [this, timeFormat = std::move(timeFormat)] { refresh(QDateTime::currentDateTime(), timeFormat()); };
+    connect(&events, &storeEvents::episodesChanged, this, update);
+    connect(&events, &storeEvents::subscriptionsRemoved, this, update);
+    connect(&events, &storeEvents::storeReplaced, this, update);
 }
 
 QString desktopTray::toolTipText(

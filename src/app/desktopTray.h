@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 #include "store/episodeTable.h"
@@ -18,6 +19,7 @@ class QAction;
 class QMenu;
 class QTimer;
 class QWidget;
+class storeEvents;
 
 // The program's place on the desktop: the tray icon, its overview menu and
 // the notifications. Where the desktop has no tray, notifications go through
@@ -39,6 +41,9 @@ public:
     // the menu itself reads it without opening it here, so it is kept built;
     // a menu open on the screen is left as it is until it next opens.
     void refresh(const QDateTime &now, const QString &timeFormat);
+    // Refreshes whenever `events` say that what the overview and the tooltip
+    // show has changed; `timeFormat` gives the time format in force then.
+    void follow(const storeEvents &events, std::function<QString()> timeFormat);
     // The tooltip: the next episode to start after `today`'s current moment,
     // or that there is none. Plain text whatever the names hold.
     static QString toolTipText(

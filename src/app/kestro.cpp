@@ -2,13 +2,11 @@
 #include "kestro.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -19,7 +17,6 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -27,6 +24,7 @@
 
 #include "app/airTimeMenu.h"
 #include "app/announcements.h"
+#include "app/appCore.h"
 #include "app/calendarExport.h"
 #include "app/desktopTray.h"
 #include "app/rowMenu.h"
@@ -43,7 +41,6 @@
 #include "guide/guideUpdater.h"
 #include "guide/storedTimes.h"
 #include "schedule/datePicker.h"
-#include "schedule/dateRanges.h"
 #include "schedule/emptyScheduleNote.h"
 #include "schedule/filterBox.h"
 #include "schedule/filterQLabel.h"
@@ -54,7 +51,9 @@
 #include "schedule/treeViewEpisodes.h"
 #include "store/settingsTable.h"
 #include "store/showTable.h"
+#include "store/storeEvents.h"
 #include "store/storeHealth.h"
+#include "store/storedForms.h"
 #include "store/subscriptionTable.h"
 
 namespace {
@@ -63,18 +62,6 @@ const QString quietArgument = QStringLiteral("-quiet");
 const QString restoreBackupText = QStringLiteral("Restore Backup");
 const QString clockFormat = QStringLiteral("ddd, MMM dd yyyy hh:mm");
 
-// An empty widget that pads the ends of a tool bar.
-QWidget *spacer(QWidget *parent)
-{
-    return new QWidget(parent);
-}
-
-void setToolBarLayout(QToolBar *bar, int margins, int spacing)
-{
-    bar->layout()->setContentsMargins(margins, margins, margins, margins);
-    bar->layout()->setSpacing(spacing);
-}
-
 // The platform's keys for `key`, or `fallback` where the platform has none.
 QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequence &fallback)
 {
@@ -82,12 +69,14 @@ QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequen
     return keys.isEmpty() ? QList<QKeySequence> { fallback } : keys;
 }
 
-const QString seasonTip = QStringLiteral("<b>Season</b><p>Browse episodes by TV season.");
-
 } // namespace
 
-kestro::kestro(const QStringList &arguments)
-    : arguments(arguments)
+kestro::kestro(appCore &core, const QStringList &arguments)
+    : appData(core)
+    , data(&core.updater())
+    , calendarKeeper(&core.calendar())
+    , times(&core.times())
+    , arguments(arguments)
 {
     setWindowTitle(QStringLiteral("Kestro"));
     // The program lives in the tray: a dialog closing while this window is
@@ -95,50 +84,40 @@ kestro::kestro(const QStringList &arguments)
     QApplication::setQuitOnLastWindowClosed(false);
     // This window and every dialog stay within the screen as they show.
     qApp->installEventFilter(new screenFit(this));
-    // The tray's menu reads the store, so the data layer comes first.
-    data = new guideUpdater(this);
-    times = new storedTimes(data->store, data->shuttingDown, this);
     cycleDialogs = new updateDialogs(*data, this);
     createTray();
     // The tray's icon is the same set of pictures: read them once.
     setWindowIcon(ui.trayIcon->icon());
     createMenus();
+    ui.navigation = new navigationBar(data->store, this);
 
     readPreferences();
     connect(ui.updateNowAction, &QAction::triggered, this, &kestro::updateNow);
-    connect(data, &guideUpdater::cycleClosed, this, [this] {
-        updateCombos(false);
-        ui.episodes->refresh();
-        ui.tray->refresh(QDateTime::currentDateTime(), prefs.timeFormat);
-    });
 
-    createFilterBoxes();
     updateCombos(true);
     ui.summaryPanel = new myTextBrowser(this);
 
     createToolBars();
-    createViewMenu();
+    ui.navigation->fillViewMenu(ui.viewMenu);
     createCentralArea();
     // The button a tool bar shows for what does not fit has no name of its own.
     for (QToolBar *bar : findChildren<QToolBar *>()) {
         if (auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
             more->setAccessibleName(QStringLiteral("More of ") + bar->windowTitle());
     }
-    connectControls();
+    ui.navigation->drive(ui.episodes);
+    connect(ui.episodes, &treeViewEpisodes::summaryChanged, ui.summaryPanel, &QTextEdit::setHtml);
     createRowHelp();
     setTabOrderTopToBottom();
     keepCalendar();
+    followStore();
 
-    // Switching on the saved mode, counts and hide boxes would each run the
-    // schedule's query; it runs once, at the end of restoreWindowState.
-    ui.episodes->held = true;
-    ui.actionWeek->setChecked(true);
     restoreWindowState();
     timerMinute();
     firstRunCheck();
 
-    if (data->storeProblem()) {
-        reportStoreProblem(storeMessages::text(data->storeProblem()));
+    if (!appData.storeProblem().isEmpty()) {
+        reportStoreProblem(appData.storeProblem());
     } else {
         // A damaged page shows only when read; read the whole file through
         // once the window is up, off this thread. The store's copy, checked
@@ -156,11 +135,9 @@ kestro::kestro(const QStringList &arguments)
 
 kestro::~kestro()
 {
-    // The health check may wait for the start copy's check, which waits out
-    // the start: it begins now rather than hold up the end.
-    data->store.backup.settle();
-    // Parse tasks reach back into the data layer; let them finish while it exists.
-    QThreadPool::globalInstance()->waitForDone();
+    // The health check and an import run on the pool, and the health check
+    // may wait for the start copy's check: both end before this window's parts go.
+    appData.settle();
 }
 
 QStringList kestro::argumentList(int argc, const char *const *argv)
@@ -193,19 +170,39 @@ void kestro::createTray()
 
 void kestro::keepCalendar()
 {
-    calendarKeeper = new calendarWriter(data->dbLock, this);
-    connect(data, &guideUpdater::episodesStored, calendarKeeper, &calendarWriter::storeTimesChanged);
-    connect(listMenus, &subscriptionMenus::subscriptionRemoved, calendarKeeper, &calendarWriter::storeTimesChanged);
-    connect(listMenus, &subscriptionMenus::networkZoneChanged, calendarKeeper, &calendarWriter::storeTimesChanged);
-    connect(times, &storedTimes::storedTimesChanged, calendarKeeper, &calendarWriter::storeTimesChanged);
     connect(calendarKeeper, &calendarWriter::writeFailed, this, [this](const QString &path, const QString &reason) {
         showStoreWarning(QStringLiteral("Kestro could not write the calendar file %1 (%2).\n\nThe file keeps what it "
                                         "held before; Kestro writes it again at the next change.")
                              .arg(path, reason));
     });
-    // A store that could not be opened has nothing to give the calendar.
-    if (!data->storeProblem())
-        calendarKeeper->writeIfOutdated();
+}
+
+void kestro::followStore()
+{
+    const storeEvents &events = appData.events();
+    // The filter lists first: the schedule's query reads their choice.
+    connect(&events, &storeEvents::episodesChanged, this, [this] {
+        updateCombos(false);
+        ui.navigation->refresh();
+    });
+    connect(&events, &storeEvents::subscriptionsRemoved, this, [this] {
+        const std::optional<QString> shown = ui.navigation->navigation().show;
+        // A show that went falls back to All, not to its neighbour.
+        updateCombos(false);
+        if (shown && ui.showFilter->entryIndex(*shown) == -1)
+            ui.showFilter->setCurrentIndex(0);
+        // One still chosen still shows what it showed.
+        if (!shown || ui.navigation->navigation().show != shown)
+            ui.navigation->refresh();
+    });
+    // Preferences too come from the store put back.
+    connect(&events, &storeEvents::storeReplaced, this, [this] {
+        readPreferences();
+        updateCombos(true);
+        ui.navigation->refresh();
+    });
+    // After the window's own: the tray's times read the preferences in force.
+    ui.tray->follow(events, [this] { return prefs.timeFormat; });
 }
 
 void kestro::showAsStarted()
@@ -258,88 +255,25 @@ void kestro::createMenus()
 
     setMenuBar(bar);
     listMenus = new subscriptionMenus(*data, ui.removeMenu, ui.timeZonesMenu, this);
-    connect(listMenus, &subscriptionMenus::subscriptionRemoved, this, &kestro::subscriptionRemoved);
 }
 
 void kestro::createAirTimeMenu(QMenu *subscriptions)
 {
     QMenu *menu = subscriptions->addMenu(QStringLiteral("Adjust Air &Time"));
-    airTimeChoices = new airTimeMenu(*data, *times, menu, this);
+    airTimeChoices = new airTimeMenu(appData.store(), *times, menu, this);
     connect(menu, &QMenu::aboutToShow, airTimeChoices, &airTimeMenu::populate);
-    // The schedule holds rows and the tray's tooltip names the next episode:
-    // both follow at once rather than at the next minute tick.
-    connect(times, &storedTimes::storedTimesChanged, this, [this] {
-        ui.episodes->refresh();
-        ui.tray->refresh(QDateTime::currentDateTime(), prefs.timeFormat);
-    });
-}
-
-void kestro::createFilterBoxes()
-{
-    ui.dateFrom = new datePicker(this);
-    ui.dateTo = new datePicker(this);
-    ui.networkFilter = new comboBoxNetwork(ui.dateFrom, this);
-    ui.showFilter = new comboBoxShow(ui.dateFrom, this);
 }
 
 void kestro::createToolBars()
 {
-    ui.naviOptions = new QToolBar(QStringLiteral("Navigation Mode"), this);
-    ui.naviOptions->setObjectName(QStringLiteral("naviOptions"));
-    ui.naviOptions->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    setToolBarLayout(ui.naviOptions, 5, 5);
     addToolBarBreak(Qt::BottomToolBarArea);
-    addToolBar(Qt::BottomToolBarArea, ui.naviOptions);
-
-    ui.modeGroup = new QActionGroup(this);
-    ui.modeGroup->setExclusive(true);
-    const struct
-    {
-        QAction **action;
-        const char *text;
-        const char *tip;
-    } modes[] = {
-        { &ui.actionDay, "Day", "<b>Day</b><p>Browse episodes by day." },
-        { &ui.actionWeek, "Week", "<b>Week</b><p>Browse episodes by week." },
-        { &ui.actionMonth, "Month", "<b>Month</b><p>Browse episodes by month." },
-        { &ui.actionSeason, "Season", "<b>Season</b><p>Browse episodes by TV season." },
-        { &ui.actionAll, "All", "<b>All</b><p>Browse all episodes." },
-        { &ui.actionAiredUnaired, "Aired/Unaired:",
-            "<b>Aired/Unaired</b><p>Browse the specified number of aired and unaired episodes for each TV show." },
-    };
-    ui.naviOptions->addWidget(spacer(ui.naviOptions));
-    for (const auto &m : modes) {
-        *m.action = new QAction(QLatin1String(m.text), ui.modeGroup);
-        (*m.action)->setCheckable(true);
-        (*m.action)->setToolTip(QLatin1String(m.tip));
-        ui.naviOptions->addAction(*m.action);
-    }
-    ui.airedCount = new QSpinBox(ui.naviOptions);
-    ui.airedCount->setRange(0, 999);
-    ui.airedCount->setValue(0);
-    ui.unairedCount = new QSpinBox(ui.naviOptions);
-    ui.unairedCount->setRange(0, 999);
-    ui.unairedCount->setValue(1);
-    ui.airedCount->setAccessibleName(QStringLiteral("Aired episodes per show"));
-    ui.unairedCount->setAccessibleName(QStringLiteral("Unaired episodes per show"));
-    ui.naviOptions->addWidget(ui.airedCount);
-    ui.naviOptions->addWidget(ui.unairedCount);
-    ui.naviOptions->addWidget(spacer(ui.naviOptions));
-
-    ui.naviHide = new QToolBar(QStringLiteral("Hide Aired/Unaired"), this);
-    ui.naviHide->setObjectName(QStringLiteral("naviHide"));
-    setToolBarLayout(ui.naviHide, 5, 3);
-    addToolBar(Qt::BottomToolBarArea, ui.naviHide);
-    ui.hideAired = new QCheckBox(QStringLiteral("Hide aired"), ui.naviHide);
-    ui.hideUnaired = new QCheckBox(QStringLiteral("Hide unaired"), ui.naviHide);
-    ui.naviHide->addWidget(spacer(ui.naviHide));
-    ui.naviHide->addWidget(ui.hideAired);
-    ui.naviHide->addWidget(ui.hideUnaired);
-    ui.naviHide->addWidget(spacer(ui.naviHide));
+    addToolBar(Qt::BottomToolBarArea, ui.navigation->createModeBar());
+    addToolBar(Qt::BottomToolBarArea, ui.navigation->createHideBar());
 
     ui.naviTime = new QToolBar(QStringLiteral("Current Date/Time"), this);
     ui.naviTime->setObjectName(QStringLiteral("naviTime"));
-    setToolBarLayout(ui.naviTime, 5, 3);
+    ui.naviTime->layout()->setContentsMargins(5, 5, 5, 5);
+    ui.naviTime->layout()->setSpacing(3);
     // The modes and hide boxes fill an 800-pixel row: the clock gets a row of
     // its own rather than hide behind the row's overflow button.
     addToolBarBreak(Qt::BottomToolBarArea);
@@ -356,7 +290,7 @@ void kestro::createToolBars()
         datePicker::widestDate(clockFormat, QLocale(), ui.dateTimeLabel->fontMetrics())));
     ui.naviTime->addWidget(stretch);
     ui.naviTime->addWidget(ui.dateTimeLabel);
-    ui.naviTime->addWidget(spacer(ui.naviTime));
+    ui.naviTime->addWidget(new QWidget(ui.naviTime));
     bottomTimeUpdate();
 
     ui.clockTimer = new QTimer(this);
@@ -366,24 +300,7 @@ void kestro::createToolBars()
     connect(ui.minuteTimer, &QTimer::timeout, this, &kestro::timerMinute);
     ui.minuteTimer->start(60000);
 
-    ui.toolbarNavi = new QToolBar(QStringLiteral("Navigation"), this);
-    ui.toolbarNavi->setObjectName(QStringLiteral("toolbarNavi"));
-    addToolBar(Qt::LeftToolBarArea, ui.toolbarNavi);
-    const struct
-    {
-        QAction **action;
-        const char *text;
-        const char *icon;
-        const char *name;
-    } moves[] = {
-        { &ui.actionPrevious, "Previous", ":/icons/33.ico", "previous" },
-        { &ui.actionNext, "Next", ":/icons/34.ico", "next" },
-        { &ui.actionReset, "Reset", ":/icons/43.ico", "reset" },
-    };
-    for (const auto &m : moves) {
-        *m.action = ui.toolbarNavi->addAction(QIcon(QLatin1String(m.icon)), QLatin1String(m.text));
-        (*m.action)->setProperty("name", QLatin1String(m.name));
-    }
+    addToolBar(Qt::LeftToolBarArea, ui.navigation->createMoveBar());
 }
 
 void kestro::createCentralArea()
@@ -393,54 +310,15 @@ void kestro::createCentralArea()
     ui.episodes->setCredit(credit.name, credit.home);
     ui.splitter = new splitterEpisodes(ui.episodes, ui.summaryPanel, this);
 
-    ui.toolbarFilter = new QToolBar(QStringLiteral("Filter"), this);
-    ui.toolbarFilter->setObjectName(QStringLiteral("toolbarFilter"));
-    ui.toolbarFilter->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    auto *filterWidget = new QWidget(ui.toolbarFilter);
-    ui.filterLayout = new layoutFilter(filterWidget, ui.networkFilter, ui.showFilter, ui.dateFrom, ui.dateTo);
-    connect(ui.filterLayout->networkLink, &QLabel::linkActivated, this, &kestro::networkRevert);
-    connect(ui.filterLayout->showLink, &QLabel::linkActivated, this, &kestro::showRevert);
-    ui.toolbarFilter->addWidget(filterWidget);
-    addToolBar(Qt::TopToolBarArea, ui.toolbarFilter);
+    addToolBar(Qt::TopToolBarArea, ui.navigation->createFilterBar());
+    // Every control of the navigation bar is made by now.
+    static_cast<navigationControls &>(ui) = ui.navigation->controls();
 
     auto *central = new QWidget(this);
     auto *centralLayout = new QVBoxLayout(central);
     centralLayout->setContentsMargins(0, 0, 0, 0);
     centralLayout->addWidget(ui.splitter);
     setCentralWidget(central);
-}
-
-void kestro::connectControls()
-{
-    for (QAction *move : { ui.actionPrevious, ui.actionNext, ui.actionReset })
-        connect(move, &QAction::triggered, this, &kestro::updateCounter);
-    for (QAction *m : ui.modeGroup->actions())
-        connect(m, &QAction::toggled, this, &kestro::updateRangeReset);
-    connect(ui.networkFilter, &QComboBox::activated, this, qOverload<>(&kestro::updateCombos));
-    // Another network or show starts on its latest season.
-    const auto refreshFromLatestSeason = [this] {
-        seasonOffset = 0;
-        ui.episodes->refresh();
-    };
-    connect(ui.networkFilter, &QComboBox::activated, this, refreshFromLatestSeason);
-    connect(ui.showFilter, &QComboBox::activated, this, refreshFromLatestSeason);
-    connect(ui.dateFrom, &QDateEdit::dateChanged, ui.episodes, &treeViewEpisodes::refresh);
-    connect(ui.dateTo, &QDateEdit::dateChanged, ui.episodes, &treeViewEpisodes::refresh);
-    connect(ui.hideAired, &QCheckBox::toggled, this, &kestro::hideAiredSlot);
-    connect(ui.hideUnaired, &QCheckBox::toggled, this, &kestro::hideAiredSlot);
-    connect(ui.airedCount, &QSpinBox::valueChanged, ui.episodes, &treeViewEpisodes::refresh);
-    connect(ui.unairedCount, &QSpinBox::valueChanged, ui.episodes, &treeViewEpisodes::refresh);
-
-    ui.episodes->currentQuery = [this] { return currentQuery(); };
-    connect(ui.episodes, &treeViewEpisodes::rangeFound, this, &kestro::showRange);
-    connect(ui.episodes, &treeViewEpisodes::seasonOffsetFound, this, [this](double offset) { seasonOffset = offset; });
-    connect(ui.episodes, &treeViewEpisodes::seasonAvailable, ui.actionSeason, &QAction::setEnabled);
-    connect(ui.episodes, &treeViewEpisodes::summaryChanged, ui.summaryPanel, &QTextEdit::setHtml);
-    connect(ui.episodes, &treeViewEpisodes::networkChosen, this,
-        [this](const QString &name) { chooseEntry(ui.networkFilter, name); });
-    connect(ui.episodes, &treeViewEpisodes::showChosen, this,
-        [this](const QString &name) { chooseEntry(ui.showFilter, name); });
-    connect(ui.episodes, &treeViewEpisodes::dayChosen, this, &kestro::showDay);
 }
 
 void kestro::firstRunCheck()
@@ -452,7 +330,7 @@ void kestro::firstRunCheck()
     }
     // The add dialog uses the store itself: the lock must be free by now. A
     // store that could not be used shows no subscriptions, yet may hold many.
-    if (count == 0 && !data->storeProblem() && !quietRequested(arguments) && !prefs.startMinimize) {
+    if (count == 0 && appData.storeProblem().isEmpty() && !quietRequested(arguments) && !prefs.startMinimize) {
         // Shown once the window is: a Wayland compositor keeps a dialog above
         // its window only when the window was there first.
         auto *dialog = new subadd(data, this);
@@ -485,14 +363,11 @@ QMessageBox *kestro::showStoreWarning(const QString &text, bool restore)
 void kestro::restoreStore()
 {
     QString keptAs;
-    const QString problem = storeMessages::text(data->restoreStore(&keptAs));
+    const QString problem = appData.restoreBackup(&keptAs);
     if (!problem.isEmpty()) {
         reportStoreProblem(QStringLiteral("The backup could not be put back. ") + problem);
         return;
     }
-    readPreferences();
-    updateCombos(true);
-    ui.episodes->refresh();
     QMessageBox *box
         = showStoreWarning(QStringLiteral("The backup %1 is back in place as %2. What was there before is kept as %3.")
                                .arg(localStore::backupPath(), localStore::databasePath(), keptAs));
@@ -525,56 +400,19 @@ void kestro::readPreferences()
 void kestro::applyPreferences(const userPreferences &value)
 {
     prefs = value;
-    firstDayOfWeek = prefs.firstDayOfWeek();
+    ui.navigation->setPreferences(prefs.firstDayOfWeek(), prefs.timeFormat);
     data->setPreferences({ prefs.autoUpdate, prefs.updateFrequency });
 }
 
 void kestro::restoreWindowState()
 {
-    localStore &store = data->store;
-    {
-        QMutexLocker lock(&data->dbLock);
-        ui.episodes->columns()->setColumnFractions(settingsTable::readText(store.database(), setting::columnSize));
-    }
-    // The lock is free before a box is ticked: ticking refreshes the schedule.
-    for (QCheckBox *box : { ui.hideAired, ui.hideUnaired }) {
-        bool ticked = false;
-        {
-            QMutexLocker lock(&data->dbLock);
-            ticked = settingsTable::readBool(
-                store.database(), box == ui.hideAired ? setting::hideAired : setting::hideUnaired);
-        }
-        if (ticked)
-            box->setChecked(true);
-    }
-    int mode = 0;
+    const localStore &store = data->store;
     QByteArray layout;
-    {
-        QMutexLocker lock(&data->dbLock);
-        mode = settingsTable::readInt(store.database(), setting::selectedMode);
-        layout = settingsTable::readSetting(store.database(), setting::windowState).toByteArray();
-    }
-    // Any other number leaves Week on. The mode is saved with the layout on
-    // every close; before the first one the stored 0 is only the default, and
-    // a first start opens on the current week.
-    if (!layout.isEmpty() && mode >= dayMode && mode <= airedUnairedMode)
-        modeAction(mode)->setChecked(true);
-    QString fixed;
-    {
-        QMutexLocker lock(&data->dbLock);
-        fixed = settingsTable::readText(store.database(), setting::fixedMode);
-    }
-    int aired = 0;
-    int unaired = 0;
-    // A value without its second count keeps both counts as they are.
-    if (splitPair(fixed, QLatin1Char(','), aired, unaired)) {
-        ui.airedCount->setValue(aired);
-        ui.unairedCount->setValue(unaired);
-    }
-
     QString sizeText;
     {
         QMutexLocker lock(&data->dbLock);
+        ui.episodes->columns()->setColumnFractions(settingsTable::readText(store.database(), setting::columnSize));
+        layout = settingsTable::readSetting(store.database(), setting::windowState).toByteArray();
         ui.episodes->sortOrder = settingsTable::readText(store.database(), setting::sortOrder);
         sizeText = settingsTable::readText(store.database(), setting::windowSize);
     }
@@ -594,8 +432,9 @@ void kestro::restoreWindowState()
             QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size().boundedTo(available.size()), available));
     }
 
-    ui.episodes->held = false;
-    ui.episodes->refresh();
+    // The mode is saved with the layout on every close; before the first one
+    // the stored mode is only the default. The schedule's query runs here, once.
+    ui.navigation->restore(!layout.isEmpty());
     // The column order needs the header's full set of columns, which the
     // first rows bring.
     ui.episodes->applyColumnOrder(QString());
@@ -606,70 +445,22 @@ void kestro::saveWindowState()
     myHeaderView *header = ui.episodes->columns();
     const QString sizes = header->columnSizesText();
     const QString order = header->columnOrderText();
-    const int mode = qMax(0, currentMode());
     QMutexLocker lock(&data->dbLock);
     const localStore &store = data->store;
     settingsTable::writeSetting(store.database(), setting::columnSize, sizes);
     settingsTable::writeSetting(store.database(), setting::columnOrder, order);
+    // One batch with the navigation's own rows.
     settingsTable::writeSettings(store.database(),
-        { setting::selectedMode, setting::fixedMode, setting::hideAired, setting::hideUnaired, setting::sortOrder,
-            setting::windowState, setting::windowSize },
-        { mode, QStringLiteral("%1,%2").arg(ui.airedCount->value()).arg(ui.unairedCount->value()),
-            ui.hideAired->isChecked(), ui.hideUnaired->isChecked(), ui.episodes->sortOrder, saveState(0),
-            QStringLiteral("%1x%2").arg(this->width()).arg(this->height()) });
-}
-
-int kestro::currentMode() const
-{
-    const QList<QAction *> modes = ui.modeGroup->actions();
-    for (int i = 0; i < modes.size(); ++i) {
-        if (modes[i]->isChecked())
-            return i;
-    }
-    return -1;
-}
-
-QAction *kestro::modeAction(int number) const
-{
-    return ui.modeGroup->actions().value(number, nullptr);
-}
-
-scheduleQuery kestro::currentQuery() const
-{
-    scheduleQuery query;
-    query.mode = currentMode();
-    query.network = ui.networkFilter->currentText();
-    query.show = ui.showFilter->currentText();
-    query.from = ui.dateFrom->date();
-    query.to = ui.dateTo->date();
-    query.airedCount = ui.airedCount->value();
-    query.unairedCount = ui.unairedCount->value();
-    query.hideAired = ui.hideAired->isChecked();
-    query.hideUnaired = ui.hideUnaired->isChecked();
-    query.seasonOffset = seasonOffset;
-    query.timeFormat = prefs.timeFormat;
-    return query;
-}
-
-QDate kestro::weekStart(const QDate &d) const
-{
-    return scheduleRows::weekStart(d, firstDayOfWeek);
+        scheduleNavigation::settingNames()
+            + QStringList { setting::sortOrder, setting::windowState, setting::windowSize },
+        ui.navigation->navigation().settingValues()
+            + QVariantList {
+                ui.episodes->sortOrder, saveState(0), QStringLiteral("%1x%2").arg(this->width()).arg(this->height()) });
 }
 
 bool kestro::splitPair(const QString &text, QChar separator, int &first, int &second)
 {
-    const QStringList parts = text.split(separator);
-    if (parts.size() < 2)
-        return false;
-    bool firstOk = false;
-    bool secondOk = false;
-    const int a = parts[0].trimmed().toInt(&firstOk);
-    const int b = parts[1].trimmed().toInt(&secondOk);
-    if (!firstOk || !secondOk)
-        return false;
-    first = a;
-    second = b;
-    return true;
+    return storedForms::splitPair(text, separator, first, second);
 }
 
 void kestro::bottomTimeUpdate()
@@ -684,107 +475,22 @@ void kestro::updateCombos()
 
 void kestro::updateCombos(bool changeIndex)
 {
-    const QStringList oldNetworks = ui.networkFilter->entries();
-    const QStringList oldShows = ui.showFilter->entries();
-
-    const QString network = ui.networkFilter->currentText();
-    QStringList newNetworks;
-    QStringList newShows;
-    {
-        QMutexLocker lock(&data->dbLock);
-        const QSqlDatabase db = data->database();
-        data->store.sweepOrphans();
-        newNetworks = showTable::networkNames(db);
-        newShows = network != allEntries ? showTable::subscribedShows(db, network) : showTable::subscribedShows(db);
-    }
-
-    // Entries that stay keep their place, so a selection that is still valid
-    // survives the update.
-    const auto update = [](filterBox *box, const QStringList &oldEntries, const QStringList &newEntries) {
-        QStringList gone;
-        for (const QString &entry : oldEntries) {
-            if (!newEntries.contains(entry))
-                gone << entry;
-        }
-        box->removeEntries(gone);
-        QStringList added;
-        for (const QString &entry : newEntries) {
-            if (!oldEntries.contains(entry))
-                added << entry;
-        }
-        box->insertEntries(added);
-    };
-    update(ui.networkFilter, oldNetworks, newNetworks);
-    update(ui.showFilter, oldShows, newShows);
-    ui.showFilter->sortEntries();
-    ui.networkFilter->sortEntries();
-    if (changeIndex)
-        ui.showFilter->setCurrentIndex(0);
+    ui.navigation->updateCombos(changeIndex);
 }
 
 void kestro::updateRangeReset(bool checked)
 {
-    if (!checked)
-        return;
-    const int mode = currentMode();
-    const bool moves = mode == dayMode || mode == weekMode || mode == monthMode || mode == seasonMode;
-    for (QAction *move : { ui.actionPrevious, ui.actionNext, ui.actionReset })
-        move->setEnabled(moves);
-    const bool pickers = mode == dayMode || mode == weekMode || mode == monthMode;
-    ui.dateFrom->setEnabled(pickers);
-    ui.dateTo->setEnabled(pickers);
-    seasonOffset = 0;
-
-    const dateRange range = scheduleRows::resetRange(mode, QDate::currentDate(), firstDayOfWeek);
-    // One refresh for the new range, not one per picker.
-    if (range.from.isValid())
-        showRange(range.from, range.to);
-    ui.episodes->refresh();
+    ui.navigation->updateRangeReset(checked);
 }
 
 void kestro::updateCounter()
 {
-    const QString name = sender() ? sender()->property("name").toString() : QString();
-    const int mode = currentMode();
-    if (mode == seasonMode) {
-        if (name == QLatin1String("previous"))
-            seasonOffset -= 1;
-        else if (name == QLatin1String("next"))
-            seasonOffset += 1;
-        else if (name == QLatin1String("reset"))
-            seasonOffset = 0;
-        ui.episodes->refresh();
-        return;
-    }
-
-    // Any caller other than Previous and Reset moves on, as Next does.
-    rangeMove move = rangeMove::next;
-    if (name == QLatin1String("previous"))
-        move = rangeMove::previous;
-    else if (name == QLatin1String("reset"))
-        move = rangeMove::reset;
-    const dateRange range = scheduleRows::movedRange(
-        mode, move, { ui.dateFrom->date(), ui.dateTo->date() }, QDate::currentDate(), firstDayOfWeek);
-    if (!range.from.isValid())
-        return;
-    ui.dateFrom->setDate(range.from);
-    ui.dateTo->setDate(range.to);
+    ui.navigation->updateCounter(sender());
 }
 
 void kestro::hideAiredSlot(bool toggled)
 {
-    if (toggled) {
-        QCheckBox *other = sender() == ui.hideAired ? ui.hideUnaired : ui.hideAired;
-        {
-            const QSignalBlocker block(other);
-            other->setChecked(false);
-        }
-        ui.episodes->refresh();
-        return;
-    }
-    if (ui.hideAired->isChecked() || ui.hideUnaired->isChecked())
-        return;
-    ui.episodes->refresh();
+    ui.navigation->hideAiredSlot(toggled, sender());
 }
 
 void kestro::exit()
@@ -879,10 +585,8 @@ void kestro::menuTzClicked()
 
 void kestro::slotPreferences()
 {
-    auto *dialog = new preferences(data->store, data->sourceName(), this);
+    auto *dialog = new preferences(data->store, appData.events(), data->sourceName(), this);
     connect(dialog, &preferences::saved, this, &kestro::preferencesSaved);
-    // "Keep a calendar file" may have been switched on.
-    connect(dialog, &preferences::saved, calendarKeeper, &calendarWriter::storeTimesChanged);
     dialog->show();
 }
 
@@ -897,19 +601,7 @@ void kestro::preferencesSaved(const userPreferences &chosen, const QString &sour
         refresh = true;
     }
     if (refresh)
-        ui.episodes->refresh();
-}
-
-void kestro::subscriptionRemoved(const QString &name)
-{
-    if (name.isEmpty()) {
-        updateCombos(true);
-        ui.episodes->refresh();
-        return;
-    }
-    updateCombos(ui.showFilter->currentText() == name);
-    if (ui.showFilter->currentText() == allEntries)
-        ui.episodes->refresh();
+        ui.navigation->refresh();
 }
 
 void kestro::backupSub()
@@ -929,80 +621,12 @@ void kestro::showAbout()
 
 void kestro::networkRevert()
 {
-    if (ui.networkFilter->currentIndex() == 0)
-        return;
-    ui.networkFilter->setCurrentIndex(0);
-    ui.episodes->refresh();
+    ui.navigation->networkRevert();
 }
 
 void kestro::showRevert()
 {
-    if (ui.showFilter->currentIndex() == 0)
-        return;
-    ui.showFilter->setCurrentIndex(0);
-    ui.episodes->refresh();
-}
-
-void kestro::showRange(const QDate &from, const QDate &to)
-{
-    const QSignalBlocker blockFrom(ui.dateFrom);
-    const QSignalBlocker blockTo(ui.dateTo);
-    if (from.isValid())
-        ui.dateFrom->setDate(from);
-    if (to.isValid())
-        ui.dateTo->setDate(to);
-}
-
-void kestro::chooseEntry(QComboBox *box, const QString &name)
-{
-    const int entry = box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (entry == -1 || entry == box->currentIndex())
-        return;
-    box->setCurrentIndex(entry);
-    ui.episodes->refresh();
-}
-
-void kestro::showDay(const QDate &day)
-{
-    ui.actionDay->setChecked(true);
-    ui.dateFrom->setDate(day);
-    ui.dateTo->setDate(day);
-}
-
-void kestro::createViewMenu()
-{
-    // The tool bars' own actions, so a mode or a move chosen either way is one state.
-    const struct
-    {
-        QAction *action;
-        const char *text;
-        QKeyCombination key;
-    } entries[] = {
-        { ui.actionDay, "&Day", Qt::CTRL | Qt::Key_1 },
-        { ui.actionWeek, "&Week", Qt::CTRL | Qt::Key_2 },
-        { ui.actionMonth, "&Month", Qt::CTRL | Qt::Key_3 },
-        { ui.actionSeason, "&Season", Qt::CTRL | Qt::Key_4 },
-        { ui.actionAll, "&All", Qt::CTRL | Qt::Key_5 },
-        { ui.actionAiredUnaired, "Aired/&Unaired", Qt::CTRL | Qt::Key_6 },
-        { nullptr, nullptr, {} },
-        { ui.actionPrevious, "&Previous", Qt::ALT | Qt::Key_Left },
-        { ui.actionNext, "&Next", Qt::ALT | Qt::Key_Right },
-        { ui.actionReset, "&Reset", Qt::CTRL | Qt::Key_T },
-    };
-    for (const auto &entry : entries) {
-        if (!entry.action) {
-            ui.viewMenu->addSeparator();
-            continue;
-        }
-        // The tool bars keep their texts; the menu shows its own, with a mnemonic.
-        const QString toolText = entry.action->text();
-        const QString tip = entry.action->toolTip();
-        entry.action->setText(QLatin1String(entry.text));
-        entry.action->setIconText(toolText);
-        entry.action->setToolTip(tip);
-        entry.action->setShortcut(QKeySequence(entry.key));
-        ui.viewMenu->addAction(entry.action);
-    }
+    ui.navigation->showRevert();
 }
 
 void kestro::setTabOrderTopToBottom()
@@ -1032,10 +656,8 @@ void kestro::createRowHelp()
 {
     ui.rowActions = new rowMenu(ui.episodes);
     ui.rowActions->offerAirTimes(airTimeChoices);
-    connect(ui.rowActions, &rowMenu::showOnlyShow, this,
-        [this](const QString &show) { chooseAsUser(ui.showFilter, show); });
-    connect(ui.rowActions, &rowMenu::showOnlyNetwork, this,
-        [this](const QString &network) { chooseAsUser(ui.networkFilter, network); });
+    connect(ui.rowActions, &rowMenu::showOnlyShow, ui.navigation, &navigationBar::chooseShow);
+    connect(ui.rowActions, &rowMenu::showOnlyNetwork, ui.navigation, &navigationBar::chooseNetwork);
     connect(ui.rowActions, &rowMenu::zoneAsked, listMenus, &subscriptionMenus::editZoneOf);
     connect(ui.rowActions, &rowMenu::removalAsked, listMenus, &subscriptionMenus::confirmRemovalOf);
 
@@ -1044,12 +666,6 @@ void kestro::createRowHelp()
         QMutexLocker lock(&data->dbLock);
         return subscriptionTable::subscriptionCount(data->database()) > 0;
     };
-
-    // Season needs one show: the disabled button says so.
-    connect(ui.episodes, &treeViewEpisodes::seasonAvailable, this, [this](bool available) {
-        ui.actionSeason->setToolTip(
-            available ? seasonTip : seasonTip + QStringLiteral("<p>Choose a show in the Show filter first."));
-    });
 }
 
 void kestro::updateNow()
@@ -1066,15 +682,4 @@ void kestro::updateNow()
         return;
     }
     data->recacheAll(false, true);
-}
-
-void kestro::chooseAsUser(QComboBox *box, const QString &name)
-{
-    const int entry = box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (entry == -1 || entry == box->currentIndex())
-        return;
-    box->setCurrentIndex(entry);
-    // The same as a choice in the box: a network narrows the show list, and
-    // either starts on the latest season.
-    emit box->activated(entry);
 }

@@ -6,28 +6,22 @@
 #include <QSystemTrayIcon>
 
 #include "app/announcements.h"
+#include "schedule/navigationBar.h"
 #include "schedule/scheduleRows.h"
 #include "store/userPreferences.h"
 
 class QAction;
-class QActionGroup;
-class QCheckBox;
-class QComboBox;
 class QLabel;
 class QMenu;
 class QMessageBox;
-class QSpinBox;
 class QTimer;
 class QToolBar;
+class appCore;
 class calendarWriter;
-class comboBoxNetwork;
 class desktopTray;
 class emptyScheduleNote;
 class rowMenu;
-class comboBoxShow;
-class datePicker;
 class singleInstance;
-class layoutFilter;
 class myTextBrowser;
 class splitterEpisodes;
 class treeViewEpisodes;
@@ -37,8 +31,9 @@ class storedTimes;
 class subscriptionMenus;
 class updateDialogs;
 
-// The widgets and actions the window is built of, owned by the window.
-struct windowParts
+// The widgets and actions the window is built of, owned by the window; the
+// navigation bar's controls among them.
+struct windowParts : navigationControls
 {
     // Tray and menus
     desktopTray *tray = nullptr;
@@ -50,28 +45,10 @@ struct windowParts
     QAction *updateNowAction = nullptr;
     QAction *exportCalendarAction = nullptr;
 
-    // Navigation
-    QActionGroup *modeGroup = nullptr;
-    QAction *actionDay = nullptr;
-    QAction *actionWeek = nullptr;
-    QAction *actionMonth = nullptr;
-    QAction *actionSeason = nullptr;
-    QAction *actionAll = nullptr;
-    QAction *actionAiredUnaired = nullptr;
-    QAction *actionPrevious = nullptr;
-    QAction *actionNext = nullptr;
-    QAction *actionReset = nullptr;
-    QSpinBox *airedCount = nullptr;
-    QSpinBox *unairedCount = nullptr;
-    QCheckBox *hideAired = nullptr;
-    QCheckBox *hideUnaired = nullptr;
-    datePicker *dateFrom = nullptr;
-    datePicker *dateTo = nullptr;
+    // The modes, range, counts, hide boxes and filters, bound to one value.
+    navigationBar *navigation = nullptr;
 
-    // Filters, schedule and summary
-    comboBoxNetwork *networkFilter = nullptr;
-    comboBoxShow *showFilter = nullptr;
-    layoutFilter *filterLayout = nullptr;
+    // Schedule and summary
     treeViewEpisodes *episodes = nullptr;
     splitterEpisodes *splitter = nullptr;
     myTextBrowser *summaryPanel = nullptr;
@@ -79,20 +56,16 @@ struct windowParts
     rowMenu *rowActions = nullptr;
     emptyScheduleNote *emptyNote = nullptr;
 
-    // Tool bars and the clock
-    QToolBar *naviOptions = nullptr;
-    QToolBar *naviHide = nullptr;
+    // The clock's tool bar; the others are the navigation bar's.
     QToolBar *naviTime = nullptr;
-    QToolBar *toolbarNavi = nullptr;
-    QToolBar *toolbarFilter = nullptr;
     QLabel *dateTimeLabel = nullptr;
     QTimer *clockTimer = nullptr;
     QTimer *minuteTimer = nullptr;
 };
 
-// The main window: root owner of the data layer, the tray icon, the schedule
-// and every dialog. Closing it hides it into the tray; only exit() ends the
-// program.
+// The main window, built around the application core: owner of the tray
+// icon, the schedule and every dialog. Closing it hides it into the tray; only
+// exit() ends the program.
 class kestro : public QMainWindow
 {
     Q_OBJECT
@@ -109,7 +82,8 @@ public:
         airedUnairedMode = scheduleQuery::airedUnairedMode
     };
 
-    explicit kestro(const QStringList &arguments);
+    // `core` outlives the window.
+    kestro(appCore &core, const QStringList &arguments);
     ~kestro() override;
 
     // The first three arguments after the program name, read as UTF-8.
@@ -127,14 +101,14 @@ public:
     void readPreferences();
     void restoreWindowState();
 
-    // The active navigation mode, or -1 when no mode action is on.
-    int currentMode() const;
-    QAction *modeAction(int number) const;
+    // The active navigation mode.
+    int currentMode() const { return ui.navigation->navigation().mode; }
+    QAction *modeAction(int number) const { return ui.navigation->modeAction(number); }
 
     // What the schedule shows, as the controls stand now.
-    scheduleQuery currentQuery() const;
+    scheduleQuery currentQuery() const { return ui.navigation->query(); }
 
-    QDate weekStart(const QDate &d) const;
+    QDate weekStart(const QDate &d) const { return ui.navigation->navigation().weekStart(d); }
     // Splits a two-part setting such as fixed_mode ("0,1") or window_size
     // ("800x450") into its two whole numbers; false, leaving both untouched,
     // when a part is missing or not a number.
@@ -144,20 +118,19 @@ public:
     void followInstance(singleInstance &instance);
 
     const windowParts &parts() const { return ui; }
+    appCore &core() const { return appData; }
+    // The core's parts, as the window uses them.
     guideUpdater *updater() const { return data; }
     updateDialogs *progressDialogs() const { return cycleDialogs; }
-    // Keeps ~/.kestro/kestro.ics current; ask it for a write when stored times change.
     calendarWriter *calendar() const { return calendarKeeper; }
-    // Keeps the stored times on the computer's clock and applies air-time
-    // offsets; its storedTimesChanged says the rows moved.
     storedTimes *storedTimeKeeper() const { return times; }
     airTimeMenu *airTimeEntries() const { return airTimeChoices; }
     const userPreferences &currentPreferences() const { return prefs; }
     // Takes `value` as the preferences in force, as readPreferences does with
     // the stored ones.
     void applyPreferences(const userPreferences &value);
-    double currentSeasonOffset() const { return seasonOffset; }
-    void setSeasonOffset(double offset) { seasonOffset = offset; }
+    double currentSeasonOffset() const { return ui.navigation->navigation().seasonOffset; }
+    void setSeasonOffset(double offset) { ui.navigation->setSeasonOffset(offset); }
     // File > Exit or the tray's Exit was chosen: the next close ends the program.
     bool exiting() const { return exitRequested; }
 
@@ -193,28 +166,18 @@ protected:
 private:
     void createTray();
     void keepCalendar();
+    // The filter lists, the schedule and the tray follow the store's events.
+    void followStore();
     void saveWindowState();
     void createMenus();
-    void createFilterBoxes();
     void createToolBars();
     void createCentralArea();
-    void connectControls();
-    // The View menu: the mode and move actions of the tool bars, with their keys.
-    void createViewMenu();
     // Tab goes through the window from top to bottom, tool bar buttons included.
     void setTabOrderTopToBottom();
-    // The row menu, the Delete key, the empty schedule's note and the reason
-    // Season is unavailable.
+    // The row menu, the Delete key and the empty schedule's note.
     void createRowHelp();
     // Update Now: with nothing subscribed there is nothing to ask about.
     void updateNow();
-    // Chooses `name` in a filter box as the user would, with all that follows.
-    void chooseAsUser(QComboBox *box, const QString &name);
-    // Sets the pickers without the refresh their change signals would start.
-    void showRange(const QDate &from, const QDate &to);
-    // Selects `name` in a filter box and refreshes, unless it is the selection already.
-    void chooseEntry(QComboBox *box, const QString &name);
-    void showDay(const QDate &day);
     void firstRunCheck();
     void reportStoreProblem(const QString &problem);
     // The warning box, not modal; `restore` offers to put the backup back.
@@ -223,12 +186,11 @@ private:
     void restoreStore();
     // The preferences dialog stored `chosen` and the guide source `source`.
     void preferencesSaved(const userPreferences &chosen, const QString &source);
-    // A subscription went (`name`, or every one when it is empty).
-    void subscriptionRemoved(const QString &name);
     // Subscriptions > Adjust Air Time, and the schedule following moved times.
     void createAirTimeMenu(QMenu *subscriptions);
 
     // Application core
+    appCore &appData;
     guideUpdater *data = nullptr;
     updateDialogs *cycleDialogs = nullptr;
     calendarWriter *calendarKeeper = nullptr;
@@ -239,11 +201,9 @@ private:
     QStringList arguments;
 
     windowParts ui;
-    double seasonOffset = 0;
     // The minute tick's spans so far.
     announcements::ticker ticks;
 
     // Preferences, loaded by readPreferences()
     userPreferences prefs = userPreferences::defaults();
-    int firstDayOfWeek = prefs.firstDayOfWeek();
 };

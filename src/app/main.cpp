@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "app/appCore.h"
 #include "app/kestro.h"
 #include "app/singleInstance.h"
 #include "store/localStore.h"
@@ -66,7 +67,9 @@ int main(int argc, char *argv[])
 
     int result = 0;
     {
-        kestro window(arguments);
+        // The window is built around the data, and goes before it.
+        appCore core;
+        kestro window(core, arguments);
         window.followInstance(instance);
         window.showAsStarted();
         result = QApplication::exec();

@@ -36,9 +36,8 @@ QMenu *rowMenu::menuFor(const QModelIndex &index, QWidget *parent)
         return nullptr;
     const QString network = index.siblingAtColumn(episodeModel::networkColumn).data().toString();
     const QString show = index.siblingAtColumn(episodeModel::showColumn).data().toString();
-    scheduleQuery filters;
-    if (view->currentQuery)
-        filters = view->currentQuery();
+    // The filters the rows were read with.
+    const scheduleQuery filters = view->shownQuery().value_or(scheduleQuery());
 
     auto *menu = new QMenu(parent);
     QAction *onlyShow = menu->addAction(QStringLiteral("Show Only ") + entryName(show));

@@ -81,7 +81,7 @@ void subscriptionMenus::confirmRemoval(QAction *entry)
             QMutexLocker lock(&updater.dbLock);
             subscriptionTable::removeAllSubscriptions(updater.database());
         }
-        emit subscriptionRemoved(QString());
+        emit updater.storeChanges().subscriptionsRemoved();
         return;
     }
 
@@ -100,7 +100,7 @@ void subscriptionMenus::confirmRemovalOf(const QString &name)
         QMutexLocker lock(&updater.dbLock);
         subscriptionTable::removeSubscription(updater.database(), name);
     }
-    emit subscriptionRemoved(name);
+    emit updater.storeChanges().subscriptionsRemoved();
 }
 
 void subscriptionMenus::populateTimeZonesMenu()
@@ -177,7 +177,7 @@ void subscriptionMenus::openZoneDialog(const QString &network, const QString &co
             QMutexLocker lock(&updater.dbLock);
             showTable::assignNetworkZone(updater.database(), network, zone);
         }
-        emit networkZoneChanged();
+        emit updater.storeChanges().networksChanged();
         updater.recacheAll(false, true);
     });
 }
@@ -223,7 +223,7 @@ void subscriptionMenus::importSubscriptions()
     if (path.isEmpty())
         return;
     importing = true;
-    // The data layer outlives every pool task: its owner waits for them first.
+    // The store outlives every pool task: the core waits for them first.
     QMutex *dbLock = &updater.dbLock;
     const std::atomic<bool> *stop = &updater.shuttingDown;
     runOffThread(
@@ -280,6 +280,8 @@ void subscriptionMenus::importMerged(const subscriptionFile::importResult &resul
     if (result.skipped > 0)
         text += QLatin1Char('\n')
             + tr("Skipped %1 that held no show name.").arg(counted(result.skipped, tr("line"), tr("lines")));
+    if (result.added > 0)
+        emit updater.storeChanges().subscriptionsAdded();
     askUser::tell(window, QMessageBox::Information, title, text);
     updater.recacheAll(false, false);
     endImport();

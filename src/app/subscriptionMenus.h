@@ -14,7 +14,8 @@ class guideUpdater;
 // What the Subscriptions and Edit menus do with the store's lists: Remove and
 // its confirmation, Time Zones with a submenu per country and the zone
 // dialog, and the export and import of the subscription list. The menus are
-// the window's; their entries are rebuilt here every time they open.
+// the window's; their entries are rebuilt here every time they open. What they
+// change in the store is announced on the cycle's store events.
 class subscriptionMenus : public QObject
 {
     Q_OBJECT
@@ -43,12 +44,8 @@ public:
     static QString grouped(qint64 count);
 
 signals:
-    // A subscription went: `name`, or every one when `name` is empty.
-    void subscriptionRemoved(const QString &name);
     // An import ended, whatever became of it.
     void importEnded();
-    // A network was given another zone.
-    void networkZoneChanged();
 
 private:
     void openZoneDialog(const QString &network, const QString &country, const QString &zone);

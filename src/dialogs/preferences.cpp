@@ -9,6 +9,7 @@
 #include "guide/guideAddress.h"
 #include "store/localStore.h"
 #include "store/settingsTable.h"
+#include "store/storeEvents.h"
 #include "store/storedForms.h"
 #include "text/showNames.h"
 #include "ui_preferences.h"
@@ -30,10 +31,11 @@ const QString customLabel = QStringLiteral("Custom");
 
 } // namespace
 
-preferences::preferences(localStore &store, const QString &source, QWidget *parent)
+preferences::preferences(localStore &store, storeEvents &events, const QString &source, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::preferences)
     , store(store)
+    , events(events)
 {
     ui->setupUi(this);
     // The numbers' bounds and first values are the settings table's.
@@ -177,6 +179,7 @@ void preferences::save()
         settingsTable::writeSetting(
             store.database(), setting::keepCalendar, storedForms::boolText(ui->keepCalendar->isChecked()));
     }
+    emit events.settingsChanged();
     emit saved(value, ui->guideSite->isChecked() ? setting::defaults::siteSource : setting::defaults::guideSource);
 }
 

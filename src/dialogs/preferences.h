@@ -8,20 +8,22 @@
 
 class QAbstractButton;
 class localStore;
+class storeEvents;
 
 namespace Ui {
 class preferences;
 }
 
 // Edits the nine user preferences of the settings table and the guide source.
-// OK stores all nine and tells what was chosen; the window applies it.
+// OK stores all nine, says so on the store's events and tells what was
+// chosen; the window applies it.
 class preferences : public QDialog
 {
     Q_OBJECT
 
 public:
     // `source` is the guide source in use, "tvmaze" or "site".
-    preferences(localStore &store, const QString &source, QWidget *parent);
+    preferences(localStore &store, storeEvents &events, const QString &source, QWidget *parent);
     ~preferences() override;
 
     // The nine settings the dialog edits, in the order they are read and written.
@@ -50,4 +52,5 @@ private:
 
     Ui::preferences *ui;
     localStore &store;
+    storeEvents &events;
 };

@@ -21,7 +21,6 @@ QString updatingTitle(const QString &name)
 subUpdater::subUpdater(localStore &store, const QDateTime &threshold, bool all, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::subUpdater)
-    , store(store)
 {
     ui->setupUi(this);
     progressBar = ui->progressBar;
@@ -61,10 +60,6 @@ subUpdater::~subUpdater()
 
 void subUpdater::updateStatus(int subId)
 {
-    {
-        QMutexLocker lock(&store.dbLock);
-        subscriptionTable::recordCached(store.database(), subId, QDateTime::currentDateTimeUtc());
-    }
     const QString name = remaining.take(subId);
 
     if (progressBar->maximum() == 0) {

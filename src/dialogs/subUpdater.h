@@ -14,10 +14,10 @@ namespace Ui {
 class subUpdater;
 }
 
-// Follows one update cycle: lists the subscriptions it selected, records the
-// lastCached time of each one reported as stored, and shows the progress. Its
-// one button cancels the cycle or, once complete, closes; either way it then
-// says so, so that the filter lists and the schedule can be rebuilt.
+// Follows one update cycle: lists the subscriptions it selected, counts each
+// one reported as stored or failed, and shows the progress; the cycle records
+// what it stored itself. Its one button cancels the cycle or, once complete,
+// closes; either way it then says so, so that what was stored is shown.
 class subUpdater : public QDialog
 {
     Q_OBJECT
@@ -60,7 +60,6 @@ private:
     void showProgress();
 
     Ui::subUpdater *ui;
-    localStore &store;
     int updatedCount = 0;
     // Hidden with Escape while its cycle ran: the schedule still wants the
     // cycle's end.

@@ -180,7 +180,7 @@ subadd::subadd(guideUpdater *data, QWidget *parent)
 subadd::~subadd()
 {
     abortSearch();
-    // Gone with the program, the data layer may be gone first; it starts no
+    // Should the update cycle be gone first, nothing starts; it starts no
     // cycle while shutting down either.
     if (addedCount != 0 && data)
         data->recacheAll(false, true);
@@ -302,7 +302,7 @@ void subadd::searchProcess(QNetworkReply *reply)
     }
 
     // A long answer takes long to read: the dialog goes on meanwhile. The
-    // source lives as long as the data layer, which outlasts every pool task.
+    // source lives as long as the update cycle, which outlasts every pool task.
     const guideSource *source = &data->source();
     const int number = searchNumber;
     const QString text = searchedText;
@@ -429,5 +429,6 @@ void subadd::add()
         else
             subscriptionTable::addSubscription(data->database(), name);
     }
+    emit data->storeChanges().subscriptionsAdded();
     updateAdd(index);
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "guideUpdater.h"
 
-#include <QMetaMethod>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -38,16 +37,18 @@ QDateTime nowToTheSecond()
 
 } // namespace
 
-guideUpdater::guideUpdater(QObject *parent)
+guideUpdater::guideUpdater(localStore &store, timezoneConverter &converter, storeEvents &events, QObject *parent)
     : QObject(parent)
+    , store(store)
     , dbLock(store.dbLock)
+    , converter(converter)
+    , events(events)
     , site(std::make_unique<siteSource>())
     , tvmaze(std::make_unique<tvmazeSource>())
 {
     pacer = new requestPacer(
         [this](QNetworkAccessManager *manager, const QNetworkRequest &request) { startFetch(manager, request); },
         [this] { return source().requestSpacingMs(); }, this);
-    openProblem = store.open();
     {
         QMutexLocker lock(&dbLock);
         chooseSource(settingsTable::readText(store.database(), setting::guideSource));
@@ -68,6 +69,8 @@ guideUpdater::guideUpdater(QObject *parent)
     connect(this, &guideUpdater::safeGet, this, &guideUpdater::safeGetSlot);
     connect(this, &guideUpdater::updateStatusSignal, this, &guideUpdater::relayStatus);
     connect(this, &guideUpdater::updateFailedSignal, this, &guideUpdater::relayFailure);
+    // What was stored is shown once the user is done with the cycle, all at once.
+    connect(this, &guideUpdater::cycleClosed, this, [this] { emit this->events.episodesChanged(0); });
 }
 
 guideUpdater::~guideUpdater()
@@ -85,15 +88,6 @@ void guideUpdater::beginShutdown()
 {
     shuttingDown = true;
     pacer->clear();
-}
-
-storeProblem guideUpdater::restoreStore(QString *keptAs)
-{
-    QMutexLocker lock(&dbLock);
-    openProblem = store.restoreBackup(keptAs);
-    if (!openProblem)
-        chooseSource(settingsTable::readText(store.database(), setting::guideSource));
-    return openProblem;
 }
 
 void guideUpdater::chooseSource(const QString &name)
@@ -321,9 +315,8 @@ void guideUpdater::startChain(const subscriptionTable::rememberedShow &show)
     context.sourceZone = show.guideZone;
     context.cachedAt = storedForms::cachedTime(show.lastCached).toSecsSinceEpoch();
     const auto it = changes.constFind(context.showKey);
-    // Unchanged since it was stored: only its lastCached moves on.
     if (changesKnown && (it == changes.cend() || it.value() < context.cachedAt)) {
-        emit updateStatusSignal(context.subId);
+        reportUnchanged(context.subId);
         return;
     }
     emit safeGet(episodeManager, pageRequest(source().episodesUrl(context.showKey), context));
@@ -635,12 +628,14 @@ void guideUpdater::storeRows(const requestContext &context, const QVector<stored
         // Read with the rows' store, so an offset the user sets meanwhile is
         // either applied here or applied to these rows once they are in.
         const int offset = subscriptionTable::showOffset(connection.database(), context.subId);
+        // The subscription counts as updated exactly when its rows are in.
+        const subscriptionTable::cachedMark cached { context.subId, QDateTime::currentDateTimeUtc() };
         if (offset == 0) {
-            saved = episodeTable::replaceEpisodes(connection.database(), context.showId, rows, &error);
+            saved = episodeTable::replaceEpisodes(connection.database(), context.showId, rows, &error, cached);
         } else {
             QVector<storedEpisode> moved = rows;
             airTimes::applyOffset(moved, offset);
-            saved = episodeTable::replaceEpisodes(connection.database(), context.showId, moved, &error);
+            saved = episodeTable::replaceEpisodes(connection.database(), context.showId, moved, &error, cached);
         }
     }
     if (!saved) {
@@ -650,16 +645,19 @@ void guideUpdater::storeRows(const requestContext &context, const QVector<stored
     emit updateStatusSignal(context.subId);
 }
 
+void guideUpdater::reportUnchanged(int subId)
+{
+    {
+        QMutexLocker lock(&dbLock);
+        subscriptionTable::recordCached(database(), subId, QDateTime::currentDateTimeUtc());
+    }
+    emit updateStatusSignal(subId);
+}
+
 void guideUpdater::relayStatus(int subId)
 {
-    // Progress dialogs record what they are told; with none alive, nobody
-    // would, so record it here.
-    static const QMetaMethod reported = QMetaMethod::fromSignal(&guideUpdater::statusReported);
-    if (isSignalConnected(reported))
-        emit statusReported(subId);
-    else
-        recordCached(subId);
-    emit episodesStored(subId);
+    emit statusReported(subId);
+    emit events.episodesStored(subId);
     chainSettled(subId);
 }
 
@@ -675,10 +673,4 @@ void guideUpdater::relayFailure(int subId, int cycle, const QString &reason)
         emit saveFailed(localStore::databasePath(), reason.mid(notSaved.size() + 2));
     }
     chainSettled(subId);
-}
-
-void guideUpdater::recordCached(int subId)
-{
-    QMutexLocker lock(&dbLock);
-    subscriptionTable::recordCached(database(), subId, QDateTime::currentDateTimeUtc());
 }

@@ -18,6 +18,7 @@
 #include "guide/requestPacer.h"
 #include "guide/subscriptionQueue.h"
 #include "store/localStore.h"
+#include "store/storeEvents.h"
 #include "store/subscriptionTable.h"
 #include "store/userPreferences.h"
 #include "tz/timezoneConverter.h"
@@ -64,8 +65,9 @@ struct updatePreferences
     int updateFrequency = userPreferences::defaults().updateFrequency; // days
 };
 
-// The data and fetch layer: owns the store (its connection and dbLock) and the
-// time-zone engine, and runs the guide update cycle against one guide source.
+// The update cycle: runs it against one guide source on the store and the
+// time-zone engine it is given (the application core owns both), and says
+// what it stored through the store's events.
 //
 // Requests and replies live on the GUI thread; each page is read and stored by
 // a task on the global thread pool, which reaches back only through the two
@@ -78,16 +80,14 @@ class guideUpdater : public QObject
     Q_OBJECT
 
 public:
-    explicit guideUpdater(QObject *parent = nullptr);
+    // `store` is open; all three outlive the cycle.
+    guideUpdater(localStore &store, timezoneConverter &converter, storeEvents &events, QObject *parent = nullptr);
     ~guideUpdater() override;
 
     // The GUI thread's connection; worker tasks open a threadConnection.
     QSqlDatabase database() const { return store.database(); }
-    // What went wrong opening the store; none when nothing did.
-    ::storeProblem storeProblem() const { return openProblem; }
-    // Puts the store's backup copy in place of a store that could not be
-    // used and opens it (localStore::restoreBackup); the new storeProblem().
-    ::storeProblem restoreStore(QString *keptAs = nullptr);
+    // Where the cycle says what it stored.
+    storeEvents &storeChanges() const { return events; }
 
     void setPreferences(const updatePreferences &value) { preferences = value; }
     // Whether a reply is outstanding, a page is being read or a request asked
@@ -134,15 +134,13 @@ public:
     void readShow(const QString &body, const requestContext &context);
     void readEpisode(const QString &body, const requestContext &context);
 
-    // Writes the subscription's lastCached: now, in UTC.
-    void recordCached(int subId);
+    // The source says the subscription's show has not changed since it was
+    // stored: only its lastCached moves on, and it is reported as stored.
+    void reportUnchanged(int subId);
+    // The manager the cycle's searches go out through, for telling it apart.
+    const QNetworkAccessManager *searchRequests() const { return searchManager; }
 
-    QNetworkAccessManager *episodeManager = nullptr;
-    QNetworkAccessManager *searchManager = nullptr;
-    QNetworkAccessManager *showManager = nullptr;
-    QNetworkAccessManager *updatesManager = nullptr;
-    timezoneConverter converter;
-    localStore store;
+    localStore &store;
     QMutex &dbLock;
     QList<QNetworkReply *> pendingReplies;
     QMutex replyLock;
@@ -169,10 +167,9 @@ signals:
     void cycleCutOff();
     // The store refused a fetched guide; once a cycle. `reason` is SQLite's.
     void saveFailed(const QString &databasePath, const QString &reason);
-    // Whoever followed a cycle is done with it: the store may hold new shows and episodes.
+    // Whoever followed a cycle is done with it: the store may hold new shows
+    // and episodes, which the store's events then announce.
     void cycleClosed();
-    // A subscription's episodes were stored in place of its old ones. GUI thread.
-    void episodesStored(int subId);
 
 public slots:
     void recacheAll(bool automatic = false, bool prompt = true);
@@ -217,6 +214,12 @@ private:
     void startFetch(QNetworkAccessManager *manager, const QNetworkRequest &request);
     void retryLater(QNetworkReply *reply, requestContext context);
 
+    timezoneConverter &converter;
+    storeEvents &events;
+    QNetworkAccessManager *episodeManager = nullptr;
+    QNetworkAccessManager *searchManager = nullptr;
+    QNetworkAccessManager *showManager = nullptr;
+    QNetworkAccessManager *updatesManager = nullptr;
     std::unique_ptr<guideSource> site;
     std::unique_ptr<guideSource> tvmaze;
     // The source in use. Both live as long as this layer, so a task still
@@ -231,7 +234,6 @@ private:
     QHash<QString, qint64> changes;
     bool startingChains = false;
     updatePreferences preferences;
-    ::storeProblem openProblem;
     // Bumped by abortAll: requests asked for by tasks of an earlier cycle are dropped.
     std::atomic<int> currentCycle { 0 };
     // Restarts after unequal list counts, per subscription, in this cycle.

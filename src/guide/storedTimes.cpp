@@ -7,11 +7,14 @@
 
 #include "store/airTimes.h"
 #include "store/localStore.h"
+#include "store/storeEvents.h"
+#include "store/subscriptionTable.h"
 
-storedTimes::storedTimes(localStore &store, const std::atomic<bool> &stop, QObject *parent)
+storedTimes::storedTimes(localStore &store, storeEvents &events, const std::atomic<bool> &stop, QObject *parent)
     : QObject(parent)
     , computerZone(airTimes::computerZone)
     , store(store)
+    , events(events)
     , stop(stop)
 {
 }
@@ -53,12 +56,20 @@ void storedTimes::follow()
 bool storedTimes::applyOffset(const QString &name, int minutes)
 {
     bool applied = false;
+    int subId = 0;
     {
         QMutexLocker lock(&store.dbLock);
         applied = airTimes::setShowOffset(store.database(), name, minutes, QDateTime::currentDateTime());
+        const QVector<subscriptionTable::subscriptionRef> subs = applied
+            ? subscriptionTable::subscriptionsByName(store.database())
+            : QVector<subscriptionTable::subscriptionRef>();
+        for (const subscriptionTable::subscriptionRef &sub : subs) {
+            if (sub.name == name)
+                subId = sub.id;
+        }
     }
     if (applied)
-        emit storedTimesChanged();
+        events.announceEpisodes(subId);
     return applied;
 }
 
@@ -69,7 +80,7 @@ void storedTimes::ended(const QByteArray &zone, qint64 moved)
     if (!zone.isEmpty())
         remembered = zone;
     if (moved > 0)
-        emit storedTimesChanged();
+        events.announceEpisodes(0);
     if (lookAgain) {
         lookAgain = false;
         follow();

@@ -12,20 +12,21 @@
 
 template<typename T> class QFutureWatcher;
 class localStore;
+class storeEvents;
 
 // Keeps the stored local times on the computer's clock. Asked at start and at
 // every minute tick, it compares the zone the rows were worked out for with
 // the computer's and, when they differ (or at the first look, when rows an
 // older program stored still lack their instant), works the rows out again on
 // a pool thread with a connection of its own. A show's offset is applied here
-// too. Whoever shows the rows listens to storedTimesChanged.
+// too. Either way the store's events announce the moved rows.
 class storedTimes : public QObject
 {
     Q_OBJECT
 
 public:
-    // `stop` cuts a run short when the program ends.
-    storedTimes(localStore &store, const std::atomic<bool> &stop, QObject *parent = nullptr);
+    // `stop` cuts a run short when the program ends; moved rows are announced on `events`.
+    storedTimes(localStore &store, storeEvents &events, const std::atomic<bool> &stop, QObject *parent = nullptr);
     ~storedTimes() override;
 
     // Starts a run off this thread when the computer's zone is not the one
@@ -43,15 +44,11 @@ public:
     // Where the computer's zone is read; tests may change it.
     std::function<QByteArray()> computerZone;
 
-signals:
-    // Stored local times changed: the schedule, the tray and anything written
-    // from the rows are out of date.
-    void storedTimesChanged();
-
 private:
     void ended(const QByteArray &zone, qint64 moved);
 
     localStore &store;
+    storeEvents &events;
     const std::atomic<bool> &stop;
     QByteArray remembered;
     bool running = false;

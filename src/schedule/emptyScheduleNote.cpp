@@ -37,7 +37,7 @@ QString emptyScheduleNote::textFor(bool anySubscription, const scheduleQuery &qu
         text = QStringLiteral("No episodes in this period.");
         break;
     case navigationModes::seasonMode:
-        if (query.show == allEntries)
+        if (!query.show)
             return QStringLiteral("Choose a show in the Show filter to browse it by season.");
         text = QStringLiteral("No episodes in this season.");
         break;
@@ -61,11 +61,11 @@ bool emptyScheduleNote::eventFilter(QObject *watched, QEvent *event)
 
 void emptyScheduleNote::follow()
 {
-    if (view->model()->rowCount() > 0 || !view->currentQuery) {
+    if (view->model()->rowCount() > 0 || !view->shownQuery()) {
         hide();
         return;
     }
-    setText(textFor(!anySubscription || anySubscription(), view->currentQuery()));
+    setText(textFor(!anySubscription || anySubscription(), *view->shownQuery()));
     setGeometry(view->viewport()->rect());
     show();
 }

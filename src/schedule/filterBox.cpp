@@ -4,7 +4,6 @@
 #include <QStandardItemModel>
 
 #include "schedule/cmbSortFilterProxyModel.h"
-#include "schedule/scheduleRows.h"
 
 filterBox::filterBox(QWidget *alignWith, QWidget *parent)
     : QComboBox(parent)
@@ -20,7 +19,23 @@ filterBox::filterBox(QWidget *alignWith, QWidget *parent)
     // "All" never moves.
     proxy->setDynamicSortFilter(false);
     setModel(proxy);
-    list->appendRow(new QStandardItem(allEntries));
+    list->appendRow(new QStandardItem(allLabel));
+}
+
+std::optional<QString> filterBox::chosen() const
+{
+    if (currentIndex() <= 0)
+        return std::nullopt;
+    return currentText();
+}
+
+int filterBox::entryIndex(const QString &name) const
+{
+    for (int i = 1; i < count(); ++i) {
+        if (itemText(i) == name)
+            return i;
+    }
+    return -1;
 }
 
 QStringList filterBox::entries() const
@@ -29,6 +44,23 @@ QStringList filterBox::entries() const
     for (int i = 1; i < count(); ++i)
         names << itemText(i);
     return names;
+}
+
+void filterBox::showEntries(const QStringList &names)
+{
+    const QStringList old = entries();
+    QStringList gone;
+    for (const QString &entry : old) {
+        if (!names.contains(entry))
+            gone << entry;
+    }
+    removeEntries(gone);
+    QStringList added;
+    for (const QString &entry : names) {
+        if (!old.contains(entry))
+            added << entry;
+    }
+    insertEntries(added);
 }
 
 void filterBox::removeEntries(const QStringList &names)
@@ -67,7 +99,7 @@ QSize filterBox::minimumSizeHint() const
     if (!leastHint.isValid() || leastFont != font()) {
         QComboBox probe;
         probe.setFont(font());
-        probe.addItem(allEntries);
+        probe.addItem(allLabel);
         leastHint = probe.minimumSizeHint();
         leastFont = font();
     }

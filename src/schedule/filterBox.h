@@ -5,11 +5,18 @@
 #include <QFont>
 #include <QPointer>
 
+#include <optional>
+
 class QStandardItemModel;
 class cmbSortFilterProxyModel;
 
-// A filter box of the filter bar: "All" (no filter) first, then names sorted
-// case-insensitively through a cmbSortFilterProxyModel.
+// The first entry of each filter box, which chooses no filter. Only a label:
+// what a box filters on is its chosen() value, so a network or a show named
+// "All" is an entry like any other.
+inline const QString allLabel = QStringLiteral("All");
+
+// A filter box of the filter bar: the label "All" (no filter) first, then
+// names sorted case-insensitively through a cmbSortFilterProxyModel.
 class filterBox : public QComboBox
 {
     Q_OBJECT
@@ -18,8 +25,18 @@ public:
     // `alignWith` is the widget whose least height the box takes, so the two line up.
     explicit filterBox(QWidget *alignWith, QWidget *parent = nullptr);
 
+    // The name chosen, or no value at the label: no filter.
+    std::optional<QString> chosen() const;
+    // The index of the entry named `name` exactly, never the label's; -1 when
+    // there is none.
+    int entryIndex(const QString &name) const;
+
     // The names after "All", in their shown order.
     QStringList entries() const;
+    // Makes the names after "All" those of `names`: entries that stay keep
+    // their place, so a choice that is still there survives; the new ones go
+    // in as one block after "All". The caller sorts.
+    void showEntries(const QStringList &names);
     // Removes the first entry after "All" with each of `names`.
     void removeEntries(const QStringList &names);
     // Inserts `names` as one block right after "All".

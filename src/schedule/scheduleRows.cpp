@@ -372,7 +372,7 @@ void seasonRange(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbL
         QMutexLocker lock(&dbLock);
         QSqlQuery q(db);
         q.prepare(scheduleSql::latestSeason);
-        q.addBindValue(query.show);
+        q.addBindValue(*query.show);
         q.exec();
         if (q.next())
             latest = q.value(0).toString().section(QLatin1Char('x'), 0, 0).toInt();
@@ -392,12 +392,12 @@ void seasonRange(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbL
     QSqlQuery q(db);
     q.prepare(scheduleSql::seasonFirstDate);
     q.addBindValue(pattern);
-    q.addBindValue(query.show);
+    q.addBindValue(*query.show);
     q.exec();
     result.from = dateOfFirstRow(q);
     q.prepare(scheduleSql::seasonLastDate);
     q.addBindValue(pattern);
-    q.addBindValue(query.show);
+    q.addBindValue(*query.show);
     q.exec();
     result.to = dateOfFirstRow(q);
 }
@@ -681,20 +681,20 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<scheduleRow> &rows, rowKeys &ke
 void readAiredUnaired(const scheduleQuery &query, const QSqlDatabase &db, rowReader &reader, QVector<scheduleRow> &rows)
 {
     QStringList names;
-    if (query.show == allEntries) {
+    if (!query.show) {
         QSqlQuery list(db);
         list.setForwardOnly(true);
-        if (query.network == allEntries) {
+        if (!query.network) {
             list.exec(scheduleSql::showNames);
         } else {
             list.prepare(scheduleSql::showNames + scheduleSql::whereShowOnNetwork);
-            list.addBindValue(query.network);
+            list.addBindValue(*query.network);
             list.exec();
         }
         while (list.next())
             names << list.value(0).toString();
     } else {
-        names << query.show;
+        names << *query.show;
     }
     const QString now = storedForms::momentText(query.now);
     // Each statement is prepared once and run for every show.
@@ -742,8 +742,8 @@ bool readDirect(sqlite3 *handle, const QString &statement, const QStringList &va
 void readRange(const scheduleQuery &query, const dateRange &range, const QSqlDatabase &db, rowReader &reader,
     scheduleResult &result, bool direct)
 {
-    const bool byNetwork = query.network != allEntries;
-    const bool byShow = query.show != allEntries;
+    const bool byNetwork = query.network.has_value();
+    const bool byShow = query.show.has_value();
     // All covers the whole table: walk it rather than the date index; the
     // keys give the order the index would have.
     const bool scan = direct && query.mode == scheduleQuery::allMode && !byShow;
@@ -751,11 +751,11 @@ void readRange(const scheduleQuery &query, const dateRange &range, const QSqlDat
     QStringList values { storedForms::dateText(range.from), storedForms::dateText(range.to) };
     if (byNetwork) {
         statement += scheduleSql::andNetwork;
-        values << query.network;
+        values << *query.network;
     }
     if (byShow) {
         statement += scheduleSql::andShow;
-        values << query.show;
+        values << *query.show;
     }
     if (sqlite3 *handle = direct ? localStore::sqliteHandle(db) : nullptr) {
         if (readDirect(handle, statement, values, reader, result, scan))
@@ -775,7 +775,7 @@ scheduleResult readWith(
 {
     scheduleResult result;
     result.seasonOffset = query.seasonOffset;
-    result.seasonEnabled = query.show != allEntries;
+    result.seasonEnabled = query.seasonAvailable();
 
     if (query.mode == scheduleQuery::allMode || query.mode == scheduleQuery::airedUnairedMode) {
         const dateRange stored = storedRange(db, dbLock, direct);
@@ -783,7 +783,7 @@ scheduleResult readWith(
         result.from = stored.from.isValid() ? stored.from : today;
         result.to = stored.to.isValid() ? stored.to : today;
     } else if (query.mode == scheduleQuery::seasonMode) {
-        if (query.show == allEntries) {
+        if (!query.show) {
             result.nothing = true;
             return result;
         }

@@ -8,14 +8,11 @@
 #include <QUrl>
 #include <QVector>
 
-#include "schedule/dateRanges.h"
+#include "schedule/scheduleNavigation.h"
 #include "store/settingsTable.h"
 
 class QMutex;
 class QSqlDatabase;
-
-// The first entry of the network and show boxes: no filter.
-inline const QString allEntries = QStringLiteral("All");
 
 // One schedule row: the seven cells of the view plus the air date, which the
 // Airdate column sorts by.
@@ -37,20 +34,11 @@ struct scheduleRow
 // Rows are moved around in bulk when read and sorted.
 Q_DECLARE_TYPEINFO(scheduleRow, Q_RELOCATABLE_TYPE);
 
-// Everything the schedule's rows depend on, read from the window's controls
-// in one go so the rows can be worked out without them.
-struct scheduleQuery : navigationModes
+// Everything the schedule's rows depend on: where the navigation stands, the
+// time format and the moment the rows are read at, in one value so the rows
+// can be worked out without any control.
+struct scheduleQuery : scheduleNavigation
 {
-    int mode = weekMode;
-    QString network = allEntries;
-    QString show = allEntries;
-    QDate from;
-    QDate to;
-    int airedCount = 0;
-    int unairedCount = 1;
-    bool hideAired = false;
-    bool hideUnaired = false;
-    double seasonOffset = 0;
     QString timeFormat = setting::defaults::timeFormat;
     QDateTime now = QDateTime::currentDateTime();
 };
@@ -87,6 +75,9 @@ struct scheduleResult
     bool seasonEnabled = false;
     // Season mode with every show: no rows and nothing to sort.
     bool nothing = false;
+
+    // What the navigation takes from this run.
+    navigationFound found() const { return { from, to, seasonOffset, seasonEnabled }; }
 };
 
 namespace scheduleRows {

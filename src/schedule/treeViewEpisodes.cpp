@@ -318,19 +318,14 @@ void treeViewEpisodes::customContextActionSlot()
     }
 }
 
-void treeViewEpisodes::refresh()
+void treeViewEpisodes::refresh(const scheduleQuery &query)
 {
-    if (!currentQuery || held)
-        return;
     ++queryCount;
+    shown = query;
     // Room for as many rows as the last time: refreshes mostly differ little.
-    scheduleResult result
-        = scheduleRows::readForView(currentQuery(), store.database(), store.dbLock, rowsModel->rowCount());
+    scheduleResult result = scheduleRows::readForView(query, store.database(), store.dbLock, rowsModel->rowCount());
     currentSeason = result.currentSeason;
-    emit seasonAvailable(result.seasonEnabled);
-    emit seasonOffsetFound(result.seasonOffset);
-    if (result.from.isValid() || result.to.isValid())
-        emit rangeFound(result.from, result.to);
+    emit queried(result.found());
     if (result.nothing) {
         rowsModel->clear();
         setSummary(QModelIndex());

@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <QVector>
 
-#include <functional>
+#include <optional>
 
 #include "schedule/episodeModel.h"
 #include "schedule/mySortFilterProxyModel.h"
@@ -66,20 +66,18 @@ public:
     firstColDelegate *firstDelegate() const { return firstPadding; }
     lastColDelegate *lastDelegate() const { return lastPadding; }
 
-    // What to show, asked afresh on every refresh; without it refresh does nothing.
-    std::function<scheduleQuery()> currentQuery;
+    // The query the rows were read for last; none before the first.
+    const std::optional<scheduleQuery> &shownQuery() const { return shown; }
 
     int currentSeason = 0;
     bool applyingSort = false;
-    // While held, refresh does nothing: the window restores its state in
-    // several steps and queries once at the end.
-    bool held = false;
     // How often the schedule's query ran.
     int queryCount = 0;
     QString sortOrder = setting::defaults::sortOrder;
 
 public slots:
-    void refresh();
+    // Reads the rows `query` gives, in place of all rows shown.
+    void refresh(const scheduleQuery &query);
     void setSummary(const QModelIndex &current);
     void sortUpdate(int column, Qt::SortOrder order);
     void customContext(const QPoint &pos);
@@ -87,13 +85,10 @@ public slots:
     void indexClicked(const QModelIndex &index);
 
 signals:
-    // The range pickers are to show these dates, an invalid one keeping its
-    // picker as it is; setting them must not refresh again.
-    void rangeFound(const QDate &from, const QDate &to);
-    // The season offset, kept within the seasons the show has.
-    void seasonOffsetFound(double offset);
-    // Season mode needs a single show.
-    void seasonAvailable(bool available);
+    // What a refresh found of the navigation: the range it showed, the season
+    // offset kept within the seasons the show has, and whether Season can be
+    // chosen. Sent on every refresh, before the rows change.
+    void queried(const navigationFound &found);
     // The summary panel's HTML.
     void summaryChanged(const QString &html);
     // A double-click on a Network or Show cell asks for that filter entry.
@@ -122,4 +117,5 @@ private:
     firstColDelegate *firstPadding;
     lastColDelegate *lastPadding;
     summaryCredit givenCredit;
+    std::optional<scheduleQuery> shown;
 };

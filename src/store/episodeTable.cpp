@@ -11,7 +11,8 @@
 
 namespace episodeTable {
 
-bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error)
+bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error,
+    const subscriptionTable::cachedMark &cached)
 {
     // IMMEDIATE: another writer between the delete and the inserts would
     // otherwise leave old and new rows mixed.
@@ -45,6 +46,8 @@ bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &
             return failed(q.lastError());
     }
     q.finish();
+    if (cached.subId > 0 && !subscriptionTable::recordCached(db, cached.subId, cached.at, error))
+        return false;
     return transaction.commit() || failed(transaction.error());
 }
 

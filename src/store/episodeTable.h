@@ -13,16 +13,19 @@
 #include <optional>
 
 #include "store/storedForms.h"
+#include "store/subscriptionTable.h"
 
 // The statements of the episode table: a show's episodes stored whole, and
 // what the tray, the notifications and the calendar file read of them. Each
 // takes the connection of the calling thread; the caller holds dbLock.
 namespace episodeTable {
 
-// Stores a show's episodes in place of the old ones, in one transaction
-// that takes the write lock before it deletes. False, with the old rows
-// kept and `error` telling why, when any statement fails.
-bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error = nullptr);
+// Stores a show's episodes in place of the old ones, and `cached` with
+// them, in one transaction that takes the write lock before it deletes.
+// False, with the old rows kept and `error` telling why, when any
+// statement fails.
+bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error = nullptr,
+    const subscriptionTable::cachedMark &cached = {});
 
 // An episode the tray's overview lists.
 struct trayEpisode

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storedForms.h"
 
+#include <QStringList>
+
 namespace storedForms {
 
 namespace {
@@ -93,6 +95,22 @@ QDateTime cachedTime(const QString &text)
     if (t.timeSpec() == Qt::LocalTime)
         t.setTimeSpec(Qt::UTC);
     return t.toUTC();
+}
+
+bool splitPair(const QString &text, QChar separator, int &first, int &second)
+{
+    const QStringList parts = text.split(separator);
+    if (parts.size() < 2)
+        return false;
+    bool firstOk = false;
+    bool secondOk = false;
+    const int a = parts[0].trimmed().toInt(&firstOk);
+    const int b = parts[1].trimmed().toInt(&secondOk);
+    if (!firstOk || !secondOk)
+        return false;
+    first = a;
+    second = b;
+    return true;
 }
 
 } // namespace storedForms

@@ -41,6 +41,11 @@ QDateTime cachedTime(const QString &text);
 // lastCached of a subscription never stored.
 inline const QString neverCached = QStringLiteral("1900-01-01");
 
+// A two-part setting such as fixed_mode ("0,1") or window_size ("800x450") as
+// its two whole numbers; false, leaving both untouched, when a part is missing
+// or not a number. Parts after the second are passed over.
+bool splitPair(const QString &text, QChar separator, int &first, int &second);
+
 } // namespace storedForms
 
 // An episode row as the episode table keeps it.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "subscriptionTable.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -164,13 +165,17 @@ bool addNewSubscriptions(QSqlDatabase db, const QStringList &names)
     return q.execBatch();
 }
 
-void recordCached(QSqlDatabase db, int subId, const QDateTime &when)
+bool recordCached(QSqlDatabase db, int subId, const QDateTime &when, QString *error)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("update subscription set lastCached=? where rowid = ?"));
     q.addBindValue(storedForms::cachedText(when));
     q.addBindValue(subId);
-    q.exec();
+    if (q.exec())
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
 }
 
 void markAllStale(QSqlDatabase db)

@@ -47,7 +47,16 @@ void mergeSubscriptions(QSqlDatabase db, const QStringList &names);
 // The same within a transaction the caller holds open; false when a
 // statement failed.
 bool addNewSubscriptions(QSqlDatabase db, const QStringList &names);
-void recordCached(QSqlDatabase db, int subId, const QDateTime &when);
+// False, with `error` telling why, when the statement failed.
+bool recordCached(QSqlDatabase db, int subId, const QDateTime &when, QString *error = nullptr);
+// A subscription's lastCached, written with its episodes
+// (episodeTable::replaceEpisodes). Value-initialised ({}): subId 0, and none
+// is written.
+struct cachedMark
+{
+    int subId;
+    QDateTime at;
+};
 // Every subscription as never stored, so the next update fetches them all.
 void markAllStale(QSqlDatabase db);
 

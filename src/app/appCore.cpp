@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "appCore.h"
+
+#include <QMutexLocker>
+#include <QThreadPool>
+
+#include "app/storeMessages.h"
+#include "store/settingsTable.h"
+
+appCore::appCore(QObject *parent)
+    : QObject(parent)
+    , openProblem(storeMessages::text(storeFile.open()))
+    , cycle(storeFile, zones, changes)
+    , timeKeeper(storeFile, changes, cycle.shuttingDown)
+    , calendarFile(storeFile.dbLock)
+{
+    // The calendar is written from the rows: it follows every write of them,
+    // each stored subscription of a cycle included.
+    for (const auto written : { &storeEvents::subscriptionsRemoved, &storeEvents::networksChanged,
+             &storeEvents::settingsChanged, &storeEvents::storeReplaced })
+        connect(&changes, written, &calendarFile, &calendarWriter::storeTimesChanged);
+    connect(&changes, &storeEvents::episodesStored, &calendarFile, &calendarWriter::storeTimesChanged);
+    // A store that could not be opened has nothing to give the calendar.
+    if (openProblem.isEmpty())
+        calendarFile.writeIfOutdated();
+}
+
+appCore::~appCore()
+{
+    settle();
+}
+
+void appCore::settle()
+{
+    storeFile.backup.settle();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+QString appCore::restoreBackup(QString *keptAs)
+{
+    {
+        QMutexLocker lock(&storeFile.dbLock);
+        openProblem = storeMessages::text(storeFile.restoreBackup(keptAs));
+        if (openProblem.isEmpty())
+            cycle.chooseSource(settingsTable::readText(storeFile.database(), setting::guideSource));
+    }
+    if (openProblem.isEmpty())
+        emit changes.storeReplaced();
+    return openProblem;
+}

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "calendar/calendarWriter.h"
+#include "guide/guideUpdater.h"
+#include "guide/storedTimes.h"
+#include "store/localStore.h"
+#include "store/storeEvents.h"
+#include "tz/timezoneConverter.h"
+
+// What Kestro keeps and the work on it, without a widget: the store, the
+// time-zone engine, the store's events, the update cycle, the time keeper and
+// the calendar file. main() builds it and then the window around it; a test
+// that needs the store builds it alone.
+class appCore : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Opens the store (storeProblem() says what went wrong) and, when it
+    // opened, brings the calendar file up to date.
+    explicit appCore(QObject *parent = nullptr);
+    // settle(), then the cycle, the time keeper and the calendar go before
+    // the store they use.
+    ~appCore() override;
+
+    localStore &store() { return storeFile; }
+    QMutex &dbLock() { return storeFile.dbLock; }
+    timezoneConverter &converter() { return zones; }
+    storeEvents &events() { return changes; }
+    guideUpdater &updater() { return cycle; }
+    storedTimes &times() { return timeKeeper; }
+    calendarWriter &calendar() { return calendarFile; }
+
+    // What went wrong opening the store, in the user's words
+    // (app/storeMessages.h); empty when nothing did.
+    QString storeProblem() const { return openProblem; }
+    // Restore Backup: puts the store's backup copy in place of a store that
+    // could not be used and opens it; the new storeProblem(). `keptAs` gets
+    // where the unusable file went. Everything the store holds is then new.
+    QString restoreBackup(QString *keptAs = nullptr);
+
+    // The start copy's check begins now rather than hold up the end, and every
+    // task on the pool ends while the cycle still exists: parse tasks reach
+    // back into it. Whoever owns parts that use the pool calls it before they go.
+    void settle();
+
+private:
+    localStore storeFile;
+    timezoneConverter zones;
+    storeEvents changes;
+    QString openProblem;
+    guideUpdater cycle;
+    storedTimes timeKeeper;
+    calendarWriter calendarFile;
+};

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The application core without a window: the store it opens, Restore Backup,
+// the calendar file kept from the rows, and what the time keeper says it moved.
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QtTest>
+#include <memory>
+
+#include "app/appCore.h"
+#include "app/storeMessages.h"
+#include "calendar/calendarFile.h"
+#include "calendarReader.h"
+#include "storeFixture.h"
+#include "testSupport.h"
+
+using namespace Qt::StringLiterals;
+
+class tst_appCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void writtenAtStart();
+    void followsStoredEpisodes();
+    void restoreBringsTheBackupBack();
+    void offsetIsAnnouncedForItsSubscription();
+
+private:
+    void start();
+    void exec(const QString &sql);
+
+    std::unique_ptr<temporaryHome> home;
+    std::unique_ptr<appCore> core;
+};
+
+void tst_appCore::initTestCase()
+{
+    qputenv("TZ", "Europe/Berlin");
+    calendarWriter::gatherMs = 20;
+}
+
+void tst_appCore::init()
+{
+    home = std::make_unique<temporaryHome>();
+}
+
+void tst_appCore::cleanup()
+{
+    core.reset();
+    home.reset();
+}
+
+void tst_appCore::start()
+{
+    fillStore(alphaPilot);
+    if (QTest::currentTestFailed())
+        return;
+    core = std::make_unique<appCore>();
+}
+
+void tst_appCore::exec(const QString &sql)
+{
+    QMutexLocker lock(&core->dbLock());
+    QSqlQuery q(core->store().database());
+    QVERIFY2(q.exec(sql), qPrintable(sql));
+}
+
+void tst_appCore::writtenAtStart()
+{
+    start();
+    const QString path = calendarFile::defaultPath();
+    QCOMPARE(path, QDir::toNativeSeparators(home->path() + u"/.kestro/kestro.ics"_s));
+    QTRY_VERIFY(QFile::exists(path));
+    QTRY_COMPARE(calendarSummaries(contents(path)), QStringList { u"Alpha [01x01] Pilot"_s });
+}
+
+void tst_appCore::followsStoredEpisodes()
+{
+    start();
+    const QString path = calendarFile::defaultPath();
+    QSignalSpy ended(&core->calendar(), &calendarWriter::writeEnded);
+    QTRY_COMPARE(ended.size(), 1);
+    exec(u"update episode set name = 'Renamed'"_s);
+    // What an update cycle says once it has stored a show's episodes.
+    emit core->events().episodesStored(1);
+    QTRY_COMPARE(ended.size(), 2);
+    QCOMPARE(calendarSummaries(contents(path)), QStringList { u"Alpha [01x01] Renamed"_s });
+}
+
+void tst_appCore::restoreBringsTheBackupBack()
+{
+    fillStore(alphaPilot);
+    // A second start keeps the copy; then the file is lost.
+    {
+        localStore store;
+        QCOMPARE(storeMessages::text(store.open()), QString());
+    }
+    spoilStore(spoilt::emptied);
+    core = std::make_unique<appCore>();
+    QVERIFY(!core->storeProblem().isEmpty());
+    QVERIFY(core->store().canRestore());
+    QSignalSpy replaced(&core->events(), &storeEvents::storeReplaced);
+    QSignalSpy ended(&core->calendar(), &calendarWriter::writeEnded);
+    // A store that could not be opened has nothing to give the calendar.
+    QTest::qWait(100);
+    QCOMPARE(ended.size(), 0);
+
+    QString keptAs;
+    QCOMPARE(core->restoreBackup(&keptAs), QString());
+    QCOMPARE(core->storeProblem(), QString());
+    QVERIFY(QFile::exists(keptAs));
+    QCOMPARE(replaced.size(), 1);
+    QCOMPARE(storeRows(core->dbLock(), core->updater().database(), u"select name from subscription"_s),
+        QStringList { u"Alpha"_s });
+    // The calendar follows what came back.
+    QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(calendarSummaries(contents(calendarFile::defaultPath())), QStringList { u"Alpha [01x01] Pilot"_s });
+}
+
+void tst_appCore::offsetIsAnnouncedForItsSubscription()
+{
+    start();
+    QSignalSpy stored(&core->events(), &storeEvents::episodesStored);
+    QSignalSpy changed(&core->events(), &storeEvents::episodesChanged);
+    QVERIFY(core->times().applyOffset(u"Alpha"_s, 30));
+    // Written, and shown at once: no cycle holds it back.
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.at(0).at(0).toInt(), 1);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).toInt(), 1);
+    QCOMPARE(storeRows(core->dbLock(), core->store().database(), u"select airFrom from episode"_s),
+        QStringList { u"20:30:00"_s });
+
+    // Refused: nothing moved, nothing said.
+    QVERIFY(!core->times().applyOffset(u"Alpha"_s, 3 * 24 * 60));
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(changed.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_appCore)
+#include "tst_appCore.moc"
