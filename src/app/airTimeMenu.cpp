@@ -6,6 +6,8 @@
 #include <QMutexLocker>
 
 #include "app/menuText.h"
+#include "app/storeMessages.h"
+#include "dialogs/askUser.h"
 #include "dialogs/offsetedit.h"
 #include "guide/storedTimes.h"
 #include "store/airTimes.h"
@@ -69,6 +71,17 @@ offsetedit *airTimeMenu::adjust(const QString &name)
     }
     auto *dialog = new offsetedit(name, minutes, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &offsetedit::chosen, &times, &storedTimes::applyOffset);
+    connect(dialog, &offsetedit::chosen, this, &airTimeMenu::apply);
     return dialog;
+}
+
+void airTimeMenu::apply(const QString &name, int minutes)
+{
+    storeProblem refusal;
+    if (times.applyOffset(name, minutes, &refusal) || !refusal)
+        return;
+    askUser::tell(window, QMessageBox::Warning, QStringLiteral("Adjust Air Time"),
+        storeMessages::refused(QStringLiteral("The air time of \"") + showNames::shown(name, showNames::lineLength)
+                + QStringLiteral("\" could not be saved"),
+            refusal));
 }

@@ -27,6 +27,8 @@ public:
     QAction *actionFor(const QString &name, QObject *parent);
     // Opens the dialog for `name`.
     offsetedit *adjust(const QString &name);
+    // Applies the offset chosen in the dialog; a refusal of the store is told.
+    void apply(const QString &name, int minutes);
 
 private:
     localStore &store;

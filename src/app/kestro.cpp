@@ -53,8 +53,10 @@
 #include "store/showTable.h"
 #include "store/storeEvents.h"
 #include "store/storeHealth.h"
+#include "store/storeTransaction.h"
 #include "store/storedForms.h"
 #include "store/subscriptionTable.h"
+#include "text/showNames.h"
 
 namespace {
 
@@ -333,7 +335,7 @@ void kestro::firstRunCheck()
     if (count == 0 && appData.storeProblem().isEmpty() && !quietRequested(arguments) && !prefs.startMinimize) {
         // Shown once the window is: a Wayland compositor keeps a dialog above
         // its window only when the window was there first.
-        auto *dialog = new subadd(data, this);
+        subadd *dialog = addDialog();
         QTimer::singleShot(0, dialog, &QWidget::show);
     }
 }
@@ -445,17 +447,27 @@ void kestro::saveWindowState()
     myHeaderView *header = ui.episodes->columns();
     const QString sizes = header->columnSizesText();
     const QString order = header->columnOrderText();
-    QMutexLocker lock(&data->dbLock);
-    const localStore &store = data->store;
-    settingsTable::writeSetting(store.database(), setting::columnSize, sizes);
-    settingsTable::writeSetting(store.database(), setting::columnOrder, order);
-    // One batch with the navigation's own rows.
-    settingsTable::writeSettings(store.database(),
-        scheduleNavigation::settingNames()
-            + QStringList { setting::sortOrder, setting::windowState, setting::windowSize },
-        ui.navigation->navigation().settingValues()
-            + QVariantList {
-                ui.episodes->sortOrder, saveState(0), QStringLiteral("%1x%2").arg(this->width()).arg(this->height()) });
+    const QStringList names = scheduleNavigation::settingNames()
+        + QStringList { setting::sortOrder, setting::windowState, setting::windowSize };
+    const QVariantList values = ui.navigation->navigation().settingValues()
+        + QVariantList { ui.episodes->sortOrder, saveState(0),
+              QStringLiteral("%1x%2").arg(this->width()).arg(this->height()) };
+    storeProblem refusal;
+    {
+        QMutexLocker lock(&data->dbLock);
+        QSqlDatabase db = data->store.database();
+        // The window has gone by now; another program's lock is not waited
+        // out for it, and the next close saves the layout again.
+        refusal = storeTransaction::runBriefly(db, [&] {
+            return settingsTable::writeSetting(db, setting::columnSize, sizes)
+                && settingsTable::writeSetting(db, setting::columnOrder, order)
+                // One batch with the navigation's own rows.
+                && settingsTable::writeSettings(db, names, values);
+        });
+    }
+    if (refusal)
+        qWarning("%s",
+            qPrintable(storeMessages::refused(QStringLiteral("The window's layout could not be saved"), refusal)));
 }
 
 bool kestro::splitPair(const QString &text, QChar separator, int &first, int &second)
@@ -555,7 +567,19 @@ void kestro::timerMinute()
 
 void kestro::addSub()
 {
-    (new subadd(data, this))->show();
+    addDialog()->show();
+}
+
+subadd *kestro::addDialog()
+{
+    auto *dialog = new subadd(data, this);
+    connect(dialog, &subadd::refused, this, [dialog](const QString &name, const storeProblem &problem) {
+        askUser::tell(dialog, QMessageBox::Warning, dialog->windowTitle(),
+            storeMessages::refused(QLatin1Char('"') + showNames::shown(name, showNames::lineLength)
+                    + QStringLiteral("\" could not be added"),
+                problem));
+    });
+    return dialog;
 }
 
 void kestro::menuRemoveSubPopulate()
@@ -587,6 +611,10 @@ void kestro::slotPreferences()
 {
     auto *dialog = new preferences(data->store, appData.events(), data->sourceName(), this);
     connect(dialog, &preferences::saved, this, &kestro::preferencesSaved);
+    connect(dialog, &preferences::refused, this, [dialog](const storeProblem &problem) {
+        askUser::tell(dialog, QMessageBox::Warning, QStringLiteral("Preferences"),
+            storeMessages::refused(QStringLiteral("The preferences could not be saved"), problem));
+    });
     dialog->show();
 }
 

@@ -28,6 +28,7 @@ class treeViewEpisodes;
 class guideUpdater;
 class airTimeMenu;
 class storedTimes;
+class subadd;
 class subscriptionMenus;
 class updateDialogs;
 
@@ -179,6 +180,8 @@ private:
     // Update Now: with nothing subscribed there is nothing to ask about.
     void updateNow();
     void firstRunCheck();
+    // The add dialog, its refusals by the store told.
+    subadd *addDialog();
     void reportStoreProblem(const QString &problem);
     // The warning box, not modal; `restore` offers to put the backup back.
     QMessageBox *showStoreWarning(const QString &text, bool restore = false);

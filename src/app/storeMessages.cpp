@@ -97,6 +97,33 @@ namespace {
         }
     }
 
+    // Why a write was refused, after "... could not be saved: ".
+    QString refusalReason(const storeProblem &problem)
+    {
+        const QString &file = problem.path;
+        switch (problem.what) {
+        case kind::lockedByOther:
+            return QStringLiteral("the database is busy. Something else is writing to %1; try again in a moment.")
+                .arg(file);
+        case kind::diskFull:
+            return QStringLiteral(
+                "the database is full: the disk that holds %1 has no room left. Free some space there and try again.")
+                .arg(file);
+        case kind::folderReadOnly:
+            return QStringLiteral("the folder %1 is read-only, so the database %2 cannot be changed. Make the folder "
+                                  "writable for your user.")
+                .arg(problem.otherPath, file);
+        case kind::fileReadOnly:
+            return QStringLiteral("the database %1 is read-only. Make the file writable for your user.").arg(file);
+        case kind::notOpened:
+            return QStringLiteral("the database %1 could not be opened.").arg(file);
+        default:
+            return problem.detail.isEmpty()
+                ? QStringLiteral("the database %1 refused it.").arg(file)
+                : QStringLiteral("the database %1 refused it (%2).").arg(file, problem.detail);
+        }
+    }
+
 } // namespace
 
 QString text(const storeProblem &problem)
@@ -135,6 +162,13 @@ QString text(const storeProblem &problem)
         return QStringLiteral("The copy %1 could not be put in place as %2.").arg(problem.path, problem.otherPath);
     }
     return QString();
+}
+
+QString refused(const QString &failed, const storeProblem &problem)
+{
+    if (!problem)
+        return QString();
+    return failed + QStringLiteral(": ") + refusalReason(problem);
 }
 
 QString damageWarning(const QString &database, const QString &backup, bool backupExists, const QStringList &findings)

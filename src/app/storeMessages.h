@@ -15,6 +15,11 @@ namespace storeMessages {
 // earlier start when there is one, and what to do. Empty for no problem.
 QString text(const storeProblem &problem);
 
+// A write the user asked for that the store refused: `failed` says what
+// ("The air time of \"Alpha\" could not be saved"), then a colon and why,
+// with what to do. Empty for no problem.
+QString refused(const QString &failed, const storeProblem &problem);
+
 // The warning for a damaged file: it names the file and the backup copy, and
 // the first of the check's `findings`.
 QString damageWarning(const QString &database, const QString &backup, bool backupExists, const QStringList &findings);

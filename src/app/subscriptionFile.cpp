@@ -151,11 +151,19 @@ importResult mergeImport(const QString &path, QMutex &dbLock, const std::atomic<
     // Held throughout: another connection's statements would meet this
     // transaction's lock and wait out the busy time-out.
     QMutexLocker lock(&dbLock);
-    const qint64 before = subscriptionTable::subscriptionCount(db);
     // Takes the write lock at once: a deferred one could find the file
     // changed by a longer write of another connection once it got there.
-    storeTransaction transaction(db);
+    // Another program's lock is waited out with dbLock let go, so the window
+    // reads the store meanwhile.
+    storeTransaction transaction(db, lock, stop);
     bool stored = transaction.begun();
+    result.refusal = transaction.problem();
+    const qint64 before = stored ? subscriptionTable::subscriptionCount(db) : 0;
+    const auto add = [&](const QStringList &names) {
+        stored = stored && subscriptionTable::addNewSubscriptions(db, names);
+        if (!stored && !result.refusal)
+            result.refusal = storeTransaction::workRefused(db);
+    };
     QStringList chunk;
     const reading read = forEachName(
         file,
@@ -163,13 +171,18 @@ importResult mergeImport(const QString &path, QMutex &dbLock, const std::atomic<
             chunk << name;
             if (chunk.size() < mergeChunk)
                 return;
-            stored = stored && subscriptionTable::addNewSubscriptions(db, chunk);
+            add(chunk);
             chunk.clear();
         },
         &stop);
     result.skipped = read.skipped;
-    stored
-        = stored && !stop && !read.binary && subscriptionTable::addNewSubscriptions(db, chunk) && transaction.commit();
+    stored = stored && !stop && !read.binary;
+    if (stored)
+        add(chunk);
+    if (stored && !transaction.commit()) {
+        stored = false;
+        result.refusal = transaction.problem();
+    }
     if (!stored)
         return result;
     result.stored = true;

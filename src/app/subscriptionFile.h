@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 
+#include "store/storeProblem.h"
 #include "text/showNames.h"
 
 class QIODevice;
@@ -65,12 +66,14 @@ struct importResult
 {
     bool opened = false;
     bool stored = false; // false when the store refused the names or reading was stopped
+    storeProblem refusal; // what refused them, when the store did
     qint64 added = 0;
     qint64 skipped = 0;
 };
 // Reads `path` again and adds its new names, in file order, in one
 // transaction. Runs on a worker thread with a connection of its own, holding
-// `dbLock` from the start of the transaction to its end.
+// `dbLock` from the start of the transaction to its end; while another
+// program holds the file's write lock it waits with `dbLock` let go.
 importResult mergeImport(const QString &path, QMutex &dbLock, const std::atomic<bool> &stop);
 
 } // namespace subscriptionFile

@@ -10,12 +10,14 @@
 #include <QTextDocument>
 
 #include "app/menuText.h"
+#include "app/storeMessages.h"
 #include "app/subscriptionFile.h"
 #include "dialogs/askUser.h"
 #include "dialogs/offThread.h"
 #include "dialogs/tzedit.h"
 #include "guide/guideUpdater.h"
 #include "store/showTable.h"
+#include "store/storeTransaction.h"
 #include "store/subscriptionTable.h"
 #include "text/showNames.h"
 
@@ -77,9 +79,16 @@ void subscriptionMenus::confirmRemoval(QAction *entry)
             != QMessageBox::Yes)
             return;
         updater.abortAll();
+        storeProblem refusal;
         {
             QMutexLocker lock(&updater.dbLock);
-            subscriptionTable::removeAllSubscriptions(updater.database());
+            QSqlDatabase db = updater.database();
+            refusal = storeTransaction::runBriefly(db, [&db] { return subscriptionTable::removeAllSubscriptions(db); });
+        }
+        if (refusal) {
+            askUser::tell(window, QMessageBox::Warning, QStringLiteral("Clear Subscriptions"),
+                storeMessages::refused(QStringLiteral("The subscriptions could not be removed"), refusal));
+            return;
         }
         emit updater.storeChanges().subscriptionsRemoved();
         return;
@@ -94,11 +103,21 @@ void subscriptionMenus::confirmRemovalOf(const QString &name)
     // A name that looks like markup is shown as the text it is.
     if (Qt::mightBeRichText(text))
         text = Qt::convertFromPlainText(text);
-    if (askUser::question(window, QStringLiteral("Remove Subscription"), text) != QMessageBox::Yes)
+    const QString title = QStringLiteral("Remove Subscription");
+    if (askUser::question(window, title, text) != QMessageBox::Yes)
         return;
+    storeProblem refusal;
     {
         QMutexLocker lock(&updater.dbLock);
-        subscriptionTable::removeSubscription(updater.database(), name);
+        QSqlDatabase db = updater.database();
+        refusal = storeTransaction::runBriefly(db, [&] { return subscriptionTable::removeSubscription(db, name); });
+    }
+    if (refusal) {
+        askUser::tell(window, QMessageBox::Warning, title,
+            storeMessages::refused(QLatin1Char('"') + showNames::shown(name, showNames::lineLength)
+                    + QStringLiteral("\" could not be removed"),
+                refusal));
+        return;
     }
     emit updater.storeChanges().subscriptionsRemoved();
 }
@@ -173,9 +192,19 @@ void subscriptionMenus::openZoneDialog(const QString &network, const QString &co
 {
     auto *dialog = new tzedit(network, country, zone, window);
     connect(dialog, &tzedit::changed, this, [this](const QString &network, const QString &zone) {
+        storeProblem refusal;
         {
             QMutexLocker lock(&updater.dbLock);
-            showTable::assignNetworkZone(updater.database(), network, zone);
+            QSqlDatabase db = updater.database();
+            refusal = storeTransaction::runBriefly(db, [&] { return showTable::assignNetworkZone(db, network, zone); });
+        }
+        if (refusal) {
+            // The network keeps its zone and its shows their times: nothing to fetch again.
+            askUser::tell(window, QMessageBox::Warning, QStringLiteral("Edit Time Zone"),
+                storeMessages::refused(QStringLiteral("The time zone of \"")
+                        + showNames::shown(network, showNames::lineLength) + QStringLiteral("\" could not be saved"),
+                    refusal));
+            return;
         }
         emit updater.storeChanges().networksChanged();
         updater.recacheAll(false, true);
@@ -272,7 +301,9 @@ void subscriptionMenus::importMerged(const subscriptionFile::importResult &resul
     }
     const QString title = tr("Import (merge) Subscriptions File");
     if (!result.stored) {
-        askUser::tell(window, QMessageBox::Warning, title, tr("No subscription was added: the store refused them."));
+        askUser::tell(window, QMessageBox::Warning, title,
+            result.refusal ? storeMessages::refused(tr("The new subscriptions could not be saved"), result.refusal)
+                           : tr("No subscription was added."));
         endImport();
         return;
     }

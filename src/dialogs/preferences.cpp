@@ -10,7 +10,9 @@
 #include "store/localStore.h"
 #include "store/settingsTable.h"
 #include "store/storeEvents.h"
+#include "store/storeTransaction.h"
 #include "store/storedForms.h"
+#include "store/subscriptionTable.h"
 #include "text/showNames.h"
 #include "ui_preferences.h"
 
@@ -36,6 +38,7 @@ preferences::preferences(localStore &store, storeEvents &events, const QString &
     , ui(new Ui::preferences)
     , store(store)
     , events(events)
+    , openedSource(source)
 {
     ui->setupUi(this);
     // The numbers' bounds and first values are the settings table's.
@@ -68,7 +71,7 @@ preferences::preferences(localStore &store, storeEvents &events, const QString &
     // Read, or selected and copied into a calendar program; not edited.
     ui->calendarPath->setText(showNames::shown(calendarFile::defaultPath(), showNames::lineLength));
     ui->calendarPath->setToolTip(calendarFile::defaultPath());
-    // After the dialog has accepted and closed.
+    // The dialog closes once its values are stored, not before.
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &preferences::save);
     connect(ui->buttonBox, &QDialogButtonBox::clicked, this, &preferences::restoreDefaults);
     load(source);
@@ -173,14 +176,30 @@ void preferences::formatChosen(int index)
 void preferences::save()
 {
     const userPreferences value = chosen();
+    const QString source = ui->guideSite->isChecked() ? setting::defaults::siteSource : setting::defaults::guideSource;
+    storeProblem refusal;
     {
         QMutexLocker lock(&store.dbLock);
-        value.write(store);
-        settingsTable::writeSetting(
-            store.database(), setting::keepCalendar, storedForms::boolText(ui->keepCalendar->isChecked()));
+        QSqlDatabase db = store.database();
+        // All of it or none: the dialog stays open with what the user chose.
+        refusal = storeTransaction::runBriefly(db, [&] {
+            if (!value.write(store)
+                || !settingsTable::writeSetting(
+                    db, setting::keepCalendar, storedForms::boolText(ui->keepCalendar->isChecked())))
+                return false;
+            // Another guide knows the shows by other pages: every one is fetched again.
+            return source == openedSource
+                || (settingsTable::writeSetting(db, setting::guideSource, source)
+                    && subscriptionTable::markAllStale(db));
+        });
     }
+    if (refusal) {
+        emit refused(refusal);
+        return;
+    }
+    accept();
     emit events.settingsChanged();
-    emit saved(value, ui->guideSite->isChecked() ? setting::defaults::siteSource : setting::defaults::guideSource);
+    emit saved(value, source);
 }
 
 void preferences::restoreDefaults(QAbstractButton *button)

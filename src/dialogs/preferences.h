@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "store/storeProblem.h"
 #include "store/userPreferences.h"
 
 class QAbstractButton;
@@ -15,8 +16,9 @@ class preferences;
 }
 
 // Edits the nine user preferences of the settings table and the guide source.
-// OK stores all nine, says so on the store's events and tells what was
-// chosen; the window applies it.
+// OK stores all nine, says so on the store's events, closes and tells what
+// was chosen; the window applies it. When the store refuses them the dialog
+// stays open and says so through `refused`.
 class preferences : public QDialog
 {
     Q_OBJECT
@@ -33,8 +35,11 @@ public:
     static int formatChoiceOf(const QString &format);
 
 signals:
-    // OK stored `chosen`; `source` is the guide source chosen.
+    // OK stored `chosen`; `source` is the guide source chosen, stored with
+    // every subscription marked stale when it is a new one.
     void saved(const userPreferences &chosen, const QString &source);
+    // OK stored nothing: `problem` refused it. The dialog is still open.
+    void refused(const storeProblem &problem);
 
 public slots:
     void save();
@@ -53,4 +58,6 @@ private:
     Ui::preferences *ui;
     localStore &store;
     storeEvents &events;
+    // The guide source in use when the dialog opened.
+    QString openedSource;
 };

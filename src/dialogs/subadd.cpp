@@ -18,6 +18,7 @@
 #include "guide/guideUpdater.h"
 #include "guide/requestPacer.h"
 #include "store/settingsTable.h"
+#include "store/storeTransaction.h"
 #include "store/subscriptionTable.h"
 #include "text/showNames.h"
 #include "ui_subadd.h"
@@ -418,17 +419,24 @@ void subadd::add()
     // The button tells whether the current result may be added.
     if (!index.isValid() || !buttonAdd->isEnabled() || !data)
         return;
-    ++addedCount;
     const QStringList values = index.data(resultRole).toStringList();
     const QString name = values.value(0);
+    storeProblem refusal;
     {
         QMutexLocker lock(&data->dbLock);
+        QSqlDatabase db = data->database();
         // The chosen show, not the first one its name finds, is fetched from now on.
-        if (values.size() > 2)
-            subscriptionTable::addSubscription(data->database(), name, values.at(2));
-        else
-            subscriptionTable::addSubscription(data->database(), name);
+        refusal = storeTransaction::runBriefly(db, [&] {
+            return values.size() > 2 ? subscriptionTable::addSubscription(db, name, values.at(2))
+                                     : subscriptionTable::addSubscription(db, name);
+        });
     }
+    if (refusal) {
+        // Still offered: the user may try again.
+        emit refused(name, refusal);
+        return;
+    }
+    ++addedCount;
     emit data->storeChanges().subscriptionsAdded();
     updateAdd(index);
 }

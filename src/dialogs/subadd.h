@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QVector>
 
+#include "store/storeProblem.h"
+
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -88,6 +90,8 @@ public slots:
 signals:
     // A search's answer was read and the list brought up to date with it.
     void searchRead();
+    // The store refused to add `name`; nothing was added.
+    void refused(const QString &name, const storeProblem &problem);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

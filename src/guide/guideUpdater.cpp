@@ -105,11 +105,6 @@ void guideUpdater::switchSource(const QString &name)
     // Whatever is under way was asked of the other source.
     abortAll();
     chooseSource(name);
-    {
-        QMutexLocker lock(&dbLock);
-        settingsTable::writeSetting(store.database(), setting::guideSource, sourceName());
-        subscriptionTable::markAllStale(database());
-    }
     recacheAll(false, false);
 }
 

@@ -116,7 +116,9 @@ public:
     // "tvmaze" or "site"; anything else is TVmaze.
     void chooseSource(const QString &name);
     QString sourceName() const;
-    // Stores the choice, marks every subscription stale and starts a cycle.
+    // Uses the guide source `name` from now on, as the store holds it
+    // (Preferences stores the choice with every subscription marked stale):
+    // aborts what is under way and starts a cycle.
     void switchSource(const QString &name);
 
     // The question's text for an oldest update `hours` hours ago.

@@ -8,6 +8,7 @@
 #include "store/airTimes.h"
 #include "store/localStore.h"
 #include "store/storeEvents.h"
+#include "store/storeTransaction.h"
 #include "store/subscriptionTable.h"
 
 storedTimes::storedTimes(localStore &store, storeEvents &events, const std::atomic<bool> &stop, QObject *parent)
@@ -53,24 +54,27 @@ void storedTimes::follow()
     }));
 }
 
-bool storedTimes::applyOffset(const QString &name, int minutes)
+bool storedTimes::applyOffset(const QString &name, int minutes, storeProblem *refusal)
 {
-    bool applied = false;
+    if (!airTimes::offsetAllowed(minutes))
+        return false;
+    storeProblem problem;
     int subId = 0;
     {
         QMutexLocker lock(&store.dbLock);
-        applied = airTimes::setShowOffset(store.database(), name, minutes, QDateTime::currentDateTime());
-        const QVector<subscriptionTable::subscriptionRef> subs = applied
-            ? subscriptionTable::subscriptionsByName(store.database())
-            : QVector<subscriptionTable::subscriptionRef>();
-        for (const subscriptionTable::subscriptionRef &sub : subs) {
-            if (sub.name == name)
-                subId = sub.id;
-        }
+        QSqlDatabase db = store.database();
+        problem = storeTransaction::runBriefly(
+            db, [&] { return airTimes::offsetShow(db, name, minutes, QDateTime::currentDateTime()); });
+        if (!problem)
+            subId = subscriptionTable::idOf(db, name).value_or(0);
     }
-    if (applied)
-        events.announceEpisodes(subId);
-    return applied;
+    if (problem) {
+        if (refusal)
+            *refusal = problem;
+        return false;
+    }
+    events.announceEpisodes(subId);
+    return true;
 }
 
 void storedTimes::ended(const QByteArray &zone, qint64 moved)

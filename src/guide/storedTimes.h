@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "store/airTimes.h"
+#include "store/storeProblem.h"
 
 template<typename T> class QFutureWatcher;
 class localStore;
@@ -34,8 +35,10 @@ public:
     void follow();
     // Gives the subscription `name` the air-time offset `minutes` and moves
     // its converted rows at once; false, with nothing changed, when the
-    // offset is beyond two days or the store refused it.
-    bool applyOffset(const QString &name, int minutes);
+    // offset is beyond two days or the store refused it. The user waits for
+    // it: another program's lock is waited out only briefly
+    // (storeTransaction::runBriefly), and `refusal` gets what refused it.
+    bool applyOffset(const QString &name, int minutes, storeProblem *refusal = nullptr);
     // Whether a run is under way.
     bool busy() const { return running; }
     // The zone the rows are known to be on; empty before the first run ends.

@@ -351,24 +351,27 @@ namespace {
 
 bool setShowOffset(QSqlDatabase db, const QString &name, int minutes, const QDateTime &now)
 {
+    return offsetAllowed(minutes) && storeTransaction::run(db, [&] { return offsetShow(db, name, minutes, now); });
+}
+
+bool offsetShow(QSqlDatabase db, const QString &name, int minutes, const QDateTime &now)
+{
     if (!offsetAllowed(minutes))
         return false;
-    return storeTransaction::run(db, [&] {
-        const std::optional<int> subId = subscriptionTable::idOf(db, name);
-        if (!subId)
-            return false;
-        // Rows an older program stored have no instant yet: they get it first,
-        // read on the clock they were converted on.
-        const QByteArray remembered = rememberedZone(db);
-        qint64 last = 0;
-        int read = 0;
-        followResult counts;
-        if (!settleRows(db, settledIn(remembered, computerZone()), 0, -1, *subId, &last, &read, &counts))
-            return false;
-        if (!subscriptionTable::writeOffset(db, *subId, minutes))
-            return false;
-        return rederive(db, *subId, now, nullptr, &counts.moved);
-    });
+    const std::optional<int> subId = subscriptionTable::idOf(db, name);
+    if (!subId)
+        return false;
+    // Rows an older program stored have no instant yet: they get it first,
+    // read on the clock they were converted on.
+    const QByteArray remembered = rememberedZone(db);
+    qint64 last = 0;
+    int read = 0;
+    followResult counts;
+    if (!settleRows(db, settledIn(remembered, computerZone()), 0, -1, *subId, &last, &read, &counts))
+        return false;
+    if (!subscriptionTable::writeOffset(db, *subId, minutes))
+        return false;
+    return rederive(db, *subId, now, nullptr, &counts.moved);
 }
 
 followResult followZone(

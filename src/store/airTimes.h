@@ -63,6 +63,8 @@ QByteArray computerZone();
 // (local) are announced again at their new time. False, with nothing changed,
 // when the offset is out of bounds or a statement fails.
 bool setShowOffset(QSqlDatabase db, const QString &name, int minutes, const QDateTime &now);
+// The same within a transaction the caller holds open.
+bool offsetShow(QSqlDatabase db, const QString &name, int minutes, const QDateTime &now);
 
 // What following the computer's zone did.
 struct followResult

@@ -328,7 +328,12 @@ bool localStore::isBusy(const QSqlError &error)
 
 storeProblem localStore::writeProblem(QSqlDatabase db)
 {
-    return writeProblemOf(writeCheck(db), folderPath(), databasePath());
+    return problemOf(writeCheck(db));
+}
+
+storeProblem localStore::problemOf(const QSqlError &error)
+{
+    return writeProblemOf(error, folderPath(), databasePath());
 }
 
 QSqlDatabase localStore::database() const

@@ -76,6 +76,9 @@ public:
     // values as they were). No problem when the store is writable, else what
     // keeps it from being written.
     static storeProblem writeProblem(QSqlDatabase db);
+    // What kept a write from the store, told from SQLite's `error` and the
+    // folder's and file's permissions; no problem for an invalid error.
+    static storeProblem problemOf(const QSqlError &error);
     // Whether `error` is another connection's lock outlasting the busy time-out.
     static bool isBusy(const QSqlError &error);
     // How long a connection waits out another connection's lock.

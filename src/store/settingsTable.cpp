@@ -124,7 +124,7 @@ bool writeSetting(QSqlDatabase db, const QString &name, const QVariant &value)
     return q.exec();
 }
 
-void writeSettings(QSqlDatabase db, const QStringList &names, const QVariantList &values)
+bool writeSettings(QSqlDatabase db, const QStringList &names, const QVariantList &values)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("update settings set value = ? where name = ?"));
@@ -134,7 +134,7 @@ void writeSettings(QSqlDatabase db, const QStringList &names, const QVariantList
         stored << storedValue(value);
     q.addBindValue(stored);
     q.addBindValue(QVariantList(names.cbegin(), names.cend()));
-    q.execBatch();
+    return q.execBatch();
 }
 
 QVariantMap settingRows(QSqlDatabase db, const QStringList &names)

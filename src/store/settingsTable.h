@@ -98,8 +98,8 @@ int readInt(QSqlDatabase db, const QString &name);
 QString readText(QSqlDatabase db, const QString &name);
 // Booleans are stored as "true"/"false". False when the statement failed.
 bool writeSetting(QSqlDatabase db, const QString &name, const QVariant &value);
-// All in one batch, in list order.
-void writeSettings(QSqlDatabase db, const QStringList &names, const QVariantList &values);
+// All in one batch, in list order; false, at the first that failed, when one did.
+bool writeSettings(QSqlDatabase db, const QStringList &names, const QVariantList &values);
 // The stored values of `names`, one statement each; a name without a row is
 // missing from the result.
 QVariantMap settingRows(QSqlDatabase db, const QStringList &names);

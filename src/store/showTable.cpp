@@ -138,18 +138,19 @@ std::optional<networkPlace> placeOfNetwork(QSqlDatabase db, const QString &name)
     return networkPlace { q.value(0).toString(), q.value(1).toString() };
 }
 
-void assignNetworkZone(QSqlDatabase db, const QString &network, const QString &zone)
+bool assignNetworkZone(QSqlDatabase db, const QString &network, const QString &zone)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("update network set timezone = ? where name = ?"));
     q.addBindValue(zone);
     q.addBindValue(network);
-    q.exec();
+    if (!q.exec())
+        return false;
     q.prepare(QStringLiteral("update subscription set lastCached = '1900-01-01' where rowid in (select "
                              "subscription.rowid from show, network, subscription where network_id = network.rowid "
                              "and show.subscription_id = subscription.rowid and network.name = ?);"));
     q.addBindValue(network);
-    q.exec();
+    return q.exec();
 }
 
 QStringList networkNames(QSqlDatabase db)

@@ -51,8 +51,9 @@ struct networkPlace
 // Where the network called `name` is and its zone; nothing when there is no such network.
 std::optional<networkPlace> placeOfNetwork(QSqlDatabase db, const QString &name);
 // Gives the network `zone` and marks its subscriptions as never stored, so
-// the next update fetches them again.
-void assignNetworkZone(QSqlDatabase db, const QString &network, const QString &zone);
+// the next update fetches them again. False, at the first statement that
+// failed, when one did; the caller's transaction then keeps neither.
+bool assignNetworkZone(QSqlDatabase db, const QString &network, const QString &zone);
 
 QStringList networkNames(QSqlDatabase db);
 // Subscriptions that have a show, on any network or on `network`.

@@ -1,13 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storeTransaction.h"
 
+#include <QDeadlineTimer>
 #include <QLatin1String>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include "store/localStore.h"
+
+namespace {
+
+// How long a worker lets dbLock go between two tries at another connection's lock.
+constexpr int turnMs = 50;
+
+} // namespace
 
 storeTransaction::storeTransaction(QSqlDatabase db)
     : db(db)
 {
     open = step("BEGIN IMMEDIATE");
+}
+
+storeTransaction::storeTransaction(QSqlDatabase db, QMutexLocker<QMutex> &held, const std::atomic<bool> &stop)
+    : db(db)
+{
+    sqlite3 *handle = localStore::sqliteHandle(db);
+    if (handle)
+        sqlite3_busy_timeout(handle, 0);
+    const QDeadlineTimer deadline(localStore::busyTimeoutMs);
+    for (;;) {
+        open = step("BEGIN IMMEDIATE");
+        if (open || !localStore::isBusy(failure) || deadline.hasExpired() || stop)
+            break;
+        held.unlock();
+        QThread::msleep(turnMs);
+        held.relock();
+    }
+    if (handle)
+        sqlite3_busy_timeout(handle, localStore::busyTimeoutMs);
+    if (open)
+        failure = QSqlError();
 }
 
 storeTransaction::~storeTransaction()
@@ -45,4 +79,39 @@ bool storeTransaction::step(const char *statement)
         return true;
     failure = q.lastError();
     return false;
+}
+
+storeTransaction::briefWait::briefWait(QSqlDatabase db)
+    : handle(localStore::sqliteHandle(db))
+{
+    if (handle)
+        sqlite3_busy_timeout(handle, briefWaitMs);
+}
+
+storeTransaction::briefWait::~briefWait()
+{
+    if (handle)
+        sqlite3_busy_timeout(handle, localStore::busyTimeoutMs);
+}
+
+storeProblem storeTransaction::problemOf(const QSqlError &error)
+{
+    return localStore::problemOf(error);
+}
+
+storeProblem storeTransaction::notOpen()
+{
+    return { storeProblem::kind::notOpened, localStore::databasePath() };
+}
+
+storeProblem storeTransaction::workRefused(QSqlDatabase db)
+{
+    sqlite3 *handle = localStore::sqliteHandle(db);
+    const int code = handle ? sqlite3_extended_errcode(handle) : SQLITE_OK;
+    // A step that went through leaves its own code; work that stopped
+    // without a failed statement was refused by nothing SQLite can name.
+    if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE)
+        return { storeProblem::kind::writeFailed, localStore::databasePath() };
+    return localStore::problemOf(QSqlError(
+        QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError, QString::number(code)));
 }

@@ -130,18 +130,18 @@ bool addSubscription(QSqlDatabase db, const QString &name)
     return q.exec();
 }
 
-void removeSubscription(QSqlDatabase db, const QString &name)
+bool removeSubscription(QSqlDatabase db, const QString &name)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("delete from subscription where name = ?;"));
     q.addBindValue(name);
-    q.exec();
+    return q.exec();
 }
 
-void removeAllSubscriptions(QSqlDatabase db)
+bool removeAllSubscriptions(QSqlDatabase db)
 {
     QSqlQuery q(db);
-    q.exec(QStringLiteral("delete from subscription"));
+    return q.exec(QStringLiteral("delete from subscription"));
 }
 
 void mergeSubscriptions(QSqlDatabase db, const QStringList &names)
@@ -178,10 +178,10 @@ bool recordCached(QSqlDatabase db, int subId, const QDateTime &when, QString *er
     return false;
 }
 
-void markAllStale(QSqlDatabase db)
+bool markAllStale(QSqlDatabase db)
 {
     QSqlQuery q(db);
-    q.exec(QStringLiteral("update subscription set lastCached = '1900-01-01'"));
+    return q.exec(QStringLiteral("update subscription set lastCached = '1900-01-01'"));
 }
 
 bool addSubscription(QSqlDatabase db, const QString &name, const QString &showKey)

@@ -39,8 +39,9 @@ bool isSubscribed(QSqlDatabase db, const QString &name);
 std::optional<int> idOf(QSqlDatabase db, const QString &name);
 // A new subscription, never refreshed; false when the name is there already.
 bool addSubscription(QSqlDatabase db, const QString &name);
-void removeSubscription(QSqlDatabase db, const QString &name);
-void removeAllSubscriptions(QSqlDatabase db);
+// False when the statement failed.
+bool removeSubscription(QSqlDatabase db, const QString &name);
+bool removeAllSubscriptions(QSqlDatabase db);
 // Adds the names not subscribed yet, in list order, in one transaction;
 // a name twice in `names` is added once.
 void mergeSubscriptions(QSqlDatabase db, const QStringList &names);
@@ -57,8 +58,9 @@ struct cachedMark
     int subId;
     QDateTime at;
 };
-// Every subscription as never stored, so the next update fetches them all.
-void markAllStale(QSqlDatabase db);
+// Every subscription as never stored, so the next update fetches them all;
+// false when the statement failed.
+bool markAllStale(QSqlDatabase db);
 
 // A new subscription to the show the guide knows as `showKey`; false when
 // the name is there already.

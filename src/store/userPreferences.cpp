@@ -45,14 +45,14 @@ userPreferences userPreferences::read(const localStore &store)
     return p;
 }
 
-void userPreferences::write(const localStore &store) const
+bool userPreferences::write(const localStore &store) const
 {
     using storedForms::boolText;
     // The dialog's line edit gives an empty text, never a null one, which
     // would be stored as NULL.
     const QString format = timeFormat.isNull() ? QString::fromLatin1("") : timeFormat;
     // Numbers as plain decimals, whatever digits the locale shows them with.
-    settingsTable::writeSettings(store.database(), names(),
+    return settingsTable::writeSettings(store.database(), names(),
         { boolText(autoUpdate), QString::number(updateFrequency), boolText(notifyEnable), QString::number(notifyDelay),
             boolText(notifyBefore), boolText(startLogin), boolText(startMinimize), boolText(firstDayIsMonday),
             format });

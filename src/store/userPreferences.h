@@ -31,7 +31,8 @@ struct userPreferences
     static userPreferences read(const localStore &store);
     // All nine in one batch, in the stored forms the dialog writes: booleans
     // as "true"/"false", numbers as plain decimals. The caller holds dbLock.
-    void write(const localStore &store) const;
+    // False when a statement failed.
+    bool write(const localStore &store) const;
 
     int firstDayOfWeek() const { return firstDayIsMonday ? 1 : 7; }
 
