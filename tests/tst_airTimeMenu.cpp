@@ -20,6 +20,7 @@
 #include "app/airTimeMenu.h"
 #include "app/desktopTray.h"
 #include "app/kestro.h"
+#include "dialogs/askUser.h"
 #include "dialogs/offsetedit.h"
 #include "guide/guideUpdater.h"
 #include "guide/storedTimes.h"
@@ -28,6 +29,7 @@
 #include "store/storeEvents.h"
 #include "store/subscriptionTable.h"
 #include "storeFixture.h"
+#include "storeRefusal.h"
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -78,6 +80,8 @@ private slots:
     void menuListsShowsWithTheirOffsets();
     void offsetMovesTheScheduleAtOnce();
     void offsetMovesTheTrayTipAtOnce();
+    void refusedOffsetIsTold_data();
+    void refusedOffsetIsTold();
     void oneShowsEntry();
     void laterStartFollowsTheZone();
 
@@ -90,12 +94,18 @@ private:
 
     std::unique_ptr<temporaryHome> home;
     std::unique_ptr<kestro> window;
+    // "title|text" of every message the user was shown.
+    QStringList told;
 };
 
 void tst_airTimeMenu::init()
 {
     useZone("Europe/Berlin");
     home = std::make_unique<temporaryHome>();
+    told.clear();
+    askUser::setMessageHandler([this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
+        told << title + u"|"_s + text;
+    });
 }
 
 void tst_airTimeMenu::cleanup()
@@ -103,6 +113,7 @@ void tst_airTimeMenu::cleanup()
     window.reset();
     QThreadPool::globalInstance()->waitForDone();
     home.reset();
+    askUser::setMessageHandler(nullptr);
     qunsetenv("TZ");
     tzset();
 }
@@ -283,6 +294,55 @@ void tst_airTimeMenu::offsetMovesTheTrayTipAtOnce()
     QVERIFY(window->storedTimeKeeper()->applyOffset(u"Beta"_s, 24 * 60));
     QVERIFY2(icon->toolTip().endsWith(u" at 20:00"_s), qPrintable(icon->toolTip()));
     QVERIFY2(!icon->toolTip().contains(u"Tomorrow"_s), qPrintable(icon->toolTip()));
+}
+
+void tst_airTimeMenu::refusedOffsetIsTold_data()
+{
+    refusalRows();
+}
+
+void tst_airTimeMenu::refusedOffsetIsTold()
+{
+    QFETCH(refusal, how);
+    fillStore(fixture);
+    if (QTest::currentTestFailed())
+        return;
+    openWindow();
+    QSignalSpy changed(&window->core().events(), &storeEvents::episodesChanged);
+    const QStringList before = shownTimes(u"Alpha"_s);
+    const QStringList stored = rows(u"select date, airFrom, airTo, air_utc from episode order by rowid"_s);
+    QMenu *menu = airTimeMenuOf();
+    const auto chooseHourLater = [&] {
+        emit menu->aboutToShow();
+        menu->actions().value(0)->trigger();
+        auto *dialog = window->findChild<offsetedit *>();
+        QVERIFY(dialog);
+        spin(dialog, "hours")->setValue(1);
+        okButton(dialog)->click();
+        delete dialog;
+    };
+
+    {
+        refusingStore refusing(how, window->updater()->dbLock, window->updater()->database());
+        chooseHourLater();
+        // Told at once, while the other program still holds its lock: the
+        // window did not wait for it.
+        QVERIFY(refusing.refusing());
+    }
+    QCOMPARE(
+        told, QStringList { u"Adjust Air Time|The air time of \"Alpha\" could not be saved: "_s + refusalReason(how) });
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(shownTimes(u"Alpha"_s), before);
+    QCOMPARE(rows(u"select date, airFrom, airTo, air_utc from episode order by rowid"_s), stored);
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().value(0)->text(), u"Alpha…"_s);
+
+    // The store takes it once it can.
+    chooseHourLater();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(
+        shownTimes(u"Alpha"_s), QStringList({ u"Mon, Jan 03 2011|21:00-22:00"_s, u"Tue, Jan 11 2011|00:30-01:30"_s }));
 }
 
 void tst_airTimeMenu::oneShowsEntry()

@@ -14,12 +14,16 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/appCore.h"
 #include "app/kestro.h"
+#include "dialogs/askUser.h"
 #include "dialogs/preferences.h"
 #include "guide/guideUpdater.h"
 #include "schedule/treeViewEpisodes.h"
 #include "startedWindow.h"
+#include "store/storeEvents.h"
 #include "storeFixture.h"
+#include "storeRefusal.h"
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -70,6 +74,8 @@ private slots:
     void okWritesAllNine();
     void restoreDefaultsThenCancelChangesNothing();
     void restoreDefaultsThenOkStoresDefaults();
+    void refusedSaveKeepsTheDialogOpen_data();
+    void refusedSaveKeepsTheDialogOpen();
     void formatHelpOpensBrowser();
 
 private:
@@ -95,6 +101,7 @@ void tst_preferences::init()
 
 void tst_preferences::cleanup()
 {
+    askUser::setMessageHandler(nullptr);
     window.reset();
     home.reset();
 }
@@ -322,6 +329,49 @@ void tst_preferences::restoreDefaultsThenOkStoresDefaults()
             u"time_format=hh:mm"_s }));
     QCOMPARE(window->currentPreferences().startLogin, true);
     QCOMPARE(window->currentPreferences().timeFormat, u"hh:mm"_s);
+}
+
+void tst_preferences::refusedSaveKeepsTheDialogOpen_data()
+{
+    refusalRows();
+}
+
+void tst_preferences::refusedSaveKeepsTheDialogOpen()
+{
+    QFETCH(refusal, how);
+    QStringList told;
+    askUser::setMessageHandler([&told](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
+        told << title + u"|"_s + text;
+    });
+    const QStringList before = settings();
+    const userPreferences held = window->currentPreferences();
+    QSignalSpy changed(&window->core().events(), &storeEvents::settingsChanged);
+    preferences *dialog = open();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->findChild<QSpinBox *>(u"notifyMinutes"_s)->setValue(25);
+    dialog->findChild<QLineEdit *>(u"timeFormat"_s)->setText(u"h:mm ap"_s);
+    {
+        refusingStore refusing(how, window->updater()->dbLock, window->updater()->database());
+        press(dialog, QDialogButtonBox::Ok);
+        // Told while the other program still holds its lock: the window did not wait for it.
+        QVERIFY(refusing.refusing());
+    }
+    QCOMPARE(told, QStringList { u"Preferences|The preferences could not be saved: "_s + refusalReason(how) });
+    // Not closed as saved: the choices are still there to save again.
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->findChild<QSpinBox *>(u"notifyMinutes"_s)->value(), 25);
+    QCOMPARE(settings(), before);
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(window->currentPreferences() == held);
+
+    press(dialog, QDialogButtonBox::Ok);
+    QCOMPARE(told.size(), 1);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(window->currentPreferences().notifyDelay, 25);
+    QCOMPARE(window->currentPreferences().timeFormat, u"h:mm ap"_s);
+    QVERIFY(settings().contains(u"notify_delay=25"_s));
 }
 
 void tst_preferences::formatHelpOpensBrowser()

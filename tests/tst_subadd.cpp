@@ -18,6 +18,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/appCore.h"
 #include "app/kestro.h"
 #include "dialogs/askUser.h"
 #include "dialogs/subUpdater.h"
@@ -26,7 +27,9 @@
 #include "guide/tvmazeSource.h"
 #include "guideServer.h"
 #include "startedWindow.h"
+#include "store/storeEvents.h"
 #include "store/subscriptionTable.h"
+#include "storeRefusal.h"
 #include "testSupport.h"
 #include "text/showNames.h"
 
@@ -125,6 +128,8 @@ private slots:
     void closingStartsCycleAfterAddition_data();
     void closingStartsCycleAfterAddition();
     void noCycleWhenProgramEnds();
+    void refusedAddIsTold_data();
+    void refusedAddIsTold();
 
 private:
     void openWindow(const QStringList &arguments = { u"-quiet"_s });
@@ -164,6 +169,7 @@ void tst_subadd::init()
 
 void tst_subadd::cleanup()
 {
+    askUser::setMessageHandler(nullptr);
     guideUpdater::transferTimeoutMs = 30000;
     tvmazeSource::spacingMs = 500;
     window.reset();
@@ -939,6 +945,48 @@ void tst_subadd::closingStartsCycleAfterAddition()
     QVERIFY(q.exec(u"select count(*) from episode"_s));
     QVERIFY(q.next());
     QVERIFY(q.value(0).toInt() > 0);
+}
+
+void tst_subadd::refusedAddIsTold_data()
+{
+    refusalRows();
+}
+
+void tst_subadd::refusedAddIsTold()
+{
+    QFETCH(refusal, how);
+    server->page(searchTarget(u"Alpha Show"_s), u"search_alpha.html"_s);
+    QStringList told;
+    askUser::setMessageHandler([&told](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
+        told << title + u"|"_s + text;
+    });
+    subadd *dialog = openDialog();
+    QSignalSpy added(&window->core().events(), &storeEvents::subscriptionsAdded);
+    type(dialog, u"Alpha Show"_s);
+    QTRY_COMPARE(dialog->results->rowCount(), 2);
+    dialog->listShows->setCurrentIndex(dialog->results->index(0, 0));
+    {
+        refusingStore refusing(how, window->updater()->dbLock, window->updater()->database());
+        QTest::mouseClick(dialog->buttonAdd, Qt::LeftButton);
+        // Told while the other program still holds its lock: the window did not wait for it.
+        QVERIFY(refusing.refusing());
+    }
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(subscriptionCount(), 0);
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(dialog->addedCount, 0);
+    // Still offered, to be added once the store lets it.
+    QVERIFY(dialog->buttonAdd->isEnabled());
+    QCOMPARE(dialog->buttonAdd->text(), u"&Add"_s);
+
+    QTest::mouseClick(dialog->buttonAdd, Qt::LeftButton);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(dialog->buttonAdd->text(), u"Added"_s);
+    const QStringList names = subscriptionNames();
+    QCOMPARE(names.size(), 1);
+    QCOMPARE(
+        told.first(), u"Add Subscriptions|\""_s + names.first() + u"\" could not be added: "_s + refusalReason(how));
 }
 
 void tst_subadd::noCycleWhenProgramEnds()

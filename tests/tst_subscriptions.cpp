@@ -20,6 +20,7 @@
 #include <memory>
 #include <sys/resource.h>
 
+#include "app/appCore.h"
 #include "app/kestro.h"
 #include "app/subscriptionFile.h"
 #include "app/subscriptionMenus.h"
@@ -31,8 +32,10 @@
 #include "schedule/filterBox.h"
 #include "schedule/treeViewEpisodes.h"
 #include "startedWindow.h"
+#include "store/storeEvents.h"
 #include "store/subscriptionTable.h"
 #include "storeFixture.h"
+#include "storeRefusal.h"
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -87,6 +90,8 @@ private slots:
     void removingShownShowResetsFilter();
     void removeAllEmptiesStore();
     void trayTipFollowsRemoval();
+    void refusedRemovalIsTold_data();
+    void refusedRemovalIsTold();
     void declineChangesNothing_data();
     void declineChangesNothing();
     void defaultExportPath_data();
@@ -106,6 +111,9 @@ private slots:
     void exportThenImportAddsNothing();
     void importThatEndsEarly_data();
     void importThatEndsEarly();
+    void refusedImportIsTold_data();
+    void refusedImportIsTold();
+    void importWaitsOutAnotherProgram();
 
 private:
     void openWindow(bool withFixture = true);
@@ -376,6 +384,76 @@ void tst_subscriptions::trayTipFollowsRemoval()
     QVERIFY2(!entries.join(u'|').contains(u"Beta"_s), qPrintable(entries.join(u'|')));
 }
 
+void tst_subscriptions::refusedRemovalIsTold_data()
+{
+    QTest::addColumn<refusal>("how");
+    QTest::addColumn<QString>("name"); // null: All
+    QTest::addColumn<QString>("told");
+    for (const auto &[row, how] : { std::pair { "locked by another program", refusal::lockedByOther },
+             std::pair { "full disk", refusal::fullDisk } }) {
+        QTest::addRow("one, %s", row) << how << u"Beta"_s << u"Remove Subscription|\"Beta\" could not be removed"_s;
+        QTest::addRow("all, %s", row) << how << QString() << clearTitle + u"|The subscriptions could not be removed"_s;
+    }
+}
+
+void tst_subscriptions::refusedRemovalIsTold()
+{
+    QFETCH(refusal, how);
+    QFETCH(QString, name);
+    QFETCH(QString, told);
+    fillStore(fixture);
+    const char *const tomorrow[] = {
+        "insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values (2, "
+        "'01x02', 'Next', '', date('now', 'localtime', '+1 day'), '21:00:00', '22:00:00', 3, 'true')",
+    };
+    fillStore(tomorrow);
+    QVERIFY(!QTest::currentTestFailed());
+    openWindow(false);
+    const QSystemTrayIcon *icon = window->parts().trayIcon;
+    const auto trayEntries = [this] {
+        emit window->parts().trayMenu->aboutToShow();
+        QStringList entries;
+        for (const QAction *entry : window->parts().trayMenu->actions())
+            entries << entry->text();
+        return entries;
+    };
+    const auto removeEntries = [this] {
+        emit window->parts().removeMenu->aboutToShow();
+        QStringList entries;
+        for (const QAction *entry : window->parts().removeMenu->actions())
+            entries << entry->text();
+        return entries;
+    };
+    const QStringList store = storeDump();
+    const QString tip = icon->toolTip();
+    QVERIFY2(tip.contains(u"Beta [01x02]"_s), qPrintable(tip));
+    const QStringList tray = trayEntries();
+    const QStringList offered = removeEntries();
+    QSignalSpy removed(&window->core().events(), &storeEvents::subscriptionsRemoved);
+
+    {
+        refusingStore refusing(how, window->updater()->dbLock, window->updater()->database());
+        choose(name);
+        // Told while the other program still holds its lock: the window did not wait for it.
+        QVERIFY(refusing.refusing());
+    }
+    QCOMPARE(messages, QStringList { u"warning|"_s + told + u": "_s + refusalReason(how) });
+    // Nothing went, and nothing on screen says it did.
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(storeDump(), store);
+    QCOMPARE(window->parts().episodes->model()->rowCount(), 4);
+    QCOMPARE(window->parts().showFilter->entries(), (QStringList { u"Alpha"_s, u"Beta"_s, u"Gamma"_s }));
+    QCOMPARE(icon->toolTip(), tip);
+    QCOMPARE(trayEntries(), tray);
+    QCOMPARE(removeEntries(), offered);
+
+    // Asked again once the store lets it, the removal goes through.
+    choose(name);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(names(), name.isNull() ? QStringList() : (QStringList { u"Alpha"_s, u"Gamma"_s }));
+}
+
 void tst_subscriptions::declineChangesNothing_data()
 {
     QTest::addColumn<QString>("entry");
@@ -610,6 +688,55 @@ void tst_subscriptions::importLeavesTheGuiThread()
     QCOMPARE(names().size(), 3);
     QTRY_COMPARE(ended.count(), 1);
     QCOMPARE(names().size(), 503);
+}
+
+void tst_subscriptions::refusedImportIsTold_data()
+{
+    refusalRows();
+}
+
+void tst_subscriptions::refusedImportIsTold()
+{
+    QFETCH(refusal, how);
+    openWindow();
+    const QString source = home->path() + u"/list.txt"_s;
+    writeFile(source, "Delta\nEpsilon\n");
+    fileAnswer = source;
+    QSignalSpy added(&window->core().events(), &storeEvents::subscriptionsAdded);
+    {
+        // Held past the merge's wait for it.
+        refusingStore refusing(how, window->updater()->dbLock, window->updater()->database(), std::chrono::minutes(1));
+        importFile();
+        QVERIFY(refusing.refusing());
+    }
+    QCOMPARE(messages,
+        QStringList {
+            u"warning|"_s + importTitle + u"|The new subscriptions could not be saved: "_s + refusalReason(how) });
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(names(), (QStringList { u"Alpha"_s, u"Beta"_s, u"Gamma"_s }));
+    QVERIFY(!cycleShown());
+}
+
+void tst_subscriptions::importWaitsOutAnotherProgram()
+{
+    openWindow();
+    const QString source = home->path() + u"/list.txt"_s;
+    writeFile(source, "Delta\nEpsilon\n");
+    fileAnswer = source;
+    QSignalSpy ended(window->findChild<subscriptionMenus *>(), &subscriptionMenus::importEnded);
+    otherProgram other(std::chrono::minutes(1));
+    window->restoreSub();
+    // Long enough for the merge to meet the other program's lock.
+    QTest::qWait(500);
+    // The window reads the store meanwhile, and the merge is still waiting.
+    QCOMPARE(names(), (QStringList { u"Alpha"_s, u"Beta"_s, u"Gamma"_s }));
+    QCOMPARE(ended.count(), 0);
+    QVERIFY(other.holding());
+
+    other.release();
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(messages, QStringList { u"information|"_s + importTitle + u"|Added 2 subscriptions."_s });
+    QCOMPARE(names(), (QStringList { u"Alpha"_s, u"Beta"_s, u"Delta"_s, u"Epsilon"_s, u"Gamma"_s }));
 }
 
 void tst_subscriptions::importAsksBeforeMany_data()

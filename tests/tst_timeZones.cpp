@@ -13,6 +13,7 @@
 #include <memory>
 #include <time.h>
 
+#include "app/appCore.h"
 #include "app/kestro.h"
 #include "dialogs/askUser.h"
 #include "dialogs/subUpdater.h"
@@ -20,7 +21,9 @@
 #include "guide/guideUpdater.h"
 #include "guideServer.h"
 #include "startedWindow.h"
+#include "store/storeEvents.h"
 #include "storeFixture.h"
+#include "storeRefusal.h"
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -54,6 +57,8 @@ private slots:
     void okStoresOnlyAChange_data();
     void okStoresOnlyAChange();
     void changeFetchesThatNetworkAgain();
+    void refusedChangeIsTold_data();
+    void refusedChangeIsTold();
 
 private:
     void exec(const QString &sql, const QStringList &values = {});
@@ -97,6 +102,7 @@ void tst_timeZones::init()
 
 void tst_timeZones::cleanup()
 {
+    askUser::setMessageHandler(nullptr);
     window.reset();
     server.reset();
     home.reset();
@@ -391,6 +397,45 @@ void tst_timeZones::changeFetchesThatNetworkAgain()
     QCOMPARE(lastCached(beta), betaCached);
     // 20:00 in Chicago, seen from Berlin.
     QCOMPARE(rows(alphaFirst), QStringList { u"2011-07-05|03:00:00"_s });
+}
+
+void tst_timeZones::refusedChangeIsTold_data()
+{
+    refusalRows();
+}
+
+void tst_timeZones::refusedChangeIsTold()
+{
+    QFETCH(refusal, how);
+    const int alpha = addNetworkShow(u"CBS"_s, u"us"_s, u"America/New_York"_s, u"Alpha Show"_s, fresh);
+    QStringList told;
+    askUser::setMessageHandler([&told](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
+        told << title + u"|"_s + text;
+    });
+    QSignalSpy changed(&window->core().events(), &storeEvents::networksChanged);
+    {
+        refusingStore refusing(how, data->dbLock, data->database());
+        tzedit *dialog = openDialog(u"US"_s, u"CBS"_s);
+        QVERIFY(dialog);
+        auto *box = dialog->findChild<QComboBox *>(u"comboBox"_s);
+        box->setCurrentIndex(box->findText(u"US - America/Chicago"_s));
+        dialog->findChild<QDialogButtonBox *>(u"buttonBox"_s)->button(QDialogButtonBox::Ok)->click();
+        // Told while the other program still holds its lock: the window did not wait for it.
+        QVERIFY(refusing.refusing());
+    }
+    askUser::setMessageHandler(nullptr);
+    QCOMPARE(
+        told, QStringList { u"Edit Time Zone|The time zone of \"CBS\" could not be saved: "_s + refusalReason(how) });
+    // The network keeps its zone, its show is not fetched again, and the menu says so.
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(rows(u"select timezone from network"_s), QStringList { u"America/New_York"_s });
+    QCOMPARE(lastCached(alpha), fresh);
+    QVERIFY(visibleProgress().isEmpty());
+    QMenu *menu = countryMenu(u"US"_s);
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().value(0)->text(), u"CBS (America/New York)"_s);
+    waitIdle();
+    QCOMPARE(server->hits(alphaSearch), 0);
 }
 
 QTEST_MAIN(tst_timeZones)
