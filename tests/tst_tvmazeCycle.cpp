@@ -2,6 +2,7 @@
 // TVmaze's API as the guide, without a window: its JSON readers, and the
 // update cycle against an API of our own on 127.0.0.1, its politeness and
 // faults, the question which shows changed, and an older store.
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "store/showTable.h"
 #include "store/storedForms.h"
 #include "storeFixture.h"
+#include "storeRefusal.h"
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -61,6 +63,8 @@ private slots:
     void failureLeavesStoreAlone();
     void onlyChangedShowsAreFetched();
     void threeHundredStaleTenChanged();
+    void refusedUnchangedMarkIsNotSaved_data();
+    void refusedUnchangedMarkIsNotSaved();
     void olderStoreOpens();
     void offsetAppliesToLaterUpdates();
 
@@ -642,6 +646,37 @@ void tst_tvmazeCycle::threeHundredStaleTenChanged()
     // One question which shows changed, then one request per changed show.
     QCOMPARE(server->requests.size(), 11);
     QCOMPARE(rows(u"select count(*) from subscription where lastCached > '%1'"_s.arg(cached)).value(0), u"300"_s);
+}
+
+void tst_tvmazeCycle::refusedUnchangedMarkIsNotSaved_data()
+{
+    refusalRows();
+}
+
+void tst_tvmazeCycle::refusedUnchangedMarkIsNotSaved()
+{
+    QFETCH(refusal, how);
+    const QDateTime stored = QDateTime::currentDateTimeUtc().addDays(-6);
+    const QString cached = storedForms::cachedText(stored);
+    const int one = storedShow(u"One"_s, 1, cached);
+    // Unchanged since it was stored: only its lastCached would move on.
+    server->json(u"/updates/shows?since=week"_s, u"{\"1\": %1}"_s.arg(stored.toSecsSinceEpoch() - 3600).toUtf8());
+    QSignalSpy failed(data.get(), &guideUpdater::failureReported);
+    QSignalSpy reported(data.get(), &guideUpdater::statusReported);
+    {
+        refusingStore refusing(how, data->dbLock, data->database(), std::chrono::seconds(4));
+        data->recacheAll(false, true);
+        QTRY_COMPARE(failed.count(), 1);
+        // Refused while the other program still holds its lock: the cycle, on
+        // the GUI thread here, did not wait for it.
+        QVERIFY(refusing.refusing());
+    }
+    waitIdle();
+    QCOMPARE(failed.first().value(0).toInt(), one);
+    QVERIFY2(failed.first().value(1).toString().startsWith(u"could not be saved: "_s),
+        qPrintable(failed.first().value(1).toString()));
+    QCOMPARE(reported.count(), 0);
+    QCOMPARE(lastCached(one), cached);
 }
 
 void tst_tvmazeCycle::olderStoreOpens()

@@ -14,6 +14,7 @@
 #include "store/episodeTable.h"
 #include "store/settingsTable.h"
 #include "store/showTable.h"
+#include "store/storeTransaction.h"
 #include "store/storedForms.h"
 #include "store/subscriptionTable.h"
 
@@ -311,7 +312,7 @@ void guideUpdater::startChain(const subscriptionTable::rememberedShow &show)
     context.cachedAt = storedForms::cachedTime(show.lastCached).toSecsSinceEpoch();
     const auto it = changes.constFind(context.showKey);
     if (changesKnown && (it == changes.cend() || it.value() < context.cachedAt)) {
-        reportUnchanged(context.subId);
+        reportUnchanged(context);
         return;
     }
     emit safeGet(episodeManager, pageRequest(source().episodesUrl(context.showKey), context));
@@ -640,13 +641,22 @@ void guideUpdater::storeRows(const requestContext &context, const QVector<stored
     emit updateStatusSignal(context.subId);
 }
 
-void guideUpdater::reportUnchanged(int subId)
+void guideUpdater::reportUnchanged(const requestContext &context)
 {
+    storeProblem refusal;
     {
         QMutexLocker lock(&dbLock);
-        subscriptionTable::recordCached(database(), subId, QDateTime::currentDateTimeUtc());
+        QSqlDatabase db = database();
+        refusal = storeTransaction::runBriefly(
+            db, [&] { return subscriptionTable::recordCached(db, context.subId, QDateTime::currentDateTimeUtc()); });
     }
-    emit updateStatusSignal(subId);
+    if (refusal) {
+        fail(context,
+            notSaved + QStringLiteral(": ")
+                + (refusal.detail.isEmpty() ? QStringLiteral("the store refused it") : refusal.detail));
+        return;
+    }
+    emit updateStatusSignal(context.subId);
 }
 
 void guideUpdater::relayStatus(int subId)

@@ -137,8 +137,10 @@ public:
     void readEpisode(const QString &body, const requestContext &context);
 
     // The source says the subscription's show has not changed since it was
-    // stored: only its lastCached moves on, and it is reported as stored.
-    void reportUnchanged(int subId);
+    // stored: only its lastCached moves on, and it is reported as stored, or
+    // as not saved when the store refuses even that. On the GUI thread, so
+    // another program's lock is waited out only briefly.
+    void reportUnchanged(const requestContext &context);
     // The manager the cycle's searches go out through, for telling it apart.
     const QNetworkAccessManager *searchRequests() const { return searchManager; }
 
