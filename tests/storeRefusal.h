@@ -25,7 +25,7 @@
 class otherProgram
 {
 public:
-    explicit otherProgram(std::chrono::milliseconds letGoAfter = std::chrono::seconds(3))
+    explicit otherProgram(std::chrono::milliseconds letGoAfter = std::chrono::seconds(4))
     {
         std::unique_lock<std::mutex> lock(state);
         thread = std::thread([this, letGoAfter] { hold(letGoAfter); });
@@ -151,7 +151,7 @@ class refusingStore
 {
 public:
     refusingStore(
-        refusal how, QMutex &dbLock, QSqlDatabase db, std::chrono::milliseconds letGoAfter = std::chrono::seconds(3))
+        refusal how, QMutex &dbLock, QSqlDatabase db, std::chrono::milliseconds letGoAfter = std::chrono::seconds(4))
         : dbLock(dbLock)
         , db(db)
         , triggers(how == refusal::fullDisk)

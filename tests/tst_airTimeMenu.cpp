@@ -312,19 +312,21 @@ void tst_airTimeMenu::refusedOffsetIsTold()
     const QStringList before = shownTimes(u"Alpha"_s);
     const QStringList stored = rows(u"select date, airFrom, airTo, air_utc from episode order by rowid"_s);
     QMenu *menu = airTimeMenuOf();
-    const auto chooseHourLater = [&] {
+    // The dialog for an hour later, OK not yet pressed.
+    const auto hourLater = [&]() -> std::unique_ptr<offsetedit> {
         emit menu->aboutToShow();
         menu->actions().value(0)->trigger();
         auto *dialog = window->findChild<offsetedit *>();
-        QVERIFY(dialog);
-        spin(dialog, "hours")->setValue(1);
-        okButton(dialog)->click();
-        delete dialog;
+        if (dialog)
+            spin(dialog, "hours")->setValue(1);
+        return std::unique_ptr<offsetedit>(dialog);
     };
 
     {
+        std::unique_ptr<offsetedit> dialog = hourLater();
+        QVERIFY(dialog);
         refusingStore refusing(how, window->updater()->dbLock, window->updater()->database());
-        chooseHourLater();
+        okButton(dialog.get())->click();
         // Told at once, while the other program still holds its lock: the
         // window did not wait for it.
         QVERIFY(refusing.refusing());
@@ -338,7 +340,9 @@ void tst_airTimeMenu::refusedOffsetIsTold()
     QCOMPARE(menu->actions().value(0)->text(), u"Alpha…"_s);
 
     // The store takes it once it can.
-    chooseHourLater();
+    std::unique_ptr<offsetedit> again = hourLater();
+    QVERIFY(again);
+    okButton(again.get())->click();
     QCOMPARE(told.size(), 1);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(

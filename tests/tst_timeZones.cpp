@@ -413,12 +413,12 @@ void tst_timeZones::refusedChangeIsTold()
         told << title + u"|"_s + text;
     });
     QSignalSpy changed(&window->core().events(), &storeEvents::networksChanged);
+    tzedit *dialog = openDialog(u"US"_s, u"CBS"_s);
+    QVERIFY(dialog);
+    auto *box = dialog->findChild<QComboBox *>(u"comboBox"_s);
+    box->setCurrentIndex(box->findText(u"US - America/Chicago"_s));
     {
         refusingStore refusing(how, data->dbLock, data->database());
-        tzedit *dialog = openDialog(u"US"_s, u"CBS"_s);
-        QVERIFY(dialog);
-        auto *box = dialog->findChild<QComboBox *>(u"comboBox"_s);
-        box->setCurrentIndex(box->findText(u"US - America/Chicago"_s));
         dialog->findChild<QDialogButtonBox *>(u"buttonBox"_s)->button(QDialogButtonBox::Ok)->click();
         // Told while the other program still holds its lock: the window did not wait for it.
         QVERIFY(refusing.refusing());

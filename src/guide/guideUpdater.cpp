@@ -312,7 +312,7 @@ void guideUpdater::startChain(const subscriptionTable::rememberedShow &show)
     context.cachedAt = storedForms::cachedTime(show.lastCached).toSecsSinceEpoch();
     const auto it = changes.constFind(context.showKey);
     if (changesKnown && (it == changes.cend() || it.value() < context.cachedAt)) {
-        reportUnchanged(context);
+        reportUnchanged(context.subId);
         return;
     }
     emit safeGet(episodeManager, pageRequest(source().episodesUrl(context.showKey), context));
@@ -641,8 +641,11 @@ void guideUpdater::storeRows(const requestContext &context, const QVector<stored
     emit updateStatusSignal(context.subId);
 }
 
-void guideUpdater::reportUnchanged(const requestContext &context)
+void guideUpdater::reportUnchanged(int subId)
 {
+    requestContext context;
+    context.subId = subId;
+    context.cycle = currentCycle;
     storeProblem refusal;
     {
         QMutexLocker lock(&dbLock);

@@ -140,7 +140,7 @@ public:
     // stored: only its lastCached moves on, and it is reported as stored, or
     // as not saved when the store refuses even that. On the GUI thread, so
     // another program's lock is waited out only briefly.
-    void reportUnchanged(const requestContext &context);
+    void reportUnchanged(int subId);
     // The manager the cycle's searches go out through, for telling it apart.
     const QNetworkAccessManager *searchRequests() const { return searchManager; }
 
