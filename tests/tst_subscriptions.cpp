@@ -57,6 +57,22 @@ const char *const fixture[] = {
     "(3, '01x01', 'Begin', '', '2011-01-05', '22:00:00', '23:00:00', 3, 'true')",
 };
 
+// An episode of Beta tomorrow, for the tray to name.
+const char *const betaTomorrow[] = {
+    "insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values (2, "
+    "'01x02', 'Next', '', date('now', 'localtime', '+1 day'), '21:00:00', '22:00:00', 3, 'true')",
+};
+
+// The entries of `menu` as it opens.
+QStringList openedEntries(QMenu *menu)
+{
+    emit menu->aboutToShow();
+    QStringList entries;
+    for (const QAction *entry : menu->actions())
+        entries << entry->text();
+    return entries;
+}
+
 const QString clearTitle = u"Clear Subscriptions"_s;
 const QString clearText = u"Remove <u>All</u> subscriptions?"_s;
 const QString importTitle = u"Import (merge) Subscriptions File"_s;
@@ -364,11 +380,7 @@ void tst_subscriptions::removeAllEmptiesStore()
 void tst_subscriptions::trayTipFollowsRemoval()
 {
     fillStore(fixture);
-    const char *const tomorrow[] = {
-        "insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values (2, "
-        "'01x02', 'Next', '', date('now', 'localtime', '+1 day'), '21:00:00', '22:00:00', 3, 'true')",
-    };
-    fillStore(tomorrow);
+    fillStore(betaTomorrow);
     QVERIFY(!QTest::currentTestFailed());
     openWindow(false);
     const QSystemTrayIcon *icon = window->parts().trayIcon;
@@ -402,33 +414,15 @@ void tst_subscriptions::refusedRemovalIsTold()
     QFETCH(QString, name);
     QFETCH(QString, told);
     fillStore(fixture);
-    const char *const tomorrow[] = {
-        "insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values (2, "
-        "'01x02', 'Next', '', date('now', 'localtime', '+1 day'), '21:00:00', '22:00:00', 3, 'true')",
-    };
-    fillStore(tomorrow);
+    fillStore(betaTomorrow);
     QVERIFY(!QTest::currentTestFailed());
     openWindow(false);
     const QSystemTrayIcon *icon = window->parts().trayIcon;
-    const auto trayEntries = [this] {
-        emit window->parts().trayMenu->aboutToShow();
-        QStringList entries;
-        for (const QAction *entry : window->parts().trayMenu->actions())
-            entries << entry->text();
-        return entries;
-    };
-    const auto removeEntries = [this] {
-        emit window->parts().removeMenu->aboutToShow();
-        QStringList entries;
-        for (const QAction *entry : window->parts().removeMenu->actions())
-            entries << entry->text();
-        return entries;
-    };
     const QStringList store = storeDump();
     const QString tip = icon->toolTip();
     QVERIFY2(tip.contains(u"Beta [01x02]"_s), qPrintable(tip));
-    const QStringList tray = trayEntries();
-    const QStringList offered = removeEntries();
+    const QStringList tray = openedEntries(window->parts().trayMenu);
+    const QStringList offered = openedEntries(window->parts().removeMenu);
     QSignalSpy removed(&window->core().events(), &storeEvents::subscriptionsRemoved);
 
     {
@@ -444,8 +438,8 @@ void tst_subscriptions::refusedRemovalIsTold()
     QCOMPARE(window->parts().episodes->model()->rowCount(), 4);
     QCOMPARE(window->parts().showFilter->entries(), (QStringList { u"Alpha"_s, u"Beta"_s, u"Gamma"_s }));
     QCOMPARE(icon->toolTip(), tip);
-    QCOMPARE(trayEntries(), tray);
-    QCOMPARE(removeEntries(), offered);
+    QCOMPARE(openedEntries(window->parts().trayMenu), tray);
+    QCOMPARE(openedEntries(window->parts().removeMenu), offered);
 
     // Asked again once the store lets it, the removal goes through.
     choose(name);
