@@ -343,6 +343,9 @@ QSqlDatabase localStore::database() const
 
 void localStore::sweepOrphans() const
 {
+    // On the GUI thread: another program's lock is not waited out for it,
+    // and what it leaves the next sweep removes.
+    const storeTransaction::briefWait wait(database());
     sweepOrphans(database());
 }
 

@@ -91,7 +91,8 @@ public:
     QSqlDatabase database() const;
 
     // Removes shows without a subscription, networks without a show and episodes
-    // without a show, in that order. The caller holds dbLock.
+    // without a show, in that order, on the GUI thread's connection, waiting
+    // out another program's lock only briefly. The caller holds dbLock.
     void sweepOrphans() const;
     static void sweepOrphans(QSqlDatabase db);
 
