@@ -30,6 +30,9 @@ calendarWriter::outcome calendarWriter::writeNow(
 {
     threadConnection connection;
     QSqlDatabase db = connection.database();
+    // A store Kestro could not open has no schedule to replace the file's.
+    if (!db.isOpen())
+        return outcome::unchanged;
     bool logged = false;
     {
         QMutexLocker lock(&dbLock);
