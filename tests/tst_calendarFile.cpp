@@ -51,7 +51,6 @@ private slots:
     void uidIsAToken();
     void stampReadBack();
     void changedFileGetsTheNewStamp();
-    void fileIsTheUsersAlone();
     void longTextsBounded();
 };
 
@@ -285,21 +284,6 @@ void tst_calendarFile::changedFileGetsTheNewStamp()
     const QByteArray text = written.readAll();
     QCOMPARE(text, calendarFile::text(after, later));
     QCOMPARE(text.count("DTSTAMP:20240509T070926Z"), 2);
-}
-
-void tst_calendarFile::fileIsTheUsersAlone()
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath(u"kestro.ics"_s);
-    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QVERIFY(
-        calendarFile::writeIfChanged(path, { timed(u"2024-01-15"_s, u"20:00:00"_s, u"21:00:00"_s) }, stamp).written);
-    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), own);
-    // One an older Kestro left open to all is closed as it is written again.
-    QVERIFY(QFile::setPermissions(path, own | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    QVERIFY(
-        calendarFile::writeIfChanged(path, { timed(u"2024-01-22"_s, u"20:00:00"_s, u"21:00:00"_s) }, stamp).written);
-    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), own);
 }
 
 void tst_calendarFile::stampReadBack()

@@ -1419,6 +1419,7 @@ void tst_localStore::storeFilesArePrivate()
     // A folder someone linked in keeps the modes they gave it.
     if (before == QLatin1String("link")) {
         QCOMPARE(modeOf(elsewhere), 0755);
+        QCOMPARE(modeOf(folder + QStringLiteral("/kestro.db")), 0644);
         QCOMPARE(modeOf(folder + QStringLiteral("/kestro.ics")), 0644);
         return;
     }

@@ -733,8 +733,6 @@ writeResult writeIfChanged(const QString &path, const episodeSource &source, con
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return { false, file.errorString() };
-    // The schedule is the user's alone, as the store is.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     std::atomic<bool> wrote { true };
     // The store is read on this thread, the text built and written on another.
     rowQueue rows;

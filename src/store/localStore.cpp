@@ -311,28 +311,14 @@ storeProblem localStore::openFile()
     if (!privateFiles::makeFolder(folder))
         problem = folderProblem(folder);
 
-    // Only a database is worth a copy; an empty file must not replace a good
-    // copy, and one the copy could stand in for is not opened at all: SQLite
-    // would take it for a new store and the next start's copy would be of that.
-    // No file at all beside a backup is the same: a new store is what the
-    // user makes by moving the backup away too.
     restorable = false;
     const fileState state = stateOf(databasePath());
     const bool hasData = state == fileState::database;
     QSqlDatabase db = connection();
-    if (!problem && storeBackup::exists()) {
-        const QString part = storeBackup::restorePart(databasePath());
-        if (QFileInfo(part).isFile()) {
-            restorable = true;
-            storeProblem cutShort = unusable(storeProblem::kind::restoreCutShort);
-            cutShort.otherPath = part;
-            return cutShort;
-        }
-    }
-    const bool fresh = state == fileState::missing || state == fileState::empty;
-    if (!problem && !hasData && (!fresh || storeBackup::exists())) {
-        restorable = storeBackup::exists();
-        return unusable(unusableKind(state));
+    if (!problem) {
+        const storeProblem refused = refusal(state);
+        if (refused)
+            return refused;
     }
     if (!problem && state == fileState::missing)
         privateFiles::createFile(databasePath());
@@ -404,6 +390,28 @@ storeProblem localStore::openFile()
     // Nothing can be saved, but what is stored can still be shown.
     readAnyway(db);
     return withCopyNote(writeProblem);
+}
+
+storeProblem localStore::refusal(fileState state)
+{
+    const bool backedUp = storeBackup::exists();
+    const QString part = storeBackup::restorePart(databasePath());
+    if (backedUp && QFileInfo(part).isFile()) {
+        restorable = true;
+        storeProblem cutShort = unusable(storeProblem::kind::restoreCutShort);
+        cutShort.otherPath = part;
+        return cutShort;
+    }
+    // Only a database is worth a copy; an empty file must not replace a good
+    // copy, and one the copy could stand in for is not opened at all: SQLite
+    // would take it for a new store and the next start's copy would be of that.
+    // No file at all beside a backup is the same: a new store is what the
+    // user makes by moving the backup away too.
+    const bool fresh = state == fileState::missing || state == fileState::empty;
+    if (state == fileState::database || (fresh && !backedUp))
+        return {};
+    restorable = backedUp;
+    return unusable(unusableKind(state));
 }
 
 QSqlDatabase localStore::connection()

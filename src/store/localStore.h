@@ -110,6 +110,10 @@ public:
 private:
     // open() but for telling worker connections how it went.
     storeProblem openFile();
+    // Why the file, found in `state`, is not to be opened at all: a restore
+    // was cut short, or a backup could stand in for what is there. None when
+    // it is to be opened.
+    storeProblem refusal(fileState state);
     // The connection of the GUI thread, added once and reopened by a restore.
     QSqlDatabase connection();
     // The store's file as no store we can use, naming the backup when it can

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +29,15 @@ namespace {
         return true;
     }
 
+    // Whether the folder that holds `path` is reached through a link: the
+    // user placed it, and its modes are the user's to choose.
+    bool linkedFolder(const QString &path)
+    {
+        struct stat info;
+        return ::lstat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &info) == 0
+            && S_ISLNK(info.st_mode);
+    }
+
 } // namespace
 
 bool makeFolder(const QString &folder)
@@ -49,12 +59,14 @@ bool makeFolder(const QString &folder)
 
 void keepPrivate(const QString &path)
 {
-    tighten(QFile::encodeName(path), false);
+    if (!linkedFolder(path))
+        tighten(QFile::encodeName(path), false);
 }
 
 void createFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const mode_t mode = linkedFolder(path) ? 0666 : 0600;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0)
         ::close(fd);
 }

@@ -8,9 +8,11 @@
 namespace privateFiles {
 
 // Makes `folder` for this user only (0700). An existing folder of the user's
-// own, and every file of Kestro's in it, loses what group and others may do;
-// one reached through a link is left as the user made it. False when the
-// folder is not there afterwards.
+// own, and every file of Kestro's in it, loses what group and others may do.
+// False when the folder is not there afterwards.
+//
+// A folder reached through a link is left as the user made it, and so is
+// every file in it: the user placed it, maybe to share it.
 bool makeFolder(const QString &folder);
 // Takes from the file `path` what group and others may do, when it is the user's.
 void keepPrivate(const QString &path);
