@@ -407,10 +407,12 @@ storeProblem storeBackup::putInPlace(const QString &file, QString *keptAs, resto
         return {};
     // A journal or log beside the file is the file's: left there, SQLite
     // would play it into the copy.
+    bool kept = present;
     for (const QString &suffix : { QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
         const QFileInfo from(file + suffix);
         if (!from.exists() && !from.isSymLink())
             continue;
+        kept = true;
         if (std::rename(QFile::encodeName(file + suffix).constData(), QFile::encodeName(aside + suffix).constData())
             != 0) {
             return { storeProblem::kind::notMovedAside, file + suffix, aside + suffix,
@@ -425,6 +427,6 @@ storeProblem storeBackup::putInPlace(const QString &file, QString *keptAs, resto
     }
     syncFolderOf(file);
     if (keptAs)
-        *keptAs = present ? aside : QString();
+        *keptAs = kept ? aside : QString();
     return {};
 }

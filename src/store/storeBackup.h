@@ -74,7 +74,7 @@ public:
     // Puts the copy in the place of `file`, keeping what is there beside it
     // under a name ending in ".damaged-" and the time (given in `keptAs`,
     // empty when nothing was there), any journal or log beside it under the
-    // same name and the journal's ending. No problem on success, else why
+    // same name and the journal's ending (a log without its file too). No problem on success, else why
     // not. A crash between any two steps leaves a `file` in place.
     static storeProblem putInPlace(const QString &file, QString *keptAs);
     // The steps of putInPlace in their order: the copy whole and synced
