@@ -94,9 +94,9 @@ storeTransaction::briefWait::~briefWait()
         sqlite3_busy_timeout(handle, localStore::busyTimeoutMs);
 }
 
-storeProblem storeTransaction::problemOf(const QSqlError &error)
+storeProblem storeTransaction::problemOf(const QSqlError &error, const QSqlDatabase &db)
 {
-    return localStore::problemOf(error);
+    return localStore::problemOf(error, db);
 }
 
 storeProblem storeTransaction::notOpen()
@@ -112,6 +112,7 @@ storeProblem storeTransaction::workRefused(QSqlDatabase db)
     // without a failed statement was refused by nothing SQLite can name.
     if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE)
         return { storeProblem::kind::writeFailed, localStore::databasePath() };
-    return localStore::problemOf(QSqlError(
-        QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError, QString::number(code)));
+    const QSqlError error(
+        QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError, QString::number(code));
+    return localStore::problemOf(error, db);
 }

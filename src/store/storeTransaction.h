@@ -38,7 +38,7 @@ public:
     // Why BEGIN, COMMIT or ROLLBACK failed; invalid when none did.
     QSqlError error() const { return failure; }
     // The same as a problem to tell (localStore::problemOf).
-    storeProblem problem() const { return problemOf(failure); }
+    storeProblem problem() const { return problemOf(failure, db); }
     // Why a statement of the work failed on `db`, read from the connection
     // before anything else runs on it: the statements give only true or false.
     static storeProblem workRefused(QSqlDatabase db);
@@ -91,7 +91,7 @@ public:
 private:
     bool step(const char *statement);
     // localStore::problemOf, kept out of this header.
-    static storeProblem problemOf(const QSqlError &error);
+    static storeProblem problemOf(const QSqlError &error, const QSqlDatabase &db);
     // The store was never opened, or Restore Backup left it closed.
     static storeProblem notOpen();
 
