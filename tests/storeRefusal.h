@@ -156,10 +156,12 @@ public:
         , db(db)
         , triggers(how == refusal::fullDisk)
     {
-        if (how == refusal::lockedByOther)
+        if (how == refusal::lockedByOther) {
             other = std::make_unique<otherProgram>(letGoAfter);
-        else
+            QVERIFY2(other->holding(), "the other program could not take the write lock");
+        } else {
             refuseWrites(dbLock, db);
+        }
     }
     ~refusingStore() { lift(); }
     refusingStore(const refusingStore &) = delete;

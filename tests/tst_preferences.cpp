@@ -19,6 +19,7 @@
 #include "dialogs/askUser.h"
 #include "dialogs/preferences.h"
 #include "guide/guideUpdater.h"
+#include "guide/storedTimes.h"
 #include "schedule/treeViewEpisodes.h"
 #include "startedWindow.h"
 #include "store/storeEvents.h"
@@ -339,6 +340,8 @@ void tst_preferences::refusedSaveKeepsTheDialogOpen_data()
 void tst_preferences::refusedSaveKeepsTheDialogOpen()
 {
     QFETCH(refusal, how);
+    // The start's look at the stored times writes under dbLock; it ends first.
+    QTRY_VERIFY(!window->storedTimeKeeper()->busy());
     QStringList told;
     askUser::setMessageHandler([&told](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
         told << title + u"|"_s + text;

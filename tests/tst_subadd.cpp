@@ -24,6 +24,7 @@
 #include "dialogs/subUpdater.h"
 #include "dialogs/subadd.h"
 #include "guide/guideUpdater.h"
+#include "guide/storedTimes.h"
 #include "guide/tvmazeSource.h"
 #include "guideServer.h"
 #include "startedWindow.h"
@@ -961,6 +962,8 @@ void tst_subadd::refusedAddIsTold()
         told << title + u"|"_s + text;
     });
     subadd *dialog = openDialog();
+    // The start's look at the stored times writes under dbLock; it ends first.
+    QTRY_VERIFY(!window->storedTimeKeeper()->busy());
     QSignalSpy added(&window->core().events(), &storeEvents::subscriptionsAdded);
     type(dialog, u"Alpha Show"_s);
     QTRY_COMPARE(dialog->results->rowCount(), 2);

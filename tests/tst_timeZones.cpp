@@ -19,6 +19,7 @@
 #include "dialogs/subUpdater.h"
 #include "dialogs/tzedit.h"
 #include "guide/guideUpdater.h"
+#include "guide/storedTimes.h"
 #include "guideServer.h"
 #include "startedWindow.h"
 #include "store/storeEvents.h"
@@ -407,6 +408,8 @@ void tst_timeZones::refusedChangeIsTold_data()
 void tst_timeZones::refusedChangeIsTold()
 {
     QFETCH(refusal, how);
+    // The start's look at the stored times writes under dbLock; it ends first.
+    QTRY_VERIFY(!window->storedTimeKeeper()->busy());
     const int alpha = addNetworkShow(u"CBS"_s, u"us"_s, u"America/New_York"_s, u"Alpha Show"_s, fresh);
     QStringList told;
     askUser::setMessageHandler([&told](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
