@@ -82,6 +82,8 @@ int main(int argc, char *argv[])
         window.followInstance(instance);
         window.showAsStarted();
         result = QApplication::exec();
+        // However the loop ended, the end is bounded.
+        endWithin(endingLimit);
     }
     return result;
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -146,13 +147,17 @@ keptNames::keptNames()
         if (fd >= 0)
             break;
     }
-    failed = fd < 0;
-    if (failed)
+    if (fd < 0) {
+        failed = true;
         errorText = QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    writer = std::thread(&keptNames::writeOut, this);
 }
 
 keptNames::~keptNames()
 {
+    finish();
     if (fd >= 0)
         ::close(fd);
 }
@@ -162,28 +167,57 @@ void keptNames::add(QByteArrayView line)
     pending.append(line.data(), line.size());
     pending.append('\n');
     if (pending.size() >= keptPiece)
-        writePending();
+        hand(std::exchange(pending, QByteArray()));
+}
+
+void keptNames::hand(QByteArray piece)
+{
+    std::unique_lock<std::mutex> lock(guard);
+    // A few pieces wait at most: a slow disk holds the reading back, not the memory.
+    changed.wait(lock, [this] { return waiting.size() < 4; });
+    waiting.push_back(std::move(piece));
+    changed.notify_all();
 }
 
 bool keptNames::finish()
 {
-    return writePending();
+    if (!writer.joinable())
+        return isWhole();
+    if (!pending.isEmpty())
+        hand(std::exchange(pending, QByteArray()));
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        closed = true;
+    }
+    changed.notify_all();
+    writer.join();
+    return isWhole();
 }
 
-bool keptNames::writePending()
+void keptNames::writeOut()
 {
-    qsizetype at = 0;
-    while (!failed && at < pending.size()) {
-        const ssize_t written = ::write(fd, pending.constData() + at, size_t(pending.size() - at));
-        if (written > 0) {
-            at += written;
-        } else if (written < 0 && errno != EINTR) {
-            failed = true;
-            errorText = QString::fromLocal8Bit(std::strerror(errno));
+    for (;;) {
+        QByteArray piece;
+        {
+            std::unique_lock<std::mutex> lock(guard);
+            changed.wait(lock, [this] { return !waiting.empty() || closed; });
+            if (waiting.empty())
+                return;
+            piece = std::move(waiting.front());
+            waiting.pop_front();
+            changed.notify_all();
+        }
+        qsizetype at = 0;
+        while (!failed && at < piece.size()) {
+            const ssize_t written = ::write(fd, piece.constData() + at, size_t(piece.size() - at));
+            if (written > 0) {
+                at += written;
+            } else if (written < 0 && errno != EINTR) {
+                errorText = QString::fromLocal8Bit(std::strerror(errno));
+                failed = true;
+            }
         }
     }
-    pending.resize(0);
-    return !failed;
 }
 
 reading keptNames::forEachName(const std::function<void(const QString &)> &take, const std::atomic<bool> *stop) const

@@ -6,8 +6,12 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "text/showNames.h"
 
@@ -70,16 +74,23 @@ public:
     bool isWhole() const { return fd >= 0 && !failed; }
     // Why a name could not be kept, in the system's words.
     QString error() const { return errorText; }
-    // The names in the order added, as forEachName reads them.
+    // The names in the order added, as forEachName reads them. After finish().
     reading forEachName(const std::function<void(const QString &)> &take, const std::atomic<bool> *stop) const;
 
 private:
-    bool writePending();
+    // A thread of its own writes the names out while the file is read.
+    void hand(QByteArray piece);
+    void writeOut();
 
     int fd = -1;
-    bool failed = false;
-    QString errorText;
+    std::atomic<bool> failed { false };
+    QString errorText; // the writer's until it ends
     QByteArray pending;
+    std::thread writer;
+    std::mutex guard;
+    std::condition_variable changed;
+    std::deque<QByteArray> waiting;
+    bool closed = false;
 };
 
 // What a first reading of an import file found, before anything is stored.
