@@ -28,7 +28,8 @@ storedTimes::~storedTimes()
 
 void storedTimes::follow()
 {
-    if (stop)
+    // A store that could not be opened has no rows to move.
+    if (stop || !store.database().isOpen())
         return;
     if (running) {
         lookAgain = true;
