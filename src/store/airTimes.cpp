@@ -68,6 +68,11 @@ localTimes derive(qint64 airUtc, int offsetMinutes, int durationSeconds)
     return onClock(airUtc + localOffset(airUtc), offsetMinutes, durationSeconds);
 }
 
+qint64 clockReading(qint64 airUtc, int offsetMinutes)
+{
+    return airUtc + localOffset(airUtc) + qint64(offsetMinutes) * 60;
+}
+
 int durationOf(const QString &airFrom, const QString &airTo)
 {
     const QTime from = storedForms::parseTime(airFrom);
