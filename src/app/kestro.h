@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 
-#include "app/announcements.h"
 #include "schedule/navigationBar.h"
 #include "schedule/scheduleRows.h"
 #include "store/userPreferences.h"
@@ -151,6 +150,8 @@ public slots:
     void trayClickedSlot(QSystemTrayIcon::ActivationReason reason);
     void populateTrayMenu();
     void timerMinute();
+    // Shows what is due now, when notifications are on.
+    void announceDue();
     void slotPreferences();
     void backupSub();
     void restoreSub();
@@ -201,8 +202,6 @@ private:
     QStringList arguments;
 
     windowParts ui;
-    // The minute tick's spans so far.
-    announcements::ticker ticks;
 
     // Preferences, loaded by readPreferences()
     userPreferences prefs = userPreferences::defaults();

@@ -7,6 +7,7 @@
 
 #include "store/airTimes.h"
 #include "store/localStore.h"
+#include "store/settingsTable.h"
 #include "store/storeEvents.h"
 #include "store/subscriptionTable.h"
 
@@ -26,17 +27,31 @@ storedTimes::~storedTimes()
         watcher->waitForFinished();
 }
 
+localZone storedTimes::clock() const
+{
+    return rowsOn.isEmpty() ? localZone::named(computerZone()) : localZone::named(rowsOn);
+}
+
 void storedTimes::follow()
 {
     if (stop)
         return;
+    const QByteArray current = computerZone();
+    lastSeen = current;
     if (running) {
         lookAgain = true;
         return;
     }
-    const QByteArray current = computerZone();
     if (!remembered.isEmpty() && current == remembered)
         return;
+    if (rowsOn.isEmpty()) {
+        // None remembered: the rows are on the computer's clock already.
+        QMutexLocker lock(&store.dbLock);
+        rowsOn = settingsTable::readText(store.database(), setting::localZone).toUtf8();
+        if (rowsOn.isEmpty())
+            rowsOn = current;
+    }
+    moving = rowsOn != current;
     running = true;
     QMutex *dbLock = &store.dbLock;
     const std::atomic<bool> *halt = &stop;
@@ -76,13 +91,18 @@ bool storedTimes::applyOffset(const QString &name, int minutes)
 void storedTimes::ended(const QByteArray &zone, qint64 moved)
 {
     running = false;
+    moving = false;
     // A run cut short or refused by the store is tried again at the next look.
-    if (!zone.isEmpty())
+    if (!zone.isEmpty()) {
         remembered = zone;
+        rowsOn = zone;
+    }
     if (moved > 0)
         events.announceEpisodes(0);
     if (lookAgain) {
         lookAgain = false;
         follow();
     }
+    if (settled() && !running)
+        emit rowsSettled();
 }

@@ -20,6 +20,7 @@
 #include "schedule/treeViewEpisodes.h"
 #include "store/localStore.h"
 #include "store/showTable.h"
+#include "tz/localZone.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ void navigationBar::drive(treeViewEpisodes *view)
 
 void navigationBar::restore(bool modeSaved)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = localZone::computer().today();
     // A first start opens on the current week.
     state.setMode(scheduleNavigation::weekMode, today);
     {
@@ -308,7 +309,7 @@ void navigationBar::updateRangeReset(bool checked)
 
 void navigationBar::startMode(int mode)
 {
-    state.setMode(mode, QDate::currentDate());
+    state.setMode(mode, localZone::computer().today());
     showState();
     refresh();
 }
@@ -327,7 +328,7 @@ void navigationBar::updateCounter(const QObject *trigger)
 void navigationBar::move(rangeMove step)
 {
     // Days that stay as they are show nothing new.
-    if (!state.move(step, QDate::currentDate()))
+    if (!state.move(step, localZone::computer().today()))
         return;
     showState();
     refresh();
@@ -434,7 +435,7 @@ void navigationBar::showDay(const QDate &day)
     if (state.mode == scheduleNavigation::dayMode && state.from == day && state.to == day)
         return;
     if (state.mode != scheduleNavigation::dayMode)
-        state.setMode(scheduleNavigation::dayMode, QDate::currentDate());
+        state.setMode(scheduleNavigation::dayMode, localZone::computer().today());
     state.from = state.to = day;
     showState();
     refresh();

@@ -336,6 +336,8 @@ qint64 localZone::instantOf(qint64 reading) const
 
 QDateTime localZone::readingAt(const QDateTime &instant) const
 {
+    if (!instant.isValid())
+        return QDateTime();
     const qint64 msecs = instant.toMSecsSinceEpoch();
     const qint64 seconds = floorDiv(msecs, 1000);
     return QDateTime::fromMSecsSinceEpoch(readingAt(seconds) * 1000 + (msecs - seconds * 1000), Qt::UTC);

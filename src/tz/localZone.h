@@ -56,7 +56,8 @@ public:
     // twice is read as the tables read a network's time (for a rule: as
     // summer time).
     qint64 instantOf(qint64 reading) const;
-    // The same with date-times: a reading is carried marked UTC.
+    // The same with date-times: a reading is carried marked UTC, and an
+    // invalid one gives an invalid one.
     QDateTime readingAt(const QDateTime &instant) const;
     QDateTime instantOf(const QDate &date, const QTime &time) const;
     // The clock now, to the millisecond, marked UTC.
