@@ -40,7 +40,6 @@
 #include "dialogs/subadd.h"
 #include "guide/guideUpdater.h"
 #include "guide/storedTimes.h"
-#include "tz/localZone.h"
 #include "schedule/datePicker.h"
 #include "schedule/emptyScheduleNote.h"
 #include "schedule/filterBox.h"
@@ -56,6 +55,7 @@
 #include "store/storeHealth.h"
 #include "store/storedForms.h"
 #include "store/subscriptionTable.h"
+#include "tz/localZone.h"
 
 namespace {
 
@@ -551,8 +551,8 @@ void kestro::announceDue()
         appData.forgetAnnounced();
         return;
     }
-    const announcements::message message = appData.announceDue(
-        QDateTime::currentDateTimeUtc(), prefs.notifyDelay, prefs.notifyBefore, prefs.timeFormat);
+    const announcements::message message
+        = appData.announceDue(QDateTime::currentDateTimeUtc(), prefs.notifyDelay, prefs.notifyBefore, prefs.timeFormat);
     if (!message.lines.isEmpty())
         ui.tray->notify(QStringLiteral("Kestro"), message.lines.join(QLatin1Char('\n')));
 }

@@ -236,16 +236,17 @@ namespace {
             auto known = offsets.constFind(day);
             if (known != offsets.cend())
                 return *known;
-            const QDateTime first(date, QTime(0, 0), Qt::LocalTime);
-            const QDateTime last(date, QTime(23, 59, 59), Qt::LocalTime);
-            const int offset = first.isValid() && last.isValid() && first.offsetFromUtc() == last.offsetFromUtc()
-                ? first.offsetFromUtc()
-                : changing;
+            const qint64 first = wallSeconds(date, QTime(0, 0));
+            const qint64 last = wallSeconds(date, QTime(23, 59, 59));
+            const qint64 firstOffset = first - zone.instantOf(first);
+            const int offset = firstOffset == last - zone.instantOf(last) ? int(firstOffset) : changing;
             offsets.insert(day, offset);
             return offset;
         }
 
         static constexpr int changing = std::numeric_limits<int>::min();
+        // The clock the rows are on.
+        const localZone zone = localZone::computer();
         QHash<qint64, int> offsets;
     };
 
@@ -683,21 +684,27 @@ QByteArray uid(const QString &show, const QString &no, int occurrence)
 
 QDateTime localToUtc(const QDate &date, const QTime &time)
 {
+    return localToUtc(date, time, localZone::computer());
+}
+
+QDateTime localToUtc(const QDate &date, const QTime &time, const localZone &zone)
+{
     const QDateTime wall(date, time, Qt::UTC);
+    // The offset of the computer's clock at an instant.
+    const auto offsetAt = [&zone](const QDateTime &at) { return at.secsTo(zone.readingAt(at)); };
     // Each offset in force within a day of the reading, tried: the earliest
     // instant that reads so is the first time the clock shows it.
     QDateTime first;
     for (const qint64 shift : { -secondsPerDay, qint64(0), secondsPerDay }) {
-        const int offset = wall.addSecs(shift).toLocalTime().offsetFromUtc();
-        const QDateTime at = wall.addSecs(-offset);
-        const QDateTime shown = at.toLocalTime();
+        const QDateTime at = wall.addSecs(-offsetAt(wall.addSecs(shift)));
+        const QDateTime shown = zone.readingAt(at);
         if (shown.date() == date && shown.time() == time && (!first.isValid() || at < first))
             first = at;
     }
     if (first.isValid())
         return first;
     // Skipped by the clock: read with the offset before the skip.
-    return wall.addSecs(-wall.addSecs(-secondsPerDay).toLocalTime().offsetFromUtc());
+    return wall.addSecs(-offsetAt(wall.addSecs(-secondsPerDay)));
 }
 
 QByteArray text(const QVector<episode> &episodes, const QDateTime &stamp)

@@ -235,8 +235,8 @@ namespace {
     // Reads and writes through the SQLite handle: this runs over the whole
     // table when the zone changes. False when a statement failed or `stop`
     // was set.
-    bool rederive(QSqlDatabase db, const localZone &zone, int subId, const QDateTime &now, const std::atomic<bool> *stop,
-        qint64 *moved)
+    bool rederive(QSqlDatabase db, const localZone &zone, int subId, const QDateTime &now,
+        const std::atomic<bool> *stop, qint64 *moved)
     {
         sqlite3 *handle = localStore::sqliteHandle(db);
         if (!handle)
@@ -410,8 +410,8 @@ followResult followZone(
     // without one they wait for the lock throughout.
     QMutexLocker lock(localStore::keepsLog(db) ? nullptr : &dbLock);
     const localZone target = localZone::named(current);
-    const bool derived = storeTransaction::run(db,
-        [&] { return rederive(db, target, 0, QDateTime(), &stop, &result.moved) && rememberZone(db, current); });
+    const bool derived = storeTransaction::run(
+        db, [&] { return rederive(db, target, 0, QDateTime(), &stop, &result.moved) && rememberZone(db, current); });
     if (!derived)
         return {};
     result.zone = current;
