@@ -1,87 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The subscription list at scale: importing 10,000 names into a store that
-// holds 300, and opening the Remove submenu over 10,000 subscriptions.
+// The subscription list at scale: opening the Remove submenu over 10,000
+// subscriptions. Importing them into the store is bench_subscriptionTable's.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QMenu>
-#include <QSqlQuery>
 
 #include "app/kestro.h"
 #include "app/subscriptionFile.h"
 #include "generatedWindow.h"
 #include "store/subscriptionTable.h"
+#include "subscriptionNames.h"
 
 namespace {
 
 kestro *window = nullptr;
-
-QByteArray namesFile(int count, const char *prefix)
-{
-    QByteArray text;
-    for (int n = 0; n < count; ++n)
-        text += prefix + QByteArray::number(n) + "\r\n";
-    return text;
-}
-
-void removeNamed(const char *prefix)
-{
-    QMutexLocker lock(&window->updater()->dbLock);
-    QSqlQuery q(window->updater()->database());
-    q.exec(QStringLiteral("delete from subscription where name like '%1%'").arg(QLatin1String(prefix)));
-}
-
-int subscriptions()
-{
-    QMutexLocker lock(&window->updater()->dbLock);
-    return subscriptionTable::subscriptionCount(window->updater()->database());
-}
-
-// What Import does between the file dialog and the update cycle.
-void BM_import10000(benchmark::State &state)
-{
-    QByteArray file = namesFile(10000, "Imported ");
-    int total = 0;
-    for (auto _ : state) {
-        QBuffer buffer(&file);
-        buffer.open(QIODevice::ReadOnly | QIODevice::Text);
-        const QStringList names = subscriptionFile::readNames(buffer);
-        {
-            QMutexLocker lock(&window->updater()->dbLock);
-            subscriptionTable::mergeSubscriptions(window->updater()->database(), names);
-        }
-        state.PauseTiming();
-        total = subscriptions();
-        removeNamed("Imported ");
-        state.ResumeTiming();
-    }
-    state.counters["subscriptions"] = total;
-}
-BENCHMARK(BM_import10000)->Unit(benchmark::kMillisecond);
-
-// Importing the same file again: every name is there already.
-void BM_reimport10000(benchmark::State &state)
-{
-    QByteArray file = namesFile(10000, "Imported ");
-    {
-        QBuffer buffer(&file);
-        buffer.open(QIODevice::ReadOnly | QIODevice::Text);
-        QMutexLocker lock(&window->updater()->dbLock);
-        subscriptionTable::mergeSubscriptions(window->updater()->database(), subscriptionFile::readNames(buffer));
-    }
-    for (auto _ : state) {
-        QBuffer buffer(&file);
-        buffer.open(QIODevice::ReadOnly | QIODevice::Text);
-        const QStringList names = subscriptionFile::readNames(buffer);
-        QMutexLocker lock(&window->updater()->dbLock);
-        subscriptionTable::mergeSubscriptions(window->updater()->database(), names);
-    }
-    state.counters["subscriptions"] = subscriptions();
-    removeNamed("Imported ");
-}
-BENCHMARK(BM_reimport10000)->Unit(benchmark::kMillisecond);
 
 // 9,700 more beside the generated 300.
 struct tenThousand
@@ -94,7 +29,7 @@ struct tenThousand
         QMutexLocker lock(&window->updater()->dbLock);
         subscriptionTable::mergeSubscriptions(window->updater()->database(), subscriptionFile::readNames(buffer));
     }
-    ~tenThousand() { removeNamed("Extra "); }
+    ~tenThousand() { removeNamed(window->core(), "Extra "); }
 };
 
 void BM_removeMenuBuild10000(benchmark::State &state)

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
-#include <QMutexLocker>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -12,7 +9,7 @@
 
 #include "app/appCore.h"
 #include "app/kestro.h"
-#include "generatedStore.h"
+#include "generatedCore.h"
 #include "guide/guideUpdater.h"
 #include "startupMeasures.h"
 
@@ -28,15 +25,8 @@ inline int runOnGeneratedStore(int argc, char **argv, kestro *&window, const std
     auto core = std::make_unique<appCore>();
     auto mainWindow = std::make_unique<kestro>(*core, QStringList { QStringLiteral("-quiet") });
     window = mainWindow.get();
-    {
-        QMutexLocker lock(&window->updater()->dbLock);
-        fillGeneratedStore(window->updater()->database(), 300, 300);
-    }
+    fillGeneratedCore(*core);
     if (prepare)
         prepare();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runRegisteredBenchmarks(argc, argv);
 }

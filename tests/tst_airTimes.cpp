@@ -488,6 +488,12 @@ void tst_airTimes::wholeTableMovesWhileOthersRead()
                 continue;
             const QStringList seen = queryRows(db, localColumns);
             lock->unlock();
+            // The run may have committed since the probe found the file
+            // taken: only a read it still held the file through counts.
+            if (q.exec(u"BEGIN IMMEDIATE"_s)) {
+                q.exec(u"ROLLBACK"_s);
+                continue;
+            }
             QCOMPARE(seen, berlinTimes);
             ++readsWhileWriting;
         }

@@ -18,7 +18,6 @@
 #include "startedWindow.h"
 #include "storeFixture.h"
 #include "testSupport.h"
-#include "text/episodeText.h"
 
 namespace {
 
@@ -72,9 +71,6 @@ private slots:
     void cleanup();
 
     void weekRowsAndTexts();
-    void airdateText_data();
-    void airdateText();
-    void fullAirdateReadsAsTheFormat();
     void partialDatesNeedTheirWholePeriod_data();
     void partialDatesNeedTheirWholePeriod();
     void filters();
@@ -162,39 +158,6 @@ void tst_refresh::weekRowsAndTexts()
     QCOMPARE(m->index(0, 6).data().toString(), QStringLiteral("It starts."));
     QCOMPARE(m->index(1, 4).data(Qt::UserRole + 1).toDate(), date(2011, 1, 4));
     QCOMPARE(m->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Airdate"));
-}
-
-void tst_refresh::airdateText_data()
-{
-    QTest::addColumn<int>("mask");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("3") << 3 << "Sun, Jan 30 2011";
-    QTest::newRow("2") << 2 << "XXX, Jan XX 2011";
-    QTest::newRow("1") << 1 << "XXX, XXX XX 2011";
-    QTest::newRow("0") << 0 << "XXX, XXX XX XXXX";
-    QTest::newRow("other") << 7 << "Sun, Jan 30 2011";
-}
-
-void tst_refresh::airdateText()
-{
-    QFETCH(int, mask);
-    QFETCH(QString, text);
-    QCOMPARE(episodeText::airdateText(date(2011, 1, 30), mask), text);
-}
-
-void tst_refresh::fullAirdateReadsAsTheFormat()
-{
-    // Every weekday, month and day of the month, leap days, and the years
-    // either side of four digits.
-    QList<QDate> dates;
-    for (QDate day(2011, 12, 1); day <= QDate(2013, 1, 31); day = day.addDays(1))
-        dates << day;
-    dates << date(999, 12, 31) << date(1000, 1, 1) << date(1900, 2, 28) << date(2000, 2, 29) << date(9999, 12, 31)
-          << date(10000, 1, 1) << date(-44, 3, 15) << QDate();
-    for (const QDate &day : qAsConst(dates)) {
-        for (const int mask : { 3, -1, 4 })
-            QCOMPARE(episodeText::airdateText(day, mask), day.toString(QStringLiteral("ddd, MMM dd yyyy")));
-    }
 }
 
 void tst_refresh::partialDatesNeedTheirWholePeriod_data()

@@ -183,27 +183,9 @@ void kestro::keepCalendar()
 void kestro::followStore()
 {
     const storeEvents &events = appData.events();
-    // The filter lists first: the schedule's query reads their choice.
-    connect(&events, &storeEvents::episodesChanged, this, [this] {
-        updateCombos(false);
-        ui.navigation->refresh();
-    });
-    connect(&events, &storeEvents::subscriptionsRemoved, this, [this] {
-        const std::optional<QString> shown = ui.navigation->navigation().show;
-        // A show that went falls back to All, not to its neighbour.
-        updateCombos(false);
-        if (shown && ui.showFilter->entryIndex(*shown) == -1)
-            ui.showFilter->setCurrentIndex(0);
-        // One still chosen still shows what it showed.
-        if (!shown || ui.navigation->navigation().show != shown)
-            ui.navigation->refresh();
-    });
-    // Preferences too come from the store put back.
-    connect(&events, &storeEvents::storeReplaced, this, [this] {
-        readPreferences();
-        updateCombos(true);
-        ui.navigation->refresh();
-    });
+    // Preferences too come from a store put back, before anything shows it.
+    connect(&events, &storeEvents::storeReplaced, this, &kestro::readPreferences);
+    ui.navigation->follow(events);
     // After the window's own: the tray's times read the preferences in force.
     ui.tray->follow(events, [this] { return prefs.timeFormat; });
 }

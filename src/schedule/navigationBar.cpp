@@ -20,6 +20,7 @@
 #include "schedule/treeViewEpisodes.h"
 #include "store/localStore.h"
 #include "store/showTable.h"
+#include "store/storeEvents.h"
 #include "tz/localZone.h"
 
 namespace {
@@ -439,4 +440,25 @@ void navigationBar::showDay(const QDate &day)
     state.from = state.to = day;
     showState();
     refresh();
+}
+
+void navigationBar::follow(const storeEvents &events)
+{
+    connect(&events, &storeEvents::episodesChanged, this, [this] {
+        updateCombos(false);
+        refresh();
+    });
+    connect(&events, &storeEvents::subscriptionsRemoved, this, [this] {
+        const std::optional<QString> shown = state.show;
+        updateCombos(false);
+        // A show that went falls back to All, not to its neighbour.
+        if (shown && ui.showFilter->entryIndex(*shown) == -1)
+            ui.showFilter->setCurrentIndex(0);
+        if (!shown || state.show != shown)
+            refresh();
+    });
+    connect(&events, &storeEvents::storeReplaced, this, [this] {
+        updateCombos(true);
+        refresh();
+    });
 }

@@ -20,6 +20,7 @@ class datePicker;
 class filterBox;
 class layoutFilter;
 class localStore;
+class storeEvents;
 class treeViewEpisodes;
 
 // The controls the navigation bar is made of, children of the window.
@@ -78,6 +79,11 @@ public:
     // Reads the stored navigation and runs the start's one query. The stored
     // mode counts only when `modeSaved`: the window saved its layout with it.
     void restore(bool modeSaved);
+    // Follows what the store says changed: the filter lists first, then the
+    // schedule, whose query reads their choice. A show that went while chosen
+    // falls back to All; one still chosen keeps what it showed. Whoever re-reads
+    // the preferences of a store put back connects before this.
+    void follow(const storeEvents &events);
 
     const navigationControls &controls() const { return ui; }
     const scheduleNavigation &navigation() const { return state; }

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QMutexLocker>
+#include <QSqlQuery>
+#include <QString>
+
+#include "app/appCore.h"
+
+// A subscriptions file of `count` names, "<prefix>0" onwards, one a line.
+inline QByteArray namesFile(int count, const char *prefix)
+{
+    QByteArray text;
+    for (int n = 0; n < count; ++n)
+        text += prefix + QByteArray::number(n) + "\r\n";
+    return text;
+}
+
+// Takes the names a benchmark added out of the store again.
+inline void removeNamed(appCore &core, const char *prefix)
+{
+    QMutexLocker lock(&core.dbLock());
+    QSqlQuery q(core.store().database());
+    q.exec(QStringLiteral("delete from subscription where name like '%1%'").arg(QLatin1String(prefix)));
+}
