@@ -162,3 +162,61 @@ inline QByteArray spoilStore(spoilt how)
         file.write(bytes);
     return bytes;
 }
+
+// Runs `statement` on the closed store under the current HOME and leaves its
+// files as a crash right after would: the file keeping a write-ahead log, the
+// change only in the log (kestro.db-wal), the log's index (kestro.db-shm)
+// beside it.
+inline void crashAfter(const QString &statement)
+{
+    const QString path = localStore::databasePath();
+    const QStringList suffixes { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") };
+    QList<QByteArray> left;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("crash"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+        QVERIFY2(q.exec(statement), qPrintable(statement));
+        q.finish();
+        for (const QString &suffix : suffixes)
+            left << contents(path + suffix);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("crash"));
+    for (int k = 0; k < suffixes.size(); ++k) {
+        QVERIFY(!left.at(k).isEmpty());
+        QFile file(path + suffixes.at(k));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(left.at(k)), qint64(left.at(k).size()));
+    }
+}
+
+// Overwrites the first bytes of the closed store under the current HOME, so
+// that it no longer reads as a database; gives what the file holds now.
+inline QByteArray spoilHeader()
+{
+    QFile file(localStore::databasePath());
+    if (!file.open(QIODevice::ReadWrite) || file.write(QByteArray(16, 'x')) != 16)
+        return QByteArray();
+    file.close();
+    return contents(localStore::databasePath());
+}
+
+// A second start's store, left by a crash with its last change (a subscription
+// "Fringe") only in its log, then spoilt so that it reads as no database.
+struct spoiltWithLog
+{
+    QByteArray file; // what the store's file holds now
+    QByteArray log; // and its log
+};
+inline spoiltWithLog storeSpoiltWithLog()
+{
+    storeWithCopy();
+    crashAfter(QStringLiteral("insert into subscription (name) values ('Fringe')"));
+    const QByteArray file = spoilHeader();
+    return { file, contents(localStore::databasePath() + QStringLiteral("-wal")) };
+}

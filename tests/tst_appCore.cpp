@@ -25,6 +25,7 @@ private slots:
     void cleanup();
 
     void writtenAtStart();
+    void keptCalendarIsTheUsersAlone();
     void followsStoredEpisodes();
     void restoreBringsTheBackupBack();
     void offsetIsAnnouncedForItsSubscription();
@@ -76,6 +77,24 @@ void tst_appCore::writtenAtStart()
     QCOMPARE(path, QDir::toNativeSeparators(home->path() + u"/.kestro/kestro.ics"_s));
     QTRY_VERIFY(QFile::exists(path));
     QTRY_COMPARE(calendarSummaries(contents(path)), QStringList { u"Alpha [01x01] Pilot"_s });
+}
+
+void tst_appCore::keptCalendarIsTheUsersAlone()
+{
+    start();
+    const QString path = calendarFile::defaultPath();
+    const auto others
+        = [&path] { return QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup); };
+    QSignalSpy ended(&core->calendar(), &calendarWriter::writeEnded);
+    QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(others(), QFileDevice::Permissions());
+    // One an older Kestro left open to all is closed as it is written again.
+    QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    exec(u"update episode set name = 'Renamed'"_s);
+    emit core->events().episodesStored(1);
+    QTRY_COMPARE(ended.size(), 2);
+    QCOMPARE(calendarSummaries(contents(path)), QStringList { u"Alpha [01x01] Renamed"_s });
+    QCOMPARE(others(), QFileDevice::Permissions());
 }
 
 void tst_appCore::followsStoredEpisodes()

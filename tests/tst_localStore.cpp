@@ -16,7 +16,11 @@
 #include "storeFixture.h"
 #include "testSupport.h"
 
+#include <csignal>
+#include <memory>
+
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,7 +129,6 @@ private:
     const QString name = QStringLiteral("other writer");
 };
 
-// A disk of `pages` pages mounted on `folder` for as long as this lives; only root may.
 // The bytes of a database of one table of our own, none of the store's.
 QByteArray smallDatabase()
 {
@@ -142,6 +145,7 @@ QByteArray smallDatabase()
     return contents(path);
 }
 
+// A disk of `pages` pages mounted on `folder` for as long as this lives; only root may.
 class tinyDisk
 {
 public:
@@ -163,6 +167,62 @@ public:
 private:
     QByteArray path;
 };
+
+// No file this process writes may grow past `bytes` for as long as this
+// lives: a write beyond fails as on a full disk, but for its error number.
+class fileSizeLimit
+{
+public:
+    explicit fileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        ignored = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~fileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, ignored);
+    }
+    fileSizeLimit(const fileSizeLimit &) = delete;
+    fileSizeLimit &operator=(const fileSizeLimit &) = delete;
+
+private:
+    rlimit before {};
+    sighandler_t ignored = SIG_DFL;
+};
+
+// The folder's files whose names match `pattern`, with `suffix` appended.
+QStringList kestroFiles(const QString &pattern)
+{
+    return QDir(localStore::folderPath()).entryList({ pattern }, QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The permission bits of what `path` names, itself and not a link's target.
+int modeOf(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// What a worker thread's connection reads of `statement` while `store` is open.
+QStringList workerRead(const QString &statement, bool *opened = nullptr)
+{
+    QStringList found;
+    bool open = false;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        threadConnection connection;
+        open = connection.database().isOpen();
+        found = column(connection.database(), statement);
+    }));
+    worker->start();
+    worker->wait();
+    if (opened)
+        *opened = open;
+    return found;
+}
 
 } // namespace
 
@@ -208,6 +268,16 @@ private slots:
     void copyThatLostMostSubscriptionsKeepsTheOlder();
     void storedDateAndTimeTexts_data();
     void storedDateAndTimeTexts();
+    void missingStoreWithACopyIsTold();
+    void restoreCutShortLeavesAStore_data();
+    void restoreCutShortLeavesAStore();
+    void failedRestoreLeavesTheStoreInPlace();
+    void refusedStoreIsOpenedByNoConnection_data();
+    void refusedStoreIsOpenedByNoConnection();
+    void loggedStoreIsReadWhereItCannotBeWritten_data();
+    void loggedStoreIsReadWhereItCannotBeWritten();
+    void storeFilesArePrivate_data();
+    void storeFilesArePrivate();
 };
 
 void tst_localStore::firstStartCreatesEverything()
@@ -1032,7 +1102,7 @@ void tst_localStore::restoreKeepsTheDamagedAside()
 
 void tst_localStore::copyThatLostMostSubscriptionsKeepsTheOlder_data()
 {
-    QTest::addColumn<QString>("change"); // made between two starts; empty: the file is removed
+    QTest::addColumn<QString>("change"); // made between two starts; empty: a new store is put in its place
     QTest::addColumn<bool>("olderKept");
     QTest::newRow("one of four removed") << "delete from subscription where name = 'A'" << false;
     QTest::newRow("two of four removed") << "delete from subscription where name in ('A', 'B')" << false;
@@ -1057,8 +1127,22 @@ void tst_localStore::copyThatLostMostSubscriptionsKeepsTheOlder()
         if (!change.isEmpty())
             exec(store.database(), change);
     }
-    if (change.isEmpty())
-        QVERIFY(QFile::remove(localStore::databasePath()));
+    // A file that is gone is told and not replaced; a new store the user
+    // put in its place is the user's to make.
+    if (change.isEmpty()) {
+        QByteArray fresh;
+        {
+            temporaryHome other;
+            {
+                localStore store;
+                QCOMPARE(storeMessages::text(store.open()), QString());
+            }
+            fresh = contents(localStore::databasePath());
+        }
+        QFile file(localStore::databasePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(fresh), qint64(fresh.size()));
+    }
     const QByteArray fourCopy = contents(localStore::backupPath());
     // The start after the change copies what it left; one more start copies that again.
     for (int start = 0; start < 2; ++start) {
@@ -1074,4 +1158,279 @@ void tst_localStore::copyThatLostMostSubscriptionsKeepsTheOlder()
             qPrintable(files.at(2)));
         QCOMPARE(contents(localStore::folderPath() + QLatin1Char('/') + files.at(2)), fourCopy);
     }
+}
+
+void tst_localStore::missingStoreWithACopyIsTold()
+{
+    temporaryHome home;
+    storeWithCopy();
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray goodCopy = contents(localStore::backupPath());
+    QVERIFY(QFile::remove(localStore::databasePath()));
+
+    // Every start says so, and none makes an empty store that the next
+    // start's copy would push the good one out for.
+    for (int start = 0; start < 2; ++start) {
+        localStore store;
+        const storeProblem problem = store.open();
+        QCOMPARE(problem.what, storeProblem::kind::fileMissing);
+        QVERIFY(store.canRestore());
+        const QString text = storeMessages::text(problem);
+        QVERIFY2(text.startsWith(QStringLiteral("The database %1 is missing.").arg(localStore::databasePath())),
+            qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Choose Restore Backup")), qPrintable(text));
+        QVERIFY2(text.contains(localStore::backupPath()), qPrintable(text));
+        QCOMPARE(column(store.database(), QStringLiteral("select count(*) from subscription")), QStringList());
+    }
+    QCOMPARE(kestroFiles(QStringLiteral("kestro*")), QStringList { QStringLiteral("kestro.db.bak") });
+    QCOMPARE(contents(localStore::backupPath()), goodCopy);
+
+    localStore store;
+    store.open();
+    QString keptAs = QStringLiteral("not set");
+    QCOMPARE(storeMessages::text(store.restoreBackup(&keptAs)), QString());
+    QCOMPARE(keptAs, QString());
+    QCOMPARE(column(store.database(), QStringLiteral("select count(*) from episode")),
+        QStringList { QStringLiteral("300") });
+}
+
+void tst_localStore::restoreCutShortLeavesAStore_data()
+{
+    using step = storeBackup::restoreStep;
+    QTest::addColumn<step>("crashAfter");
+    QTest::newRow("copy whole beside the store") << step::copied;
+    QTest::newRow("damaged file linked aside") << step::keptAside;
+    QTest::newRow("its log moved aside") << step::journalsAside;
+}
+
+void tst_localStore::restoreCutShortLeavesAStore()
+{
+    QFETCH(storeBackup::restoreStep, crashAfter);
+    temporaryHome home;
+    const auto [damaged, log] = storeSpoiltWithLog();
+    if (QTest::currentTestFailed())
+        return;
+    const QString file = localStore::databasePath();
+
+    // Restore Backup, killed after one step.
+    QCOMPARE(storeMessages::text(storeBackup::putInPlace(file, nullptr, crashAfter)), QString());
+    // The store is still there as it was, and what moved is beside it.
+    QCOMPARE(contents(file), damaged);
+    const QStringList aside = kestroFiles(QStringLiteral("kestro.db.damaged-*"));
+    if (crashAfter == storeBackup::restoreStep::copied) {
+        QCOMPARE(aside, QStringList());
+    } else {
+        QCOMPARE(contents(localStore::folderPath() + QLatin1Char('/') + aside.value(0)), damaged);
+        QCOMPARE(aside.size(), crashAfter == storeBackup::restoreStep::journalsAside ? 3 : 1);
+    }
+    if (crashAfter == storeBackup::restoreStep::journalsAside)
+        QCOMPARE(contents(localStore::folderPath() + QLatin1Char('/') + aside.value(2)), log);
+    else
+        QCOMPARE(contents(file + QStringLiteral("-wal")), log);
+
+    // The next start says the restore did not end, and finishes it when asked.
+    localStore store;
+    const storeProblem problem = store.open();
+    QCOMPARE(problem.what, storeProblem::kind::restoreCutShort);
+    QVERIFY(store.canRestore());
+    const QString text = storeMessages::text(problem);
+    QVERIFY2(text.startsWith(QStringLiteral("Restore Backup was cut short")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Choose Restore Backup to finish")), qPrintable(text));
+    QString keptAs;
+    QCOMPARE(storeMessages::text(store.restoreBackup(&keptAs)), QString());
+    QCOMPARE(column(store.database(), QStringLiteral("select name from subscription")),
+        QStringList { QStringLiteral("Lost") });
+    QCOMPARE(contents(keptAs), damaged);
+    QCOMPARE(modeOf(keptAs) & 077, 0);
+    QVERIFY(!QFile::exists(storeBackup::restorePart(file)));
+    // Nothing of the damaged store or its log was lost on the way.
+    QStringList logs;
+    for (const QString &name : kestroFiles(QStringLiteral("kestro.db.damaged-*-wal")))
+        logs << QString::fromLatin1(contents(localStore::folderPath() + QLatin1Char('/') + name).toHex());
+    QVERIFY(logs.contains(QString::fromLatin1(log.toHex())));
+}
+
+void tst_localStore::failedRestoreLeavesTheStoreInPlace()
+{
+    temporaryHome home;
+    const auto [damaged, log] = storeSpoiltWithLog();
+    if (QTest::currentTestFailed())
+        return;
+    const QString file = localStore::databasePath();
+    // Something the copy cannot be written over stands where it would go.
+    QVERIFY(QDir().mkpath(storeBackup::restorePart(file) + QStringLiteral("/inside")));
+
+    localStore store;
+    QCOMPARE(store.open().what, storeProblem::kind::notADatabase);
+    QVERIFY(store.canRestore());
+    QCOMPARE(store.restoreBackup().what, storeProblem::kind::copyNotPlaced);
+    QCOMPARE(contents(file), damaged);
+    QCOMPARE(contents(file + QStringLiteral("-wal")), log);
+    QCOMPARE(kestroFiles(QStringLiteral("kestro.db.damaged-*")), QStringList());
+}
+
+void tst_localStore::refusedStoreIsOpenedByNoConnection_data()
+{
+    QTest::addColumn<bool>("missing"); // else not a database, with a crash's log beside it
+    QTest::newRow("missing, with a backup") << true;
+    QTest::newRow("not a database, with a crash's log") << false;
+}
+
+void tst_localStore::refusedStoreIsOpenedByNoConnection()
+{
+    QFETCH(bool, missing);
+    temporaryHome home;
+    const QString file = localStore::databasePath();
+    QByteArray damaged;
+    if (missing) {
+        storeWithCopy();
+        QVERIFY(QFile::remove(file));
+    } else {
+        damaged = storeSpoiltWithLog().file;
+    }
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray log = contents(file + QStringLiteral("-wal"));
+    const QByteArray index = contents(file + QStringLiteral("-shm"));
+
+    localStore store;
+    QVERIFY(store.open());
+    QVERIFY(store.canRestore());
+    // A worker's statements fail as the GUI thread's do; SQLite took no log
+    // into the file, made no store where none was.
+    bool opened = true;
+    QCOMPARE(workerRead(QStringLiteral("select name from subscription"), &opened), QStringList());
+    QVERIFY(!opened);
+    QCOMPARE(QFileInfo::exists(file), !missing);
+    QCOMPARE(contents(file), damaged);
+    QCOMPARE(contents(file + QStringLiteral("-wal")), log);
+
+    // Restore Backup keeps the log and its index with the file.
+    QString keptAs;
+    QCOMPARE(storeMessages::text(store.restoreBackup(&keptAs)), QString());
+    QCOMPARE(keptAs.isEmpty(), missing);
+    if (!missing) {
+        QCOMPARE(contents(keptAs), damaged);
+        QCOMPARE(contents(keptAs + QStringLiteral("-wal")), log);
+        QCOMPARE(contents(keptAs + QStringLiteral("-shm")), index);
+    }
+    QCOMPARE(workerRead(QStringLiteral("select name from subscription")), QStringList { QStringLiteral("Lost") });
+}
+
+void tst_localStore::loggedStoreIsReadWhereItCannotBeWritten_data()
+{
+    QTest::addColumn<hostile>("setup");
+    QTest::addColumn<bool>("crashLog"); // the last change only in a log left by a crash
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only folder") << hostile::readOnlyFolder << false << "Make the folder writable";
+    QTest::newRow("read-only folder, a crash's log") << hostile::readOnlyFolder << true << "Make the folder writable";
+    QTest::newRow("full disk") << hostile::fullDisk << false << "is full";
+    // The log's index cannot grow, though the disk has room.
+    QTest::newRow("file size limit") << hostile::none << false << "could not be used: disk I/O error";
+}
+
+void tst_localStore::loggedStoreIsReadWhereItCannotBeWritten()
+{
+    QFETCH(hostile, setup);
+    QFETCH(bool, crashLog);
+    QFETCH(QString, reason);
+    temporaryHome home;
+    storeWithCopy();
+    if (crashLog)
+        crashAfter(QStringLiteral("insert into subscription (name) values ('Fringe')"));
+    if (QTest::currentTestFailed())
+        return;
+    const QString file = localStore::databasePath();
+    const QByteArray before = contents(file);
+    QVERIFY(before.at(18) == 2); // the file keeps a write-ahead log
+    const QStringList names = crashLog ? QStringList { QStringLiteral("Fringe"), QStringLiteral("Lost") }
+                                       : QStringList { QStringLiteral("Lost") };
+
+    std::optional<tinyDisk> disk;
+    if (setup == hostile::fullDisk) {
+        // Room for the file and not a page more.
+        disk.emplace(localStore::folderPath(), int((before.size() + 4095) / 4096));
+        if (!disk->mounted)
+            QSKIP("mounting a small disk takes root");
+        QFile copy(file);
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        QCOMPARE(copy.write(before), qint64(before.size()));
+    }
+    std::optional<modes> readOnly;
+    if (setup == hostile::readOnlyFolder) {
+        for (const QString &log : { QStringLiteral("-wal"), QStringLiteral("-shm") })
+            ::chmod(QFile::encodeName(file + log).constData(), 0444);
+        readOnly.emplace(home.path(), 0555, 0666);
+    }
+    std::optional<fileSizeLimit> limit;
+    if (setup == hostile::none)
+        limit.emplace(16384);
+
+    localStore store;
+    const QString problem = storeMessages::text(store.open());
+    QVERIFY2(problem.contains(reason), qPrintable(problem));
+    // Nothing can be saved, but the schedule is there to be read, on the GUI
+    // thread and on a worker's.
+    const QString subscriptions = QStringLiteral("select name from subscription order by name");
+    QCOMPARE(column(store.database(), subscriptions), names);
+    QCOMPARE(column(store.database(), QStringLiteral("select count(*) from episode")),
+        QStringList { QStringLiteral("300") });
+    QCOMPARE(workerRead(subscriptions), names);
+    QCOMPARE(contents(file), before);
+}
+
+void tst_localStore::storeFilesArePrivate_data()
+{
+    QTest::addColumn<QString>("before"); // what an older Kestro left
+    QTest::newRow("first start") << QString();
+    QTest::newRow("store, copy and calendar open to all") << "open";
+    QTest::newRow("a folder reached through a link") << "link";
+}
+
+void tst_localStore::storeFilesArePrivate()
+{
+    QFETCH(QString, before);
+    temporaryHome home;
+    const QString folder = localStore::folderPath();
+    const QString elsewhere = home.path() + QStringLiteral("/elsewhere");
+    const QStringList kept { QStringLiteral("kestro.db"), QStringLiteral("kestro.db.bak"),
+        QStringLiteral("kestro.db.bak.20240101-000000"), QStringLiteral("kestro.ics") };
+    if (!before.isEmpty()) {
+        if (before == QLatin1String("link")) {
+            QVERIFY(QDir().mkdir(elsewhere));
+            QVERIFY(QFile::link(elsewhere, folder));
+        }
+        storeWithCopy();
+        QVERIFY(QFile::copy(localStore::backupPath(), folder + QStringLiteral("/kestro.db.bak.20240101-000000")));
+        QFile calendar(folder + QStringLiteral("/kestro.ics"));
+        QVERIFY(calendar.open(QIODevice::WriteOnly));
+        for (const QString &name : kept)
+            QVERIFY(::chmod(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), 0644) == 0);
+        QVERIFY(
+            ::chmod(QFile::encodeName(before == QLatin1String("link") ? elsewhere : folder).constData(), 0755) == 0);
+    }
+    if (QTest::currentTestFailed())
+        return;
+
+    localStore store;
+    QCOMPARE(storeMessages::text(store.open()), QString());
+    store.backup.settle();
+    // A folder someone linked in keeps the modes they gave it.
+    if (before == QLatin1String("link")) {
+        QCOMPARE(modeOf(elsewhere), 0755);
+        QCOMPARE(modeOf(folder + QStringLiteral("/kestro.db")), 0644);
+        QCOMPARE(modeOf(folder + QStringLiteral("/kestro.ics")), 0644);
+        return;
+    }
+    QCOMPARE(modeOf(folder), 0700);
+    // The store and its log files, while it is open.
+    exec(store.database(), QStringLiteral("insert into subscription (name) values ('Fringe')"));
+    QStringList files = kestroFiles(QStringLiteral("kestro.db*"));
+    QVERIFY2(files.contains(QStringLiteral("kestro.db-wal")), qPrintable(files.join(QLatin1Char(' '))));
+    if (!before.isEmpty())
+        files << QStringLiteral("kestro.ics");
+    for (const QString &name : files)
+        QCOMPARE(QStringLiteral("%1 %2").arg(name).arg(modeOf(folder + QLatin1Char('/') + name), 0, 8),
+            QStringLiteral("%1 600").arg(name));
 }

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QSqlQuery>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 
@@ -40,6 +41,16 @@ QMessageBox *shownMessageBox(const kestro &window)
     return box;
 }
 
+// The box's Restore Backup button, if it has one.
+QAbstractButton *restoreButton(const QMessageBox *box)
+{
+    for (QAbstractButton *button : box ? box->buttons() : QList<QAbstractButton *>()) {
+        if (button->text() == QStringLiteral("Restore Backup"))
+            return button;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class tst_startup : public QObject
@@ -65,6 +76,8 @@ private slots:
     void unusableStoreOffersTheBackup_data();
     void unusableStoreOffersTheBackup();
     void restoreBringsTrayAndCalendarAlong();
+    void missingStoreOffersTheBackup();
+    void refusedStoreKeepsItsLog();
 };
 
 void tst_startup::argumentList()
@@ -399,6 +412,65 @@ void tst_startup::restoreBringsTrayAndCalendarAlong()
     const QString path = calendarFile::defaultPath();
     QTRY_VERIFY(contents(path).contains("SUMMARY:Lost [09x01] Return\r\n"));
     calendarWriter::gatherMs = gather;
+}
+
+void tst_startup::missingStoreOffersTheBackup()
+{
+    temporaryHome home;
+    storeWithCopy();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QFile::remove(localStore::databasePath()));
+
+    // No first start: no add dialog, and the box offers the backup.
+    startedWindow window({});
+    QVERIFY(window.findChildren<subadd *>().isEmpty());
+    QMessageBox *box = shownMessageBox(window);
+    QVERIFY(box);
+    QVERIFY2(box->text().startsWith(QStringLiteral("The database %1 is missing.").arg(localStore::databasePath())),
+        qPrintable(box->text()));
+    QAbstractButton *restore = restoreButton(box);
+    QVERIFY(restore);
+    // Nothing made a store in its place meanwhile.
+    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(!QFile::exists(localStore::databasePath()));
+
+    restore->click();
+    QCOMPARE(storeRows(window.updater()->dbLock, window.updater()->database(),
+                 QStringLiteral("select name from subscription")),
+        QStringList { QStringLiteral("Lost") });
+    QTRY_VERIFY(shownMessageBox(window) && shownMessageBox(window) != box);
+    QCOMPARE(shownMessageBox(window)->text(),
+        QStringLiteral("The backup %1 is back in place as %2.")
+            .arg(localStore::backupPath(), localStore::databasePath()));
+}
+
+void tst_startup::refusedStoreKeepsItsLog()
+{
+    temporaryHome home;
+    const auto [damaged, log] = storeSpoiltWithLog();
+    if (QTest::currentTestFailed())
+        return;
+    const QString file = localStore::databasePath();
+
+    startedWindow window({ QStringLiteral("-quiet") });
+    // The start's minute tick and whatever it set off are over.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(contents(file), damaged);
+    QCOMPARE(contents(file + QStringLiteral("-wal")), log);
+    QVERIFY(!QFile::exists(calendarFile::defaultPath()));
+
+    // Restore Backup keeps the log and its index beside the file.
+    QAbstractButton *restore = restoreButton(shownMessageBox(window));
+    QVERIFY(restore);
+    restore->click();
+    const QStringList aside
+        = QDir(localStore::folderPath()).entryList({ QStringLiteral("kestro.db.damaged-*") }, QDir::Files, QDir::Name);
+    QCOMPARE(aside.size(), 3);
+    QCOMPARE(contents(localStore::folderPath() + QLatin1Char('/') + aside.at(0)), damaged);
+    QVERIFY(aside.at(1).endsWith(QStringLiteral("-shm")));
+    QCOMPARE(contents(localStore::folderPath() + QLatin1Char('/') + aside.at(2)), log);
 }
 
 QTEST_MAIN(tst_startup)

@@ -353,9 +353,12 @@ void kestro::restoreStore()
         reportStoreProblem(QStringLiteral("The backup could not be put back. ") + problem);
         return;
     }
-    QMessageBox *box
-        = showStoreWarning(QStringLiteral("The backup %1 is back in place as %2. What was there before is kept as %3.")
-                               .arg(localStore::backupPath(), localStore::databasePath(), keptAs));
+    QString text = QStringLiteral("The backup %1 is back in place as %2.")
+                       .arg(localStore::backupPath(), localStore::databasePath());
+    // Where no store was, nothing was kept.
+    if (!keptAs.isEmpty())
+        text += QStringLiteral(" What was there before is kept as %1.").arg(keptAs);
+    QMessageBox *box = showStoreWarning(text);
     box->setIcon(QMessageBox::Information);
 }
 

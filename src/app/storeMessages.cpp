@@ -34,6 +34,34 @@ namespace {
         }
     }
 
+    // A store that is not there, or one a restore cut short was replacing:
+    // the backup is what is left to go back to.
+    QString missingText(const storeProblem &problem)
+    {
+        const QString &file = problem.path;
+        QString text;
+        if (problem.what == kind::restoreCutShort) {
+            text = QStringLiteral("Restore Backup was cut short before its copy %1 took the place of the database %2.")
+                       .arg(problem.otherPath, file);
+        } else {
+            text = QStringLiteral("The database %1 is missing.").arg(file);
+        }
+        if (problem.backup.isEmpty())
+            return text;
+        if (problem.what == kind::restoreCutShort) {
+            return text
+                + QStringLiteral("\n\nChoose Restore Backup to finish putting back the copy %1 from an earlier "
+                                 "start; what is at %2 now is kept beside it under a name ending in \".damaged-\" and "
+                                 "the time. Or exit Kestro and remove %3 to go on with %2 as it is.")
+                      .arg(problem.backup, file, problem.otherPath);
+        }
+        return text
+            + QStringLiteral("\n\nKestro keeps a copy of it from an earlier start at %1. Choose Restore Backup to put "
+                             "that copy in its place. To begin with an empty store instead, exit Kestro, move %1 "
+                             "aside and start Kestro again.")
+                  .arg(problem.backup);
+    }
+
     QString unusableText(const storeProblem &problem)
     {
         const QString &file = problem.path;
@@ -110,6 +138,9 @@ QString text(const storeProblem &problem)
     case kind::folderRefused:
         return withCopyNote(
             QStringLiteral("The folder %1 could not be created: %2").arg(problem.path, folderReason(problem)), problem);
+    case kind::fileMissing:
+    case kind::restoreCutShort:
+        return missingText(problem);
     case kind::fileEmpty:
     case kind::fileIsFolder:
     case kind::notAFile:

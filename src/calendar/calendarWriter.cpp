@@ -9,6 +9,7 @@
 #include "calendar/calendarFile.h"
 #include "store/episodeTable.h"
 #include "store/localStore.h"
+#include "store/privateFiles.h"
 #include "store/settingsTable.h"
 
 calendarWriter::calendarWriter(QMutex &dbLock, QObject *parent)
@@ -30,6 +31,9 @@ calendarWriter::outcome calendarWriter::writeNow(
 {
     threadConnection connection;
     QSqlDatabase db = connection.database();
+    // A store Kestro could not open has no schedule to replace the file's.
+    if (!db.isOpen())
+        return outcome::unchanged;
     bool logged = false;
     {
         QMutexLocker lock(&dbLock);
@@ -94,6 +98,10 @@ void calendarWriter::start()
     QThreadPool::globalInstance()->start([this, path] {
         QString error;
         const outcome result = writeNow(dbLock, path, true, &error);
+        // The kept calendar is the user's alone, as the store is; an exported
+        // one is as the user's own files are.
+        if (result == outcome::written)
+            privateFiles::keepPrivate(path);
         // Queued to this object: dropped with it should it go first.
         QMetaObject::invokeMethod(
             this, [this, result, path, error] { ended(result, path, error); }, Qt::QueuedConnection);

@@ -34,7 +34,8 @@ localZone storedTimes::clock() const
 
 void storedTimes::follow()
 {
-    if (stop)
+    // A store that could not be opened has no rows to move.
+    if (stop || !store.database().isOpen())
         return;
     const QByteArray current = computerZone();
     lastSeen = current;

@@ -5,12 +5,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutexLocker>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <optional>
+
+#include <sys/statvfs.h>
+
+#include "store/privateFiles.h"
 #include "store/storeTransaction.h"
 
 namespace {
@@ -36,6 +45,7 @@ constexpr int sqlitePerm = 3;
 constexpr int sqliteBusy = 5;
 constexpr int sqliteLocked = 6;
 constexpr int sqliteReadOnly = 8;
+constexpr int sqliteIoError = 10;
 constexpr int sqliteFull = 13;
 constexpr int sqliteCorrupt = 11;
 constexpr int sqliteCantOpen = 14;
@@ -72,9 +82,31 @@ storeProblem withCopyNote(storeProblem problem)
     return problem;
 }
 
+// Less room than this on the store's disk is none to speak of.
+constexpr qint64 nearlyFull = 1 << 20;
+
+// Whether the disk that holds `folder` is full: SQLite tells of a log's
+// index it could not grow, or a page it could not write, as an I/O error.
+// `systemError` is the system's error number of SQLite's last failure.
+bool diskFull(const QString &folder, int systemError)
+{
+    if (systemError == ENOSPC || systemError == EDQUOT)
+        return true;
+    struct statvfs disk;
+    return ::statvfs(QFile::encodeName(folder).constData(), &disk) == 0
+        && qint64(disk.f_bavail) * qint64(disk.f_frsize) < nearlyFull;
+}
+
+// The system's error number of the last failure on `db`, 0 when none is known.
+int systemErrorOf(const QSqlDatabase &db)
+{
+    sqlite3 *handle = localStore::sqliteHandle(db);
+    return handle ? sqlite3_system_errno(handle) : 0;
+}
+
 // Why the database cannot be written, told from SQLite's error and the
-// folder's and file's permissions.
-storeProblem writeProblemOf(const QSqlError &error, const QString &folder, const QString &file)
+// folder's and file's permissions and room.
+storeProblem writeProblemOf(const QSqlError &error, const QString &folder, const QString &file, int systemError)
 {
     if (!error.isValid())
         return {};
@@ -82,6 +114,10 @@ storeProblem writeProblemOf(const QSqlError &error, const QString &folder, const
     switch (error.nativeErrorCode().toInt() & 0xff) {
     case sqliteFull:
         problem.what = storeProblem::kind::diskFull;
+        break;
+    case sqliteIoError:
+        if (diskFull(folder, systemError))
+            problem.what = storeProblem::kind::diskFull;
         break;
     case sqliteBusy:
     case sqliteLocked:
@@ -118,9 +154,74 @@ storeProblem::kind unusableKind(localStore::fileState state)
         return storeProblem::kind::fileUnreadable;
     case state_t::notDatabase:
         return storeProblem::kind::notADatabase;
+    case state_t::missing:
+        return storeProblem::kind::fileMissing;
     default:
         return storeProblem::kind::fileDamaged;
     }
+}
+
+// Until open() has accepted the file, closing a connection must not take a
+// log a crash left beside it into the file, nor delete the log: it may hold
+// the last changes, and Restore Backup keeps it aside with the file.
+void keepLogOnClose(const QSqlDatabase &db, bool keep)
+{
+    if (sqlite3 *handle = localStore::sqliteHandle(db))
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, keep ? 1 : 0, nullptr);
+}
+
+// Whether statements can read the file through `db`.
+bool reads(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && q.next();
+}
+
+// A file that keeps a log is read through the log's index beside it, which
+// SQLite cannot make in a read-only folder or on a full disk. Such a file
+// is opened read-only, which reads a log and index a crash left, and else
+// as a file nobody changes: as its last clean exit left it, without a log.
+// Closed when neither reads.
+void readAnyway(QSqlDatabase &db)
+{
+    if (!db.isOpen() || reads(db))
+        return;
+    const QString path = db.databaseName();
+    db.close();
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (db.open() && reads(db))
+        return;
+    db.close();
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    db.setDatabaseName(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()) + QStringLiteral("?immutable=1"));
+    if (db.open() && reads(db))
+        return;
+    db.close();
+}
+
+// How every connection of this process opens the store's file: as the GUI
+// thread's connection has it open, and not at all when it has not.
+struct fileAccess
+{
+    const localStore *owner = nullptr;
+    bool open = false;
+    QString name;
+    QString options;
+};
+
+QMutex accessLock;
+
+QHash<QString, fileAccess> &accessByPath()
+{
+    static QHash<QString, fileAccess> accesses;
+    return accesses;
+}
+
+std::optional<fileAccess> accessTo(const QString &path)
+{
+    const QMutexLocker lock(&accessLock);
+    const auto found = accessByPath().constFind(path);
+    return found == accessByPath().constEnd() ? std::nullopt : std::optional<fileAccess>(*found);
 }
 
 // After a long write the log is cut back to this once its pages are in the file.
@@ -165,6 +266,12 @@ localStore::localStore() = default;
 localStore::~localStore()
 {
     backup.settle();
+    {
+        const QMutexLocker lock(&accessLock);
+        const auto found = accessByPath().find(databasePath());
+        if (found != accessByPath().end() && found->owner == this)
+            accessByPath().erase(found);
+    }
     if (!connectionName.isNull()) {
         QSqlDatabase::database(connectionName, false).close();
         QSqlDatabase::removeDatabase(connectionName);
@@ -188,26 +295,40 @@ QString localStore::backupPath()
 
 storeProblem localStore::open()
 {
+    const storeProblem problem = openFile();
+    // Worker connections follow: none to a file refused, read-only to one
+    // that could only be read so.
+    const QSqlDatabase db = database();
+    const QMutexLocker lock(&accessLock);
+    accessByPath().insert(databasePath(), { this, db.isOpen(), db.databaseName(), db.connectOptions() });
+    return problem;
+}
+
+storeProblem localStore::openFile()
+{
     storeProblem problem;
     const QString folder = folderPath();
-    if (!QDir().mkdir(folder) && !QDir(folder).exists())
+    if (!privateFiles::makeFolder(folder))
         problem = folderProblem(folder);
 
-    // Only a database is worth a copy; an empty file must not replace a good
-    // copy, and one the copy could stand in for is not opened at all: SQLite
-    // would take it for a new store and the next start's copy would be of that.
     restorable = false;
     const fileState state = stateOf(databasePath());
     const bool hasData = state == fileState::database;
     QSqlDatabase db = connection();
-    if (!problem && state != fileState::missing && !hasData && (state != fileState::empty || storeBackup::exists())) {
-        restorable = storeBackup::exists();
-        return unusable(unusableKind(state));
+    if (!problem) {
+        const storeProblem refused = refusal(state);
+        if (refused)
+            return refused;
     }
+    if (!problem && state == fileState::missing)
+        privateFiles::createFile(databasePath());
     if (!db.open() && !problem)
         problem = { storeProblem::kind::notOpened, databasePath(), QString(), db.lastError().text() };
-    if (problem)
+    keepLogOnClose(db, true);
+    if (problem) {
+        db.close();
         return withCopyNote(problem);
+    }
 
     // The copy comes before anything at start changes the file: a second
     // connection holds the file in a read transaction, and a thread copies it
@@ -236,8 +357,10 @@ storeProblem localStore::open()
             // A statement that failed hard ended the transaction: what it
             // would have added is missing, as it always was when that failed.
             sqlite3 *handle = sqliteHandle(db);
-            if (handle && sqlite3_get_autocommit(handle))
+            if (handle && sqlite3_get_autocommit(handle)) {
+                keepLogOnClose(db, false);
                 return {};
+            }
             const bool added = !hasData || before.isNull() || after != before;
             if (added) {
                 released.wait();
@@ -249,9 +372,11 @@ storeProblem localStore::open()
         }
     }
     if (!error.isValid()) {
+        keepLogOnClose(db, false);
         keepLog(db, released);
         return {};
     }
+    const storeProblem writeProblem = writeProblemOf(error, folder, databasePath(), systemErrorOf(db));
     // A file another program holds locked would stall every later statement
     // for the busy time-out; carry on without it.
     if (isBusy(error))
@@ -262,15 +387,44 @@ storeProblem localStore::open()
         restorable = storeBackup::exists();
         return unusable(storeProblem::kind::fileDamaged, error.text());
     }
-    return withCopyNote(writeProblemOf(error, folder, databasePath()));
+    // Nothing can be saved, but what is stored can still be shown.
+    readAnyway(db);
+    return withCopyNote(writeProblem);
+}
+
+storeProblem localStore::refusal(fileState state)
+{
+    const bool backedUp = storeBackup::exists();
+    const QString part = storeBackup::restorePart(databasePath());
+    if (backedUp && QFileInfo(part).isFile()) {
+        restorable = true;
+        storeProblem cutShort = unusable(storeProblem::kind::restoreCutShort);
+        cutShort.otherPath = part;
+        return cutShort;
+    }
+    // Only a database is worth a copy; an empty file must not replace a good
+    // copy, and one the copy could stand in for is not opened at all: SQLite
+    // would take it for a new store and the next start's copy would be of that.
+    // No file at all beside a backup is the same: a new store is what the
+    // user makes by moving the backup away too.
+    const bool fresh = state == fileState::missing || state == fileState::empty;
+    if (state == fileState::database || (fresh && !backedUp))
+        return {};
+    restorable = backedUp;
+    return unusable(unusableKind(state));
 }
 
 QSqlDatabase localStore::connection()
 {
-    if (!connectionName.isNull())
-        return QSqlDatabase::database(connectionName, false);
-    connectionName = QLatin1String(QSqlDatabase::defaultConnection);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    QSqlDatabase db;
+    if (!connectionName.isNull()) {
+        db = QSqlDatabase::database(connectionName, false);
+    } else {
+        connectionName = QLatin1String(QSqlDatabase::defaultConnection);
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    }
+    // A restore opens the file again the ordinary way.
+    db.setConnectOptions();
     db.setDatabaseName(databasePath());
     return db;
 }
@@ -328,7 +482,8 @@ bool localStore::isBusy(const QSqlError &error)
 
 storeProblem localStore::writeProblem(QSqlDatabase db)
 {
-    return writeProblemOf(writeCheck(db), folderPath(), databasePath());
+    const QSqlError error = writeCheck(db);
+    return writeProblemOf(error, folderPath(), databasePath(), systemErrorOf(db));
 }
 
 QSqlDatabase localStore::database() const
@@ -369,8 +524,14 @@ threadConnection::threadConnection()
     static QAtomicInteger<quint64> counter;
     name = QStringLiteral("kestro-task-%1").arg(counter.fetchAndAddRelaxed(1));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(localStore::databasePath());
-    if (db.open())
+    const QString path = localStore::databasePath();
+    const std::optional<fileAccess> access = accessTo(path);
+    db.setDatabaseName(access ? access->name : path);
+    if (access)
+        db.setConnectOptions(access->options);
+    // A file the store refused is opened by no connection: SQLite would take
+    // a log beside it into it, or make an empty store where none is.
+    if ((!access || access->open) && db.open())
         limitLog(db);
 }
 

@@ -39,12 +39,15 @@ public:
     // The copy of the last database that could be read through, kept at start.
     static QString backupPath();
 
-    // Creates the folder, opens the file, keeps a backup copy of it, proves it
-    // writable and then creates the tables and inserts the default settings.
-    // Returns no problem on success, else what went wrong (the store then
-    // carries on empty or read-only: statements that cannot run fail quietly).
-    // A file that is empty while a backup exists, or that is no database at
-    // all, is left as it is and not opened.
+    // Creates the folder (the user's alone), opens the file, keeps a backup
+    // copy of it, proves it writable and then creates the tables and inserts
+    // the default settings. Returns no problem on success, else what went
+    // wrong (the store then carries on empty or read-only: statements that
+    // cannot run fail quietly). A file that is missing or empty while a
+    // backup exists, or that is no database at all, is left as it is and not
+    // opened, nor is one a Restore Backup cut short was replacing. Worker
+    // connections (threadConnection) open the file as this left it: not at
+    // all when refused, read-only when only that could read it.
     storeProblem open();
 
     // What is in the store's place, as far as its first bytes tell.
@@ -105,6 +108,12 @@ public:
     QMutex dbLock;
 
 private:
+    // open() but for telling worker connections how it went.
+    storeProblem openFile();
+    // Why the file, found in `state`, is not to be opened at all: a restore
+    // was cut short, or a backup could stand in for what is there. None when
+    // it is to be opened.
+    storeProblem refusal(fileState state);
     // The connection of the GUI thread, added once and reopened by a restore.
     QSqlDatabase connection();
     // The store's file as no store we can use, naming the backup when it can
@@ -116,7 +125,9 @@ private:
 };
 
 // A connection to the store's file for one worker task, opened by the thread
-// that uses it and removed when it goes.
+// that uses it and removed when it goes. It opens the file as the store's
+// open() left it, and not at all when that refused it: its statements then
+// fail quietly.
 class threadConnection
 {
 public:

@@ -14,9 +14,11 @@
 #include <cstring>
 #include <mutex>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "store/localStore.h"
+#include "store/privateFiles.h"
 
 // The time the start of the program is given before the start copy is read
 // through, a wait that closing the store cuts short.
@@ -51,6 +53,36 @@ bool syncToDisk(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+}
+
+// A rename is on the disk once the folder that holds the names is.
+void syncFolderOf(const QString &path)
+{
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+// Keeps what is at `file` under the new name `aside` too, leaving `file` in
+// place: a second link, or else a copy. A folder or anything else that is
+// neither linked nor copied is moved (it holds no store to lose). False,
+// with errno set, when none of that could be done.
+bool keepBeside(const QString &file, const QString &aside)
+{
+    const QByteArray from = QFile::encodeName(file);
+    const QByteArray to = QFile::encodeName(aside);
+    if (::link(from.constData(), to.constData()) == 0) {
+        privateFiles::keepPrivate(aside);
+        return true;
+    }
+    const QFileInfo info(file);
+    if (info.isFile() && !info.isSymLink() && QFile::copy(file, aside)) {
+        privateFiles::keepPrivate(aside);
+        return true;
+    }
+    return std::rename(from.constData(), to.constData()) == 0;
 }
 
 // An error of SQLite's own code `code`, as the driver would have told it.
@@ -266,6 +298,7 @@ QSqlError storeBackup::finish(const QString &part, const QString &copy, std::opt
                 QSqlError::UnknownError);
         }
     }
+    privateFiles::keepPrivate(part);
     if (!syncToDisk(part)
         || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(copy).constData()) != 0) {
         QFile::remove(part);
@@ -313,6 +346,9 @@ std::future<void> storeBackup::takeAtStart(const QString &database, QSqlError *e
     int code = sqlite3_open_v2(QFile::encodeName(database).constData(), &source, SQLITE_OPEN_READWRITE, nullptr);
     if (code == SQLITE_OK) {
         sqlite3_busy_timeout(source, localStore::busyTimeoutMs);
+        // Only a reader: a log it found is the store's to take in, once the
+        // store has accepted the file, never this copy's as it closes.
+        sqlite3_db_config(source, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         code = holdFile(source);
     }
     *error = copyError(code);
@@ -339,31 +375,58 @@ std::future<void> storeBackup::skipAtStart()
     return letGo.get_future();
 }
 
+QString storeBackup::restorePart(const QString &file)
+{
+    return file + QStringLiteral(".part");
+}
+
 storeProblem storeBackup::putInPlace(const QString &file, QString *keptAs)
 {
+    return putInPlace(file, keptAs, restoreStep::placed);
+}
+
+storeProblem storeBackup::putInPlace(const QString &file, QString *keptAs, restoreStep until)
+{
+    // The copy is whole on the disk beside the file before anything of the
+    // file moves: a crash from here on finds both.
     const QString copy = localStore::backupPath();
+    const QString part = restorePart(file);
+    QFile::remove(part);
+    if (!QFile::copy(copy, part) || (privateFiles::keepPrivate(part), !syncToDisk(part))) {
+        QFile::remove(part);
+        return { storeProblem::kind::copyNotPlaced, copy, file };
+    }
+    if (until == restoreStep::copied)
+        return {};
     const QString aside = datedName(file + QStringLiteral(".damaged-"));
-    // A journal beside the file is the file's: left there, SQLite would play
-    // it into the copy.
-    for (const QString &suffix :
-        { QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
+    const QFileInfo there(file);
+    const bool present = there.exists() || there.isSymLink();
+    if (present && !keepBeside(file, aside))
+        return { storeProblem::kind::notMovedAside, file, aside, QString::fromLocal8Bit(std::strerror(errno)) };
+    if (until == restoreStep::keptAside)
+        return {};
+    // A journal or log beside the file is the file's: left there, SQLite
+    // would play it into the copy.
+    bool kept = present;
+    for (const QString &suffix : { QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
         const QFileInfo from(file + suffix);
         if (!from.exists() && !from.isSymLink())
             continue;
+        kept = true;
         if (std::rename(QFile::encodeName(file + suffix).constData(), QFile::encodeName(aside + suffix).constData())
             != 0) {
             return { storeProblem::kind::notMovedAside, file + suffix, aside + suffix,
                 QString::fromLocal8Bit(std::strerror(errno)) };
         }
     }
-    const QString part = file + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(copy, part) || !syncToDisk(part)
-        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+    if (until == restoreStep::journalsAside)
+        return {};
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
         QFile::remove(part);
         return { storeProblem::kind::copyNotPlaced, copy, file };
     }
+    syncFolderOf(file);
     if (keptAs)
-        *keptAs = aside;
+        *keptAs = kept ? aside : QString();
     return {};
 }

@@ -71,10 +71,27 @@ public:
     // pass, and waits for it to end: the copy is settled when this returns.
     void settle();
 
-    // Moves `file` and any journal beside it aside, under a name ending in
-    // ".damaged-" and the time (given in `keptAs`), and puts the copy in its
-    // place. No problem on success, else why not.
+    // Puts the copy in the place of `file`, keeping what is there beside it
+    // under a name ending in ".damaged-" and the time (given in `keptAs`,
+    // empty when nothing was there), any journal or log beside it under the
+    // same name and the journal's ending (a log without its file too). No problem on success, else why
+    // not. A crash between any two steps leaves a `file` in place.
     static storeProblem putInPlace(const QString &file, QString *keptAs);
+    // The steps of putInPlace in their order: the copy whole and synced
+    // beside `file` at restorePart(), then `file` kept under the dated name
+    // by a second link (or a copy), then its journals moved there, then the
+    // copy renamed over `file`. Tests stop after one to stand for a crash.
+    enum class restoreStep
+    {
+        copied,
+        keptAside,
+        journalsAside,
+        placed,
+    };
+    static storeProblem putInPlace(const QString &file, QString *keptAs, restoreStep until);
+    // Where the copy waits beside `file` until it takes its place; a file
+    // there means a restore was cut short.
+    static QString restorePart(const QString &file);
 
 private:
     // Takes the copy, checks it and puts it in place; joined by settle().

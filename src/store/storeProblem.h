@@ -16,6 +16,8 @@ struct storeProblem
         homeReadOnly, // the home folder `otherPath` is not writable
         folderRefused, // the system refused
         // The database `path` is no store Kestro can use:
+        fileMissing, // only its backup is there
+        restoreCutShort, // Restore Backup ended before its copy `otherPath` took the store's place
         fileEmpty,
         fileIsFolder,
         notAFile, // a device, a pipe, a socket
