@@ -10,9 +10,14 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "app/storeMessages.h"
@@ -103,9 +108,67 @@ private:
     rlimit old {};
 };
 
+// What stands where the calendar file goes.
+enum class inPlace
+{
+    pipe,
+    linkToPipe,
+    socket,
+    linkToFile,
+};
+
+// Puts `what` at `path` for as long as it lives. A write that waits for a
+// pipe's other end is let go at the end, so a failure cannot hang the test.
+class placedThing
+{
+public:
+    placedThing(inPlace what, const QString &path)
+        : pipe(what == inPlace::linkToPipe ? path + u".pipe"_s : path)
+    {
+        const QString beside = path + u".target"_s;
+        switch (what) {
+        case inPlace::pipe:
+        case inPlace::linkToPipe:
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+            if (what == inPlace::linkToPipe)
+                QVERIFY(QFile::link(pipe, path));
+            break;
+        case inPlace::socket: {
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(path);
+            QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            QCOMPARE(::bind(socketFd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+            break;
+        }
+        case inPlace::linkToFile: {
+            QFile target(beside);
+            QVERIFY(target.open(QIODevice::WriteOnly));
+            QVERIFY(QFile::link(beside, path));
+            break;
+        }
+        }
+    }
+    ~placedThing()
+    {
+        const int end = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (end >= 0)
+            ::close(end);
+        if (socketFd >= 0)
+            ::close(socketFd);
+    }
+
+private:
+    QString pipe;
+    int socketFd = -1;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(blocked)
+Q_DECLARE_METATYPE(inPlace)
 
 class tst_calendarWriter : public QObject
 {
@@ -117,6 +180,10 @@ private slots:
     void writesOnlyWhenChangedAndWhole();
     void failedWriteKeepsFileAndIsToldOnce_data();
     void failedWriteKeepsFileAndIsToldOnce();
+    void onlyAFileIsReadOrReplaced_data();
+    void onlyAFileIsReadOrReplaced();
+    void storedInstantIsTheStart_data();
+    void storedInstantIsTheStart();
     void switchedOffLeavesFileAlone();
     void burstMakesOneWrite();
     void outdatedAtStart();
@@ -257,6 +324,125 @@ void tst_calendarWriter::failedWriteKeepsFileAndIsToldOnce()
         writeAndWait(calendarWriter::outcome::failed);
     }
     QCOMPARE(failed.size(), 2);
+}
+
+void tst_calendarWriter::onlyAFileIsReadOrReplaced_data()
+{
+    QTest::addColumn<inPlace>("what");
+    QTest::newRow("named pipe") << inPlace::pipe;
+    QTest::newRow("link to a named pipe") << inPlace::linkToPipe;
+    QTest::newRow("socket") << inPlace::socket;
+    QTest::newRow("link to a file") << inPlace::linkToFile;
+}
+
+void tst_calendarWriter::onlyAFileIsReadOrReplaced()
+{
+    QFETCH(inPlace, what);
+    temporaryHome home;
+    storeEpisodes(3);
+    const QString path = calendarFile::defaultPath();
+    calendarWriter writer(lock);
+    QSignalSpy ended(&writer, &calendarWriter::writeEnded);
+    QSignalSpy failed(&writer, &calendarWriter::writeFailed);
+    placedThing placed(what, path);
+    struct stat before
+    {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
+
+    const bool refused = what != inPlace::linkToFile;
+    const auto outcome = refused ? calendarWriter::outcome::failed : calendarWriter::outcome::written;
+    for (int round = 1; round <= 2; ++round) {
+        writer.storeTimesChanged();
+        QTRY_COMPARE(ended.size(), round);
+        QCOMPARE(ended.last().at(0).value<calendarWriter::outcome>(), outcome);
+        execInStore(u"update episode set name = 'Round %1'"_s.arg(round));
+    }
+    // Told once, in the words of the other failures.
+    QCOMPARE(failed.size(), refused ? 1 : 0);
+    if (refused)
+        QCOMPARE(failed.first(), (QVariantList { path, u"Not a regular file"_s }));
+
+    // What stood there still does, and no file was left beside it.
+    struct stat after
+    {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    QStringList beside
+        = QDir(localStore::folderPath()).entryList({ u"kestro.ics*"_s }, QDir::AllEntries | QDir::System);
+    beside.removeAll(u"kestro.ics"_s);
+    beside.removeAll(u"kestro.ics.pipe"_s);
+    beside.removeAll(u"kestro.ics.target"_s);
+    QCOMPARE(beside, QStringList());
+    // A link to a file is written through.
+    if (!refused)
+        QVERIFY(contents(path + u".target"_s).contains("SUMMARY:Lost [1x1] Round 1\r\n"));
+}
+
+void tst_calendarWriter::storedInstantIsTheStart_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("airFrom");
+    QTest::addColumn<QVariant>("airUtc");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("start");
+
+    // In Berlin the clock shows 02:00 to 03:00 twice on 31 October 2027: in
+    // summer time from 00:00 UTC, in winter time from 01:00 UTC.
+    const auto at = [](int day, int hour, int minute) {
+        return QVariant(QDateTime(QDate(2027, 10, day), QTime(hour, minute), Qt::UTC).toSecsSinceEpoch());
+    };
+    QTest::newRow("the repeated hour's second half")
+        << u"2027-10-31"_s << u"02:30:00"_s << at(31, 1, 30) << 0 << u"20271031T013000Z"_s;
+    QTest::newRow("the repeated hour's first half")
+        << u"2027-10-31"_s << u"02:30:00"_s << at(31, 0, 30) << 0 << u"20271031T003000Z"_s;
+    // 03:30 in winter time, moved an hour back on the clock: the 02:30 an hour before.
+    QTest::newRow("moved into the repeated hour")
+        << u"2027-10-31"_s << u"02:30:00"_s << at(31, 2, 30) << -60 << u"20271031T013000Z"_s;
+    // A day later on the clock is the same clock time, an hour later in UTC.
+    QTest::newRow("moved a day across the change")
+        << u"2027-10-31"_s << u"20:00:00"_s << at(30, 18, 0) << 24 * 60 << u"20271031T190000Z"_s;
+    // A row an older program stored has only its local reading: the first.
+    QTest::newRow("no instant") << u"2027-10-31"_s << u"02:30:00"_s << QVariant() << 0 << u"20271031T003000Z"_s;
+}
+
+void tst_calendarWriter::storedInstantIsTheStart()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, airFrom);
+    QFETCH(QVariant, airUtc);
+    QFETCH(int, offset);
+    QFETCH(QString, start);
+
+    temporaryHome home;
+    {
+        localStore store;
+        store.open();
+        QSqlQuery q(store.database());
+        QVERIFY(
+            q.exec(u"insert into subscription (name, lastCached, air_offset) values ('Lost', '2999-01-01', %1)"_s.arg(
+                offset == 0 ? u"null"_s : QString::number(offset))));
+        QVERIFY(q.exec(u"insert into network (name, country, timezone) values ('ABC', 'de', 'Europe/Berlin')"_s));
+        QVERIFY(q.exec(u"insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '', 60)"_s));
+        QVERIFY(q.prepare(u"insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted, "
+                          "air_utc) values (1, '1x1', 'Pilot', '', ?, ?, ?, 3, 'true', ?)"_s));
+        q.addBindValue(date);
+        q.addBindValue(airFrom);
+        q.addBindValue(QTime::fromString(airFrom, Qt::ISODate).addSecs(3600).toString(Qt::ISODate));
+        q.addBindValue(airUtc);
+        QVERIFY(q.exec());
+    }
+    QCOMPARE(write(), calendarWriter::outcome::written);
+    const calendarReader reader(contents(calendarFile::defaultPath()));
+    QCOMPARE(reader.problems, QStringList());
+    QCOMPARE(reader.events.size(), 1);
+    QCOMPARE(reader.events.first().value(u"DTSTART"_s), start);
+    const QDateTime end = QDateTime(
+        QDate::fromString(start.left(8), u"yyyyMMdd"_s), QTime::fromString(start.mid(9, 6), u"HHmmss"_s), Qt::UTC)
+                              .addSecs(3600);
+    QCOMPARE(reader.events.first().value(u"DTEND"_s), end.toString(u"yyyyMMdd'T'HHmmss'Z'"_s));
 }
 
 void tst_calendarWriter::switchedOffLeavesFileAlone()

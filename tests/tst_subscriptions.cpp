@@ -17,8 +17,11 @@
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/kestro.h"
 #include "app/subscriptionFile.h"
@@ -102,6 +105,8 @@ private slots:
     void importLeavesTheGuiThread();
     void importAsksBeforeMany_data();
     void importAsksBeforeMany();
+    void mergeAddsWhatWasCounted_data();
+    void mergeAddsWhatWasCounted();
     void randomBytesAddNothing();
     void exportThenImportAddsNothing();
     void importThatEndsEarly_data();
@@ -656,6 +661,43 @@ void tst_subscriptions::importAsksBeforeMany()
     QCOMPARE(messages.size(), added > 0 ? 1 : 0);
 }
 
+void tst_subscriptions::mergeAddsWhatWasCounted_data()
+{
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("replaced by a rename") << true;
+    QTest::newRow("written over") << false;
+}
+
+void tst_subscriptions::mergeAddsWhatWasCounted()
+{
+    QFETCH(bool, renamed);
+    openWindow();
+    const QString source = home->path() + u"/many.txt"_s;
+    writeFile(source, numberedNames(int(subscriptionMenus::askAbove) + 1));
+    fileAnswer = source;
+    // While the question is up, the file becomes another of 50,000 names.
+    QByteArray others;
+    for (int n = 0; n < 50000; ++n)
+        others += "Other " + QByteArray::number(n) + '\n';
+    bool swapped = false;
+    askUser::setQuestionHandler([&](QWidget *, const QString &title, const QString &text) {
+        questions << title + u"|"_s + text;
+        const QString written = renamed ? source + u".new"_s : source;
+        writeFile(written, others);
+        swapped
+            = !renamed || ::rename(QFile::encodeName(written).constData(), QFile::encodeName(source).constData()) == 0;
+        return QMessageBox::Yes;
+    });
+
+    importFile();
+    QVERIFY(swapped);
+    QCOMPARE(contents(source), others);
+    QCOMPARE(questions, QStringList { importTitle + u"|Add 2,001 subscriptions?"_s });
+    QCOMPARE(names().size(), 3 + 2001);
+    QCOMPARE(rows(u"select count(*) from subscription where name like 'Other %'"_s), QStringList { u"0"_s });
+    QCOMPARE(messages, QStringList { u"information|"_s + importTitle + u"|Added 2,001 subscriptions."_s });
+}
+
 void tst_subscriptions::randomBytesAddNothing()
 {
     openWindow();
@@ -695,6 +737,8 @@ void tst_subscriptions::importThatEndsEarly_data()
     QTest::newRow("cancelled") << QString();
     QTest::newRow("no such file") << u"/missing/list.txt"_s;
     QTest::newRow("a folder") << u"/"_s;
+    // Never opened: it would wait in open() for a writer, and hold up Exit.
+    QTest::newRow("a named pipe") << u"pipe"_s;
 }
 
 void tst_subscriptions::importThatEndsEarly()
@@ -707,6 +751,16 @@ void tst_subscriptions::importThatEndsEarly()
     }
     const QStringList before = storeDump();
     fileAnswer = answer;
+    if (answer == u"pipe"_s) {
+        fileAnswer = home->path() + u"/list.txt"_s;
+        QCOMPARE(::mkfifo(QFile::encodeName(fileAnswer).constData(), 0600), 0);
+    }
+    // A reader that waits for a writer is let go at the end, so a failure cannot hang the test.
+    const auto releasePipe = qScopeGuard([&] {
+        const int end = ::open(QFile::encodeName(fileAnswer).constData(), O_WRONLY | O_NONBLOCK);
+        if (end >= 0)
+            ::close(end);
+    });
     if (answer.isEmpty())
         window->restoreSub();
     else

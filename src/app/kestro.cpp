@@ -484,6 +484,7 @@ void kestro::hideAiredSlot(bool toggled)
 void kestro::exit()
 {
     exitRequested = true;
+    emit ending();
     close();
 }
 

@@ -161,6 +161,10 @@ public slots:
     // Shows the window in front and active, from the tray or minimised alike.
     void bringToFront();
 
+signals:
+    // exit() was called: the program ends once the window has closed.
+    void ending();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

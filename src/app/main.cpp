@@ -4,10 +4,14 @@
 
 #include "app/appCore.h"
 #include "app/kestro.h"
+#include "app/quitSignals.h"
 #include "app/singleInstance.h"
 #include "store/localStore.h"
 
 namespace {
+
+// How long an ending program waits for work it cannot stop.
+constexpr std::chrono::seconds endingLimit { 5 };
 
 const char helpText[] = "Usage: kestro [-quiet]\n"
                         "       kestro -h | --help | --version\n"
@@ -65,14 +69,21 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // A logout or a stop of the service ends Kestro as Exit does; a signal
+    // that comes during the start waits for the window.
+    quitSignals endAsked;
     int result = 0;
     {
         // The window is built around the data, and goes before it.
         appCore core;
         kestro window(core, arguments);
+        QObject::connect(&endAsked, &quitSignals::quitRequested, &window, &kestro::exit);
+        QObject::connect(&window, &kestro::ending, [] { endWithin(endingLimit); });
         window.followInstance(instance);
         window.showAsStarted();
         result = QApplication::exec();
+        // However the loop ended, the end is bounded.
+        endWithin(endingLimit);
     }
     return result;
 }

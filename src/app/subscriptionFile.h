@@ -6,7 +6,12 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "text/showNames.h"
 
@@ -48,6 +53,46 @@ reading forEachName(
 // The names of a small text file, as forEachName reads them; none when it is binary.
 QStringList readNames(QIODevice &file, qint64 *skipped = nullptr);
 
+// The names an import's check read, kept for its merge: the file the user
+// chose is read once, so what is merged is what the question counted, even
+// when the file is replaced or rewritten in between. A list may be long, so
+// they wait in a file of their own that no folder names, gone with this.
+class keptNames
+{
+public:
+    // In the store's folder, else the temporary one; isWhole() says whether
+    // the file could be made.
+    keptNames();
+    ~keptNames();
+    keptNames(const keptNames &) = delete;
+    keptNames &operator=(const keptNames &) = delete;
+
+    // The UTF-8 line of a name, without its line end.
+    void add(QByteArrayView line);
+    // Done adding; false when a name could not be kept.
+    bool finish();
+    bool isWhole() const { return fd >= 0 && !failed; }
+    // Why a name could not be kept, in the system's words.
+    QString error() const { return errorText; }
+    // The names in the order added, as forEachName reads them. After finish().
+    reading forEachName(const std::function<void(const QString &)> &take, const std::atomic<bool> *stop) const;
+
+private:
+    // A thread of its own writes the names out while the file is read.
+    void hand(QByteArray piece);
+    void writeOut();
+
+    int fd = -1;
+    std::atomic<bool> failed { false };
+    QString errorText; // the writer's until it ends
+    QByteArray pending;
+    std::thread writer;
+    std::mutex guard;
+    std::condition_variable changed;
+    std::deque<QByteArray> waiting;
+    bool closed = false;
+};
+
 // What a first reading of an import file found, before anything is stored.
 struct importCheck
 {
@@ -55,10 +100,11 @@ struct importCheck
     bool binary = false; // nothing of it is to be added
     qint64 fresh = 0; // names neither subscribed nor earlier in the file
     qint64 skipped = 0; // lines that are no show name
+    std::shared_ptr<const keptNames> names; // every name read, for the merge
 };
-// Reads `path` and counts what it would add. Runs on a worker thread with a
-// connection of its own; the store is only read, under `dbLock`. Holds a few
-// bytes per name, never the names themselves.
+// Reads `path`, which must be a regular file, and counts what it would add.
+// Runs on a worker thread with a connection of its own; the store is only
+// read, under `dbLock`. Holds a few bytes per name in memory.
 importCheck checkImport(const QString &path, QMutex &dbLock, const std::atomic<bool> &stop);
 
 struct importResult
@@ -68,9 +114,9 @@ struct importResult
     qint64 added = 0;
     qint64 skipped = 0;
 };
-// Reads `path` again and adds its new names, in file order, in one
-// transaction. Runs on a worker thread with a connection of its own, holding
-// `dbLock` from the start of the transaction to its end.
-importResult mergeImport(const QString &path, QMutex &dbLock, const std::atomic<bool> &stop);
+// Adds the new names `check` kept, in file order, in one transaction. Runs
+// on a worker thread with a connection of its own, holding `dbLock` from the
+// start of the transaction to its end.
+importResult mergeImport(const importCheck &check, QMutex &dbLock, const std::atomic<bool> &stop);
 
 } // namespace subscriptionFile

@@ -244,6 +244,14 @@ void subscriptionMenus::importChecked(const QString &path, const subscriptionFil
         endImport();
         return;
     }
+    // The merge adds the names this reading kept, never the file read again.
+    if (!check.names->isWhole()) {
+        askUser::tell(window, QMessageBox::Warning, tr("Import (merge) Subscriptions File"),
+            tr("No subscription was added: there was no room to keep the names of %1 (%2).")
+                .arg(QDir::toNativeSeparators(path), check.names->error()));
+        endImport();
+        return;
+    }
     if (check.fresh > askAbove
         && askUser::question(
                window, tr("Import (merge) Subscriptions File"), tr("Add %1 subscriptions?").arg(grouped(check.fresh)))
@@ -261,7 +269,7 @@ void subscriptionMenus::importChecked(const QString &path, const subscriptionFil
     QMutex *dbLock = &updater.dbLock;
     const std::atomic<bool> *stop = &updater.shuttingDown;
     runOffThread(
-        this, [path, dbLock, stop] { return subscriptionFile::mergeImport(path, *dbLock, *stop); },
+        this, [check, dbLock, stop] { return subscriptionFile::mergeImport(check, *dbLock, *stop); },
         [this](const subscriptionFile::importResult &result) { importMerged(result); });
 }
 

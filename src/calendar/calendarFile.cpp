@@ -19,7 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "store/airTimes.h"
 #include "store/localStore.h"
+#include "store/regularFile.h"
 #include "store/showTable.h"
 #include "store/storedForms.h"
 #include "text/episodeText.h"
@@ -198,10 +200,16 @@ namespace {
         return text;
     }
 
+    // The day since 1970 that `seconds` since 1970 fall in.
+    qint64 dayOf(qint64 seconds)
+    {
+        return seconds >= 0 ? seconds / secondsPerDay : (seconds - secondsPerDay + 1) / secondsPerDay;
+    }
+
     // "yyyyMMddTHHmmssZ" of seconds since 1970 in UTC.
     QByteArray utcValue(qint64 seconds)
     {
-        const qint64 days = seconds >= 0 ? seconds / secondsPerDay : (seconds - secondsPerDay + 1) / secondsPerDay;
+        const qint64 days = dayOf(seconds);
         const qint64 inDay = seconds - days * secondsPerDay;
         QByteArray text = dateValue(QDate::fromJulianDay(days + epochDay)) + QByteArrayLiteral("T000000Z");
         putDigits(text.data() + 9, inDay / 3600, 2);
@@ -215,17 +223,53 @@ namespace {
         return (date.toJulianDay() - epochDay) * secondsPerDay + time.msecsSinceStartOfDay() / 1000;
     }
 
+    // The instant of a local reading on the clock of `zone`. Where the clock
+    // shows it twice, the one nearest `near`, or the first without; a
+    // reading it skips counts with the offset before the skip.
+    qint64 readingToUtc(const QDate &date, const QTime &time, std::optional<qint64> near, const localZone &zone)
+    {
+        const qint64 wall = wallSeconds(date, time);
+        const auto offsetAt = [&zone](qint64 utc) { return zone.readingAt(utc) - utc; };
+        // Each offset in force within a day of the reading, tried.
+        std::optional<qint64> chosen;
+        for (const qint64 shift : { -secondsPerDay, qint64(0), secondsPerDay }) {
+            const qint64 at = wall - offsetAt(wall + shift);
+            if (zone.readingAt(at) != wall)
+                continue;
+            if (!chosen || (near ? qAbs(at - *near) < qAbs(*chosen - *near) : at < *chosen))
+                chosen = at;
+        }
+        if (chosen)
+            return *chosen;
+        return wall - offsetAt(wall - secondsPerDay);
+    }
+
     // Local readings to UTC, a day's offset looked up once: converting every
     // reading alone costs a third of the whole file.
     class utcOffsets
     {
     public:
-        qint64 utcSeconds(const QDate &date, const QTime &time)
+        qint64 utcSeconds(const QDate &date, const QTime &time, std::optional<qint64> near = std::nullopt)
         {
             const int offset = dayOffset(date);
             if (offset != changing)
                 return wallSeconds(date, time) - offset;
-            return localToUtc(date, time).toSecsSinceEpoch();
+            return readingToUtc(date, time, near, zone);
+        }
+
+        // When an episode with a stored instant starts: that instant, or with
+        // an offset the reading the store gives it on the clock. A reading
+        // the clock shows twice is the one nearer the instant moved by the
+        // offset itself.
+        qint64 airsAt(qint64 airUtc, int offsetMinutes)
+        {
+            if (offsetMinutes == 0)
+                return airUtc;
+            const qint64 clock = airTimes::clockReading(airUtc, offsetMinutes, zone);
+            const qint64 days = dayOf(clock);
+            const QDate date = QDate::fromJulianDay(days + epochDay);
+            const QTime time = QTime::fromMSecsSinceStartOfDay(int((clock - days * secondsPerDay) * 1000));
+            return utcSeconds(date, time, airUtc + qint64(offsetMinutes) * 60);
         }
 
     private:
@@ -395,7 +439,9 @@ namespace {
                     length += secondsPerDay;
                 if (length == 0)
                     length = defaultMinutes * 60;
-                const qint64 start = utc.utcSeconds(date, from);
+                // The stored instant is the one the guide gave: a local
+                // reading the clock shows twice does not tell which it was.
+                const qint64 start = e.airUtc ? utc.airsAt(*e.airUtc, e.offsetMinutes) : utc.utcSeconds(date, from);
                 addLine("DTSTART", utcValue(start));
                 addLine("DTEND", utcValue(start + length));
             } else {
@@ -452,7 +498,8 @@ namespace {
                 const QByteArray date = e.date.toUtf8();
                 const QByteArray airFrom = e.airFrom.toUtf8();
                 const QByteArray airTo = e.airTo.toUtf8();
-                if (!add({ show, network, no, title, summary, date, airFrom, airTo, e.mask, e.converted }))
+                if (!add({ show, network, no, title, summary, date, airFrom, airTo, e.mask, e.converted, e.airUtc,
+                        e.offsetMinutes }))
                     break;
             }
             return QString();
@@ -466,10 +513,15 @@ namespace {
     {
     public:
         explicit oldText(const QString &path)
-            : file(path)
         {
-            same = file.size() <= largestCompared && file.open(QIODevice::ReadOnly);
+            const regularFile::found type = regularFile::openForReading(file, path);
+            same = type == regularFile::found::regular && file.size() <= largestCompared;
+            // A folder is refused in QSaveFile's words; a pipe or a device
+            // would be opened in place of our file, or replaced by it.
+            refused = type == regularFile::found::other;
         }
+        // Nothing is written where something other than a file stands.
+        bool isRefused() const { return refused; }
 
         void compare(QByteArrayView piece, const QVector<qsizetype> &stamps)
         {
@@ -503,6 +555,7 @@ namespace {
         QFile file;
         QByteArray buffer;
         bool same = false;
+        bool refused = false;
     };
 
     // Rows copied out of the store's statement, a few thousand at a time.
@@ -524,6 +577,8 @@ namespace {
             row r;
             r.mask = e.mask;
             r.converted = e.converted;
+            r.airUtc = e.airUtc;
+            r.offsetMinutes = e.offsetMinutes;
             const QByteArrayView parts[texts]
                 = { e.show, e.network, e.no, e.title, e.summary, e.date, e.airFrom, e.airTo };
             for (int t = 0; t < texts; ++t) {
@@ -537,7 +592,8 @@ namespace {
         {
             const row &r = rows.at(i);
             const auto text = [&](int t) { return QByteArrayView(bytes.constData() + r.at[t], r.size[t]); };
-            return { text(0), text(1), text(2), text(3), text(4), text(5), text(6), text(7), r.mask, r.converted };
+            return { text(0), text(1), text(2), text(3), text(4), text(5), text(6), text(7), r.mask, r.converted,
+                r.airUtc, r.offsetMinutes };
         }
 
     private:
@@ -548,6 +604,8 @@ namespace {
             qsizetype size[texts];
             int mask;
             bool converted;
+            std::optional<qint64> airUtc;
+            int offsetMinutes;
         };
         QByteArray bytes;
         QVector<row> rows;
@@ -684,27 +742,7 @@ QByteArray uid(const QString &show, const QString &no, int occurrence)
 
 QDateTime localToUtc(const QDate &date, const QTime &time)
 {
-    return localToUtc(date, time, localZone::computer());
-}
-
-QDateTime localToUtc(const QDate &date, const QTime &time, const localZone &zone)
-{
-    const QDateTime wall(date, time, Qt::UTC);
-    // The offset of the computer's clock at an instant.
-    const auto offsetAt = [&zone](const QDateTime &at) { return at.secsTo(zone.readingAt(at)); };
-    // Each offset in force within a day of the reading, tried: the earliest
-    // instant that reads so is the first time the clock shows it.
-    QDateTime first;
-    for (const qint64 shift : { -secondsPerDay, qint64(0), secondsPerDay }) {
-        const QDateTime at = wall.addSecs(-offsetAt(wall.addSecs(shift)));
-        const QDateTime shown = zone.readingAt(at);
-        if (shown.date() == date && shown.time() == time && (!first.isValid() || at < first))
-            first = at;
-    }
-    if (first.isValid())
-        return first;
-    // Skipped by the clock: read with the offset before the skip.
-    return wall.addSecs(-offsetAt(wall.addSecs(-secondsPerDay)));
+    return QDateTime::fromSecsSinceEpoch(readingToUtc(date, time, std::nullopt, localZone::computer()), Qt::UTC);
 }
 
 QByteArray text(const QVector<episode> &episodes, const QDateTime &stamp)
@@ -737,6 +775,8 @@ writeResult writeIfChanged(const QString &path, const episodeSource &source, con
     // is compared with the old one as it goes. An unchanged schedule drops
     // the temporary file and keeps the old one, stamp, time and all.
     oldText old(path);
+    if (old.isRefused())
+        return { false, QStringLiteral("Not a regular file") };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return { false, file.errorString() };

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 #include "store/storedForms.h"
 #include "tz/localZone.h"
@@ -30,6 +31,10 @@ struct episode
     QString airTo;
     int mask = 0;
     bool converted = false;
+    // When it airs (a converted row's air_utc) and its show's offset in
+    // minutes: the local times are worked out from these.
+    std::optional<qint64> airUtc = std::nullopt;
+    int offsetMinutes = 0;
 };
 
 // One stored episode as the store's row holds it, its texts in UTF-8.
@@ -68,10 +73,10 @@ QByteArray uid(const QString &show, const QString &no, int occurrence = 1);
 void appendUid(QByteArray &out, QByteArrayView show, QByteArrayView no, int occurrence);
 // The UTC instant of a local wall-clock reading on the computer's clock
 // (localZone::computer()). A reading the clock skips counts with the offset
-// before the skip; one it passes twice is the first.
+// before the skip; one it passes twice is the first. An episode with its
+// instant stored needs none of this: its start is that instant, moved by its
+// show's offset as the store moves its local times.
 QDateTime localToUtc(const QDate &date, const QTime &time);
-// The same on the clock of `zone`.
-QDateTime localToUtc(const QDate &date, const QTime &time, const localZone &zone);
 
 // How a write into place went.
 struct writeResult
@@ -82,6 +87,8 @@ struct writeResult
 // Puts the calendar of `episodes` at `path` whole (a temporary file, then a
 // rename), unless it holds that content already: an unchanged schedule keeps
 // the file's stamp and its time. A failed write leaves the file as it was.
+// A named pipe or a device at `path` (or at the end of a link there) is
+// neither read nor replaced: the write fails at once.
 writeResult writeIfChanged(const QString &path, const QVector<episode> &episodes, const QDateTime &now);
 // The same of the episodes `source` hands, which it may hand only once: the
 // text is written as it is built and compared with the file's on the way.

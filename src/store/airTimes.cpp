@@ -66,6 +66,11 @@ localTimes derive(qint64 airUtc, int offsetMinutes, int durationSeconds, const l
     return onClock(zone.readingAt(airUtc), offsetMinutes, durationSeconds);
 }
 
+qint64 clockReading(qint64 airUtc, int offsetMinutes, const localZone &zone)
+{
+    return zone.readingAt(airUtc) + qint64(offsetMinutes) * 60;
+}
+
 int durationOf(const QString &airFrom, const QString &airTo)
 {
     const QTime from = storedForms::parseTime(airFrom);

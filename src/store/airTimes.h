@@ -44,6 +44,8 @@ struct localTimes
 // on that clock (so a day later is the same clock time across a change of
 // summer time), ending `durationSeconds` later.
 localTimes derive(qint64 airUtc, int offsetMinutes, int durationSeconds, const localZone &zone);
+// The local date and start derive() gives, as seconds since 1970 on the clock.
+qint64 clockReading(qint64 airUtc, int offsetMinutes, const localZone &zone);
 // airTo after airFrom, past midnight when it is earlier; 0 when either is unreadable.
 int durationOf(const QString &airFrom, const QString &airTo);
 // The instant of a stored local date and time read in `zone`. None when the

@@ -120,14 +120,38 @@ void markAnnounced(QSqlDatabase db, const QVariantList &rowIds)
     q.execBatch();
 }
 
+namespace {
+
+    // A stored air_offset as airTimes::offsetFrom reads it, from the column
+    // of a row: almost always null or a whole number.
+    int offsetOf(sqlite3_stmt *q, int column)
+    {
+        switch (sqlite3_column_type(q, column)) {
+        case SQLITE_NULL:
+            return 0;
+        case SQLITE_INTEGER: {
+            const qint64 minutes = sqlite3_column_int64(q, column);
+            return airTimes::offsetAllowed(minutes) ? int(minutes) : 0;
+        }
+        case SQLITE_FLOAT:
+            return airTimes::offsetFrom(sqlite3_column_double(q, column));
+        default:
+            return airTimes::offsetFrom(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, column))));
+        }
+    }
+
+} // namespace
+
 QString eachCalendarEpisode(QSqlDatabase db, const std::function<bool(const storedEpisodeBytes &)> &add)
 {
     // By name, then as stored: the order the indexes walk in, so the rows
     // with their summaries are never sorted.
     static const char sql[] = "select s.name, n.name, e.no, e.name, e.summary, e.date, e.airFrom, e.airTo, e.mask, "
-                              "e.converted from subscription as s cross join show cross join episode as e cross join "
-                              "network as n where show.subscription_id = s.rowid and e.show_id = show.rowid and "
-                              "show.network_id = n.rowid order by s.name, show.rowid, e.rowid";
+                              "e.converted, e.air_utc, s.air_offset from subscription as s cross join show cross join "
+                              "episode as e cross join network as n where show.subscription_id = s.rowid and "
+                              "e.show_id = show.rowid and show.network_id = n.rowid order by s.name, show.rowid, "
+                              "e.rowid";
     sqlite3 *handle = localStore::sqliteHandle(db);
     if (!handle)
         return db.lastError().text();
@@ -149,8 +173,11 @@ QString eachCalendarEpisode(QSqlDatabase db, const std::function<bool(const stor
         const QByteArrayView airFrom = bytes(6);
         const QByteArrayView airTo = bytes(7);
         const QByteArrayView converted = bytes(9);
-        if (!add({ show, network, no, title, summary, date, airFrom, airTo, sqlite3_column_int(q, 8),
-                converted == yes })) {
+        const std::optional<qint64> airUtc = sqlite3_column_type(q, 10) == SQLITE_INTEGER
+            ? std::optional<qint64>(sqlite3_column_int64(q, 10))
+            : std::nullopt;
+        if (!add({ show, network, no, title, summary, date, airFrom, airTo, sqlite3_column_int(q, 8), converted == yes,
+                airUtc, offsetOf(q, 11) })) {
             code = SQLITE_DONE;
             break;
         }

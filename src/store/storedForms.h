@@ -77,4 +77,8 @@ struct storedEpisodeBytes
     QByteArrayView airTo;
     int mask = 0;
     bool converted = false;
+    // A converted row's instant and its show's offset (store/airTimes.h):
+    // what its local times were worked out from.
+    std::optional<qint64> airUtc = std::nullopt;
+    int offsetMinutes = 0;
 };
