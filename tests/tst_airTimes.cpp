@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QDir>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtConcurrent>
@@ -10,6 +11,7 @@
 #include "app/storeMessages.h"
 #include "guide/storedTimes.h"
 #include "store/airTimes.h"
+#include "store/episodeTable.h"
 #include "store/localStore.h"
 #include "store/storeEvents.h"
 #include "store/storedForms.h"
@@ -72,6 +74,34 @@ void remember(QSqlDatabase db, const QString &zone)
     exec(db, u"update settings set value = '%1' where name = 'local_zone'"_s.arg(zone));
 }
 
+// A folder standing in for /usr/share/zoneinfo, with the system's own files
+// where it has them, and a link standing in for /etc/localtime.
+class fakeZoneFiles
+{
+public:
+    fakeZoneFiles()
+    {
+        for (const char *zone : { "America/New_York", "Europe/Berlin" }) {
+            const QString path = dir.filePath(u"zoneinfo/"_s + QLatin1String(zone));
+            QDir().mkpath(QFileInfo(path).path());
+            const QString system = u"/usr/share/zoneinfo/"_s + QLatin1String(zone);
+            if (!QFile::exists(system) || !QFile::copy(system, path)) {
+                QFile empty(path);
+                empty.open(QIODevice::WriteOnly);
+            }
+        }
+    }
+    QString link() const { return dir.filePath(u"localtime"_s); }
+    void pointAt(const QString &zone)
+    {
+        QFile::remove(link());
+        QVERIFY(QFile::link(dir.filePath(u"zoneinfo/"_s + zone), link()));
+    }
+
+private:
+    QTemporaryDir dir;
+};
+
 const QString everyColumn = u"select * from episode order by rowid"_s;
 const QString localColumns = u"select date, airFrom, airTo from episode order by rowid"_s;
 
@@ -100,6 +130,10 @@ private slots:
     void wholeTableMovesWhileOthersRead();
     void stoppedRunKeepsTheOldZone();
     void followerRunsOnlyWhenTheZoneChanged();
+    void rowsAreOnTheClockTheZoneNames_data();
+    void rowsAreOnTheClockTheZoneNames();
+    void zoneFileMovedWhileRunning();
+    void storedRowsTakeTheStoresClock();
 
 private:
     std::unique_ptr<temporaryHome> home;
@@ -533,6 +567,111 @@ void tst_airTimes::followerRunsOnlyWhenTheZoneChanged()
     QCOMPARE(times.zone(), computer);
     QCOMPARE(storeRows(store->dbLock, db, localColumns),
         QStringList({ u"2024-01-10|14:00:00|15:00:00"_s, u"2024-01-17|14:00:00|15:00:00"_s }));
+}
+
+void tst_airTimes::rowsAreOnTheClockTheZoneNames_data()
+{
+    QTest::addColumn<QString>("tz"); // "@" for a link to New York's file
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("empty: UTC") << QString() << QByteArray("UTC") << u"2024-01-10|19:00:00|20:00:00"_s;
+    QTest::newRow(":Zone") << u":America/New_York"_s << QByteArray("America/New_York")
+                           << u"2024-01-10|14:00:00|15:00:00"_s;
+    QTest::newRow("Zone") << u"Asia/Tokyo"_s << QByteArray("Asia/Tokyo") << u"2024-01-11|04:00:00|05:00:00"_s;
+    QTest::newRow(":/path") << u"@"_s << QByteArray("America/New_York") << u"2024-01-10|14:00:00|15:00:00"_s;
+    QTest::newRow("POSIX rule") << u"<+0530>-5:30"_s << QByteArray("<+0530>-5:30") << u"2024-01-11|00:30:00|01:30:00"_s;
+    QTest::newRow("unknown name: UTC") << u"Mars/Olympus"_s << QByteArray("UTC") << u"2024-01-10|19:00:00|20:00:00"_s;
+}
+
+// The zone the store records is the clock the rows were worked out on, so a
+// later start moves them exactly when the computer's zone is another.
+void tst_airTimes::rowsAreOnTheClockTheZoneNames()
+{
+    QFETCH(QString, tz);
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, shown);
+    fakeZoneFiles files;
+    files.pointAt(u"America/New_York"_s);
+    QSqlDatabase db = store->database();
+    const int show = addShow(db, u"Lost"_s);
+    addEpisode(db, show, u"2024-01-10"_s, u"20:00:00"_s, u"21:00:00"_s, true, utc(u"2024-01-10T19:00:00Z"_s));
+    remember(db, u"Europe/Berlin"_s);
+
+    useZone(QString(tz).replace(u'@', u":"_s + files.link()).toUtf8().constData());
+    const std::atomic<bool> stop { false };
+    QCOMPARE(airTimes::computerZone(), zone);
+    QCOMPARE(airTimes::followZone(store->dbLock, db, airTimes::computerZone(), stop).zone, zone);
+    QCOMPARE(queryRows(db, localColumns), QStringList { shown });
+    QCOMPARE(queryRows(db, u"select value from settings where name = 'local_zone'"_s),
+        QStringList { QString::fromUtf8(zone) });
+
+    // Back in Berlin at the next start.
+    useZone("Europe/Berlin");
+    QCOMPARE(airTimes::followZone(store->dbLock, db, airTimes::computerZone(), stop).zone, QByteArray("Europe/Berlin"));
+    QCOMPARE(queryRows(db, localColumns), QStringList { u"2024-01-10|20:00:00|21:00:00"_s });
+}
+
+// TZ=:/etc/localtime, and the link moves from New York to Berlin while
+// Kestro runs: the next look sees Berlin, and the rows follow it.
+void tst_airTimes::zoneFileMovedWhileRunning()
+{
+    fakeZoneFiles files;
+    files.pointAt(u"America/New_York"_s);
+    useZone((u":"_s + files.link()).toUtf8().constData());
+    QSqlDatabase db = store->database();
+    const int show = addShow(db, u"Lost"_s);
+    addEpisode(db, show, u"2024-01-10"_s, u"20:00:00"_s, u"21:00:00"_s, true, utc(u"2024-01-10T19:00:00Z"_s));
+    addEpisode(db, show, u"2024-07-10"_s, u"20:00:00"_s, u"21:00:00"_s, true, utc(u"2024-07-10T18:00:00Z"_s));
+    remember(db, u"Europe/Berlin"_s);
+    const QString zoneSetting = u"select value from settings where name = 'local_zone'"_s;
+
+    std::atomic<bool> stop { false };
+    storeEvents events;
+    {
+        storedTimes times(*store, events, stop);
+        times.follow();
+        QTRY_VERIFY(!times.busy());
+        QCOMPARE(times.zone(), QByteArray("America/New_York"));
+        QCOMPARE(storeRows(store->dbLock, db, localColumns),
+            QStringList({ u"2024-01-10|14:00:00|15:00:00"_s, u"2024-07-10|14:00:00|15:00:00"_s }));
+
+        files.pointAt(u"Europe/Berlin"_s);
+        times.follow();
+        QTRY_VERIFY(!times.busy());
+        QCOMPARE(times.zone(), QByteArray("Europe/Berlin"));
+        QCOMPARE(storeRows(store->dbLock, db, localColumns),
+            QStringList({ u"2024-01-10|20:00:00|21:00:00"_s, u"2024-07-10|20:00:00|21:00:00"_s }));
+        QCOMPARE(storeRows(store->dbLock, db, zoneSetting), QStringList { u"Europe/Berlin"_s });
+    }
+
+    // The next start finds the rows on the clock it reads.
+    storedTimes times(*store, events, stop);
+    QSignalSpy moved(&events, &storeEvents::episodesChanged);
+    times.follow();
+    QTRY_VERIFY(!times.busy());
+    QCOMPARE(times.zone(), QByteArray("Europe/Berlin"));
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(storeRows(store->dbLock, db, localColumns),
+        QStringList({ u"2024-01-10|20:00:00|21:00:00"_s, u"2024-07-10|20:00:00|21:00:00"_s }));
+}
+
+// A show's rows worked out on New York's clock reach a store whose rows
+// are on Berlin's (the zone moved back while the guide was read): they are
+// stored on Berlin's, with the show's offset, like every other row.
+void tst_airTimes::storedRowsTakeTheStoresClock()
+{
+    QSqlDatabase db = store->database();
+    const int show = addShow(db, u"Lost"_s, u"30"_s);
+    remember(db, u"Europe/Berlin"_s);
+    useZone("America/New_York");
+    const QVector<storedEpisode> rows {
+        { u"01x01"_s, u"E"_s, u"S"_s, u"2024-01-10"_s, u"14:00:00"_s, u"15:00:00"_s, 3, true,
+            utc(u"2024-01-10T19:00:00Z"_s) },
+        { u"01x02"_s, u"F"_s, u"S"_s, u"2024-01-17"_s, u"20:00:00"_s, u"21:00:00"_s, 2, false, std::nullopt },
+    };
+    QVERIFY(episodeTable::replaceEpisodes(db, show, rows));
+    QCOMPARE(queryRows(db, localColumns),
+        QStringList({ u"2024-01-10|20:30:00|21:30:00"_s, u"2024-01-17|20:00:00|21:00:00"_s }));
 }
 
 QTEST_GUILESS_MAIN(tst_airTimes)

@@ -21,6 +21,7 @@ private slots:
     void messageLines();
     void announcedOnce_data();
     void announcedOnce();
+    void spanCarriesOverToANewClock();
 };
 
 void tst_announcements::tickSpan_data()
@@ -161,6 +162,33 @@ void tst_announcements::announcedOnce()
             before ? u"Alpha [01x01] airs on NBC at %1"_s.arg(start.mid(11, 5))
                    : u"Alpha [01x01] finished airing on NBC at %1"_s.arg(end.left(5)));
     }
+}
+
+// The rows moved from New York's clock to Berlin's while ticks were held
+// back: the next tick reaches back to where the last one left off, read on
+// Berlin's clock, not to New York's reading of it.
+void tst_announcements::spanCarriesOverToANewClock()
+{
+    temporaryHome home;
+    localStore store;
+    store.open();
+    QSqlDatabase db = store.database();
+    QSqlQuery q(db);
+    QVERIFY(q.exec(u"insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')"_s));
+    QVERIFY(q.exec(u"insert into subscription (name, lastCached) values ('Alpha', '2100-01-01')"_s));
+    QVERIFY(q.exec(u"insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60)"_s));
+    // On Berlin's clock: one ended while the ticks were held back, one two
+    // hours before.
+    QVERIFY(q.exec(u"insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
+                   "(1, '01x01', 'a', '', '2024-01-10', '19:31:10', '20:01:10', 3, 'true'), "
+                   "(1, '01x02', 'b', '', '2024-01-10', '17:30:00', '18:00:00', 3, 'true')"_s));
+
+    announcements::ticker ticker;
+    const QDateTime first = QDateTime::fromString(u"2024-01-10T19:00:30Z"_s, Qt::ISODate);
+    QVERIFY(ticker.announce(db, localZone::named("America/New_York"), first, 0, false, u"hh:mm"_s).lines.isEmpty());
+    const announcements::message m
+        = ticker.announce(db, localZone::named("Europe/Berlin"), first.addSecs(180), 0, false, u"hh:mm"_s);
+    QCOMPARE(m.lines, QStringList { u"Alpha [01x01] finished airing on NBC at 20:01"_s });
 }
 
 QTEST_GUILESS_MAIN(tst_announcements)

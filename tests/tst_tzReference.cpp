@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "cLibraryClock.h"
 #include "testSupport.h"
 
 #include <cstdlib>
@@ -26,6 +27,7 @@ private slots:
     void cleanupTestCase();
     void everyZoneMatchesZic_data();
     void everyZoneMatchesZic();
+    void everyReadingMatchesZic();
 
 private:
     temporaryHome home; // child processes (zic, python3) get a throw-away HOME
@@ -46,15 +48,6 @@ const char *const sourceFiles[] = { "africa", "antarctica", "asia", "australasia
 constexpr time_t margin = 6 * 3600;
 // A little over two days, so successive samples fall at different times of day.
 constexpr time_t step = 2 * 86400 + 7 * 3600 + 13 * 60;
-
-long utcOffset(time_t instant)
-{
-    struct tm fields
-    {
-    };
-    localtime_r(&instant, &fields);
-    return fields.tm_gmtoff;
-}
 
 // One field of every line of an embedded table.
 QStringList tableField(const QString &table, int field)
@@ -143,7 +136,8 @@ void tst_tzReference::everyZoneMatchesZic()
             {
             };
             localtime_r(&instant, &fields);
-            if (utcOffset(instant - margin) != fields.tm_gmtoff || utcOffset(instant + margin) != fields.tm_gmtoff) {
+            if (cLibraryOffset(instant - margin) != fields.tm_gmtoff
+                || cLibraryOffset(instant + margin) != fields.tm_gmtoff) {
                 ++skipped;
                 continue;
             }
@@ -165,6 +159,43 @@ void tst_tzReference::everyZoneMatchesZic()
     for (auto it = mismatchesByZone.cbegin(); it != mismatchesByZone.cend(); ++it)
         qInfo("  %s: %d", qPrintable(it.key()), it.value());
     QVERIFY(checked > zones.size() * 9000);
+    QCOMPARE(mismatches, qint64(0));
+}
+
+// The other way, toReading: every instant has exactly one reading, so the
+// instants right at each clock change are checked too, found between two
+// samples whose offsets differ.
+void tst_tzReference::everyReadingMatchesZic()
+{
+    QStringList zones = tableField(QStringLiteral(":/tz/zones"), 0) + tableField(QStringLiteral(":/tz/links"), 1);
+    zones.removeDuplicates();
+    const timezoneConverter converter;
+    const time_t first = 0;
+    const time_t last = 2145916800 - 1;
+    qint64 checked = 0;
+    qint64 changes = 0;
+    qint64 mismatches = 0;
+    for (const QString &zone : zones) {
+        qputenv("TZ", zone.toLatin1());
+        tzset();
+        const timezoneConverter::resolvedZone resolved = converter.resolve(zone);
+        const auto check = [&](time_t instant) {
+            const qint64 expected = qint64(instant) + cLibraryOffset(instant);
+            const qint64 result = converter.toReading(instant, resolved);
+            ++checked;
+            if (result == expected)
+                return;
+            if (++mismatches <= 20)
+                qWarning("%s %s: expected %s, got %s", qPrintable(zone),
+                    qPrintable(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC).toString(Qt::ISODate)),
+                    qPrintable(QDateTime::fromSecsSinceEpoch(expected, Qt::UTC).toString(Qt::ISODate)),
+                    qPrintable(QDateTime::fromSecsSinceEpoch(result, Qt::UTC).toString(Qt::ISODate)));
+        };
+        changes += walkCLibraryClock(first + (qHash(zone) % 86400), last, step, check);
+    }
+    qInfo("%lld instants checked in %lld zones, %lld clock changes, %lld mismatches", checked, qint64(zones.size()),
+        changes, mismatches);
+    QVERIFY(changes > 10000);
     QCOMPARE(mismatches, qint64(0));
 }
 

@@ -14,9 +14,11 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QStyle>
+#include <QTimeZone>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+#include <ctime>
 #include <memory>
 
 #include "app/desktopTray.h"
@@ -80,6 +82,7 @@ private slots:
     void trayClick();
     void notifications();
     void notifyOffMarksNothing();
+    void zoneMoveAnnouncesOnTheNewClock();
 
 private:
     void start(const QStringList &arguments = { u"-quiet"_s });
@@ -461,6 +464,61 @@ void tst_window::notifyOffMarksNothing()
     window->timerMinute();
     QCOMPARE(window->parts().tray->notificationCount, 0);
     QCOMPARE(column(u"select announced from episode"_s), QStringList { u"false"_s });
+}
+
+// The computer travels from New York to Berlin between two ticks: the rows
+// are still on New York's clock when the tick sees Berlin's.
+void tst_window::zoneMoveAnnouncesOnTheNewClock()
+{
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    const QByteArray oldTz = qgetenv("TZ");
+    const auto useZone = [](const char *zone) {
+        qputenv("TZ", zone);
+        tzset();
+    };
+    useZone("America/New_York");
+    desktopTray::presentForTests = false;
+    start();
+    QTRY_VERIFY(!window->storedTimeKeeper()->busy());
+    exec(u"insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')"_s);
+    exec(u"insert into subscription (name, lastCached) values ('Alpha', '2100-01-01')"_s);
+    exec(u"insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60)"_s);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto store = [&](const QString &no, qint64 inSeconds) {
+        const QDateTime at = now.addSecs(inSeconds);
+        const QDateTime shown = at.toTimeZone(QTimeZone("America/New_York"));
+        exec(u"insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted, air_utc) values "
+             "(1, '%1', 'x', '', '%2', '%3', '%4', 3, 'true', %5)"_s.arg(no, shown.date().toString(u"yyyy-MM-dd"_s),
+                 shown.time().toString(u"hh:mm:ss"_s), shown.time().addSecs(1800).toString(u"hh:mm:ss"_s),
+                 QString::number(at.toSecsSinceEpoch())));
+    };
+    // One, two and three hours from now: no notice for them yet.
+    store(u"01x01"_s, 3600);
+    store(u"01x02"_s, 2 * 3600);
+    store(u"01x03"_s, 3 * 3600);
+    window->timerMinute();
+    QCOMPARE(window->parts().tray->notificationCount, 0);
+    // Stored after that tick: it starts in five minutes.
+    store(u"01x04"_s, 5 * 60);
+
+    useZone("Europe/Berlin");
+    window->timerMinute();
+    // Nothing until the rows are on Berlin's clock, and then only what is due.
+    QCOMPARE(window->parts().tray->notificationCount, 0);
+    QTRY_COMPARE(window->parts().tray->notificationCount, 1);
+    const QString at = now.addSecs(5 * 60).toTimeZone(QTimeZone("Europe/Berlin")).time().toString(u"hh:mm"_s);
+    QCOMPARE(window->parts().tray->lastText, u"Alpha [01x04] airs on NBC at %1"_s.arg(at));
+    QCOMPARE(column(u"select no || ' ' || announced from episode order by rowid"_s),
+        QStringList({ u"01x01 false"_s, u"01x02 false"_s, u"01x03 false"_s, u"01x04 true"_s }));
+    window->timerMinute();
+    QCOMPARE(window->parts().tray->notificationCount, 1);
+
+    window.reset();
+    if (hadTz)
+        qputenv("TZ", oldTz);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 QTEST_MAIN(tst_window)

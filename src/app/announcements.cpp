@@ -33,13 +33,23 @@ message compose(const QVector<episodeTable::dueEpisode> &rows, bool before, cons
     return m;
 }
 
+namespace {
+
+    // A span's limit as the reading it stands for, marked UTC.
+    QDateTime readingOf(const QString &moment)
+    {
+        return QDateTime(
+            storedForms::parseDate(moment.left(10)), storedForms::parseTime(moment.mid(11)), QTimeZone::utc());
+    }
+
+} // namespace
+
 span ticker::next(const QDateTime &now, int delayMinutes, bool before)
 {
     span own = tickSpan(now, delayMinutes, before);
     if (previous && previous->before == before) {
         // Wall-clock arithmetic on the text, as the statement compares it.
-        const QDateTime wall(storedForms::parseDate(previous->to.left(10)),
-            storedForms::parseTime(previous->to.mid(11)), QTimeZone::utc());
+        const QDateTime wall = readingOf(previous->to);
         const QString afterPrevious = storedForms::momentText(wall.addSecs(1));
         // A clock set back leaves the tick its own span.
         if (afterPrevious < own.from)
@@ -56,6 +66,17 @@ message ticker::announce(
     message m = compose(episodeTable::dueEpisodes(db, before, covered.from, covered.to), before, timeFormat);
     episodeTable::markAnnounced(db, m.rowIds);
     return m;
+}
+
+message ticker::announce(QSqlDatabase db, const localZone &clock, const QDateTime &at, int delayMinutes, bool before,
+    const QString &timeFormat)
+{
+    if (previous && previousClock && *previousClock != clock) {
+        const QDateTime wall = readingOf(previous->to);
+        previous->to = storedForms::momentText(clock.readingAt(previousClock->instantOf(wall.date(), wall.time())));
+    }
+    previousClock = clock;
+    return announce(db, clock.readingAt(at), delayMinutes, before, timeFormat);
 }
 
 } // namespace announcements

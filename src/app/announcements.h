@@ -10,6 +10,7 @@
 
 #include "store/episodeTable.h"
 #include "store/localStore.h"
+#include "tz/localZone.h"
 
 // What the minute tick announces: which start or end times a tick covers, and
 // the message lines for the episodes found in that span. No widgets.
@@ -49,6 +50,13 @@ public:
     // Announces what falls in the next tick's span on `db` (dbLock held) and
     // marks it, whether or not the desktop can show it: once is enough.
     message announce(QSqlDatabase db, const QDateTime &now, int delayMinutes, bool before, const QString &timeFormat);
+    // The same at the instant `at` on `clock`, the clock the stored rows are
+    // on. When the rows moved to another clock since the last tick, the span
+    // covered so far is read on the new one first: its next span starts on
+    // the new clock where the old one left off, so nothing is announced
+    // twice or passed over.
+    message announce(QSqlDatabase db, const localZone &clock, const QDateTime &at, int delayMinutes, bool before,
+        const QString &timeFormat);
 
 private:
     struct covered
@@ -57,6 +65,8 @@ private:
         bool before = true;
     };
     std::optional<covered> previous;
+    // The clock of `previous`, when a tick gave one.
+    std::optional<localZone> previousClock;
 };
 
 } // namespace announcements

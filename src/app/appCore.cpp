@@ -30,6 +30,16 @@ appCore::~appCore()
     settle();
 }
 
+announcements::message appCore::announceDue(
+    const QDateTime &now, int delayMinutes, bool before, const QString &timeFormat)
+{
+    // Rows on their way to another clock read right on neither.
+    if (!timeKeeper.settled())
+        return {};
+    QMutexLocker lock(&storeFile.dbLock);
+    return ticks.announce(storeFile.database(), timeKeeper.clock(), now, delayMinutes, before, timeFormat);
+}
+
 void appCore::settle()
 {
     storeFile.backup.settle();

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include "app/announcements.h"
 #include "calendar/calendarWriter.h"
 #include "guide/guideUpdater.h"
 #include "guide/storedTimes.h"
@@ -43,6 +44,13 @@ public:
     // where the unusable file went. Everything the store holds is then new.
     QString restoreBackup(QString *keptAs = nullptr);
 
+    // What the minute tick announces at the instant `now` (see
+    // announcements::ticker), marked announced: nothing while the time
+    // keeper is moving the rows to the computer's clock, then on that clock.
+    announcements::message announceDue(const QDateTime &now, int delayMinutes, bool before, const QString &timeFormat);
+    // Notifications were off: what passed meanwhile is not announced later.
+    void forgetAnnounced() { ticks.forget(); }
+
     // The start copy's check begins now rather than hold up the end, and every
     // task on the pool ends while the cycle still exists: parse tasks reach
     // back into it. Whoever owns parts that use the pool calls it before they go.
@@ -56,4 +64,5 @@ private:
     guideUpdater cycle;
     storedTimes timeKeeper;
     calendarWriter calendarFile;
+    announcements::ticker ticks;
 };

@@ -22,6 +22,7 @@
 #include "store/storeEvents.h"
 #include "text/episodeText.h"
 #include "text/showNames.h"
+#include "tz/localZone.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ void desktopTray::refresh(const QDateTime &now, const QString &timeFormat)
 void desktopTray::follow(const storeEvents &events, std::function<QString()> timeFormat)
 {
     const auto update
-        = [this, timeFormat = std::move(timeFormat)] { refresh(QDateTime::currentDateTime(), timeFormat()); };
+        = [this, timeFormat = std::move(timeFormat)] { refresh(localZone::computer().now(), timeFormat()); };
     connect(&events, &storeEvents::episodesChanged, this, update);
     connect(&events, &storeEvents::subscriptionsRemoved, this, update);
     connect(&events, &storeEvents::storeReplaced, this, update);

@@ -57,6 +57,7 @@
 #include "store/storedForms.h"
 #include "store/subscriptionTable.h"
 #include "text/showNames.h"
+#include "tz/localZone.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ kestro::kestro(appCore &core, const QStringList &arguments)
     // This window and every dialog stay within the screen as they show.
     qApp->installEventFilter(new screenFit(this));
     cycleDialogs = new updateDialogs(*data, this);
+    // Rows just moved to the computer's clock may be due at once.
+    connect(times, &storedTimes::rowsSettled, this, &kestro::announceDue);
     createTray();
     // The tray's icon is the same set of pictures: read them once.
     setWindowIcon(ui.trayIcon->icon());
@@ -462,7 +465,7 @@ bool kestro::splitPair(const QString &text, QChar separator, int &first, int &se
 
 void kestro::bottomTimeUpdate()
 {
-    ui.dateTimeLabel->setText(QLocale().toString(QDateTime::currentDateTime(), clockFormat));
+    ui.dateTimeLabel->setText(QLocale().toString(localZone::computer().now(), clockFormat));
 }
 
 void kestro::updateCombos()
@@ -526,29 +529,30 @@ void kestro::trayClickedSlot(QSystemTrayIcon::ActivationReason reason)
 
 void kestro::populateTrayMenu()
 {
-    ui.tray->populate(QDate::currentDate());
+    ui.tray->populate(localZone::computer().today());
 }
 
 void kestro::timerMinute()
 {
     // The computer may have changed zone since the last tick.
     times->follow();
-    if (prefs.notifyEnable) {
-        announcements::message message;
-        {
-            QMutexLocker lock(&data->dbLock);
-            message = ticks.announce(data->database(), QDateTime::currentDateTime(), prefs.notifyDelay,
-                prefs.notifyBefore, prefs.timeFormat);
-        }
-        if (!message.lines.isEmpty())
-            ui.tray->notify(QStringLiteral("Kestro"), message.lines.join(QLatin1Char('\n')));
-    } else {
-        ticks.forget();
-    }
+    announceDue();
     // The tray's overview and its next episode move on with the clock.
-    ui.tray->refresh(QDateTime::currentDateTime(), prefs.timeFormat);
+    ui.tray->refresh(localZone::computer().now(), prefs.timeFormat);
     if (prefs.autoUpdate)
         data->recacheAll(true, true);
+}
+
+void kestro::announceDue()
+{
+    if (!prefs.notifyEnable) {
+        appData.forgetAnnounced();
+        return;
+    }
+    const announcements::message message
+        = appData.announceDue(QDateTime::currentDateTimeUtc(), prefs.notifyDelay, prefs.notifyBefore, prefs.timeFormat);
+    if (!message.lines.isEmpty())
+        ui.tray->notify(QStringLiteral("Kestro"), message.lines.join(QLatin1Char('\n')));
 }
 
 void kestro::addSub()

@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 
-#include "app/announcements.h"
 #include "schedule/navigationBar.h"
 #include "schedule/scheduleRows.h"
 #include "store/userPreferences.h"
@@ -152,6 +151,8 @@ public slots:
     void trayClickedSlot(QSystemTrayIcon::ActivationReason reason);
     void populateTrayMenu();
     void timerMinute();
+    // Shows what is due now, when notifications are on.
+    void announceDue();
     void slotPreferences();
     void backupSub();
     void restoreSub();
@@ -208,8 +209,6 @@ private:
     QStringList arguments;
 
     windowParts ui;
-    // The minute tick's spans so far.
-    announcements::ticker ticks;
 
     // Preferences, loaded by readPreferences()
     userPreferences prefs = userPreferences::defaults();

@@ -20,6 +20,7 @@
 #include "store/storeTransaction.h"
 #include "store/subscriptionTable.h"
 #include "text/showNames.h"
+#include "tz/localZone.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ QString subscriptionMenus::grouped(qint64 count)
 void subscriptionMenus::exportSubscriptions()
 {
     const QString path = askUser::saveFileName(window, tr("Export Subscriptions File"),
-        subscriptionFile::defaultExportPath(QDir::homePath(), QDate::currentDate()), tr("Text Files (*.txt)"));
+        subscriptionFile::defaultExportPath(QDir::homePath(), localZone::computer().today()), tr("Text Files (*.txt)"));
     if (path.isEmpty())
         return;
     QStringList names;

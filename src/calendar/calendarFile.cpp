@@ -223,27 +223,25 @@ namespace {
         return (date.toJulianDay() - epochDay) * secondsPerDay + time.msecsSinceStartOfDay() / 1000;
     }
 
-    // The instant of a local reading. Where the clock shows it twice, the one
-    // nearest `near`, or the first without; a reading it skips counts with
-    // the offset before the skip.
-    qint64 readingToUtc(const QDate &date, const QTime &time, std::optional<qint64> near)
+    // The instant of a local reading on the clock of `zone`. Where the clock
+    // shows it twice, the one nearest `near`, or the first without; a
+    // reading it skips counts with the offset before the skip.
+    qint64 readingToUtc(const QDate &date, const QTime &time, std::optional<qint64> near, const localZone &zone)
     {
-        const QDateTime wall(date, time, Qt::UTC);
+        const qint64 wall = wallSeconds(date, time);
+        const auto offsetAt = [&zone](qint64 utc) { return zone.readingAt(utc) - utc; };
         // Each offset in force within a day of the reading, tried.
         std::optional<qint64> chosen;
         for (const qint64 shift : { -secondsPerDay, qint64(0), secondsPerDay }) {
-            const int offset = wall.addSecs(shift).toLocalTime().offsetFromUtc();
-            const QDateTime at = wall.addSecs(-offset);
-            const QDateTime shown = at.toLocalTime();
-            if (shown.date() != date || shown.time() != time)
+            const qint64 at = wall - offsetAt(wall + shift);
+            if (zone.readingAt(at) != wall)
                 continue;
-            const qint64 seconds = at.toSecsSinceEpoch();
-            if (!chosen || (near ? qAbs(seconds - *near) < qAbs(*chosen - *near) : seconds < *chosen))
-                chosen = seconds;
+            if (!chosen || (near ? qAbs(at - *near) < qAbs(*chosen - *near) : at < *chosen))
+                chosen = at;
         }
         if (chosen)
             return *chosen;
-        return wall.addSecs(-wall.addSecs(-secondsPerDay).toLocalTime().offsetFromUtc()).toSecsSinceEpoch();
+        return wall - offsetAt(wall - secondsPerDay);
     }
 
     // Local readings to UTC, a day's offset looked up once: converting every
@@ -256,7 +254,7 @@ namespace {
             const int offset = dayOffset(date);
             if (offset != changing)
                 return wallSeconds(date, time) - offset;
-            return readingToUtc(date, time, near);
+            return readingToUtc(date, time, near, zone);
         }
 
         // When an episode with a stored instant starts: that instant, or with
@@ -267,7 +265,7 @@ namespace {
         {
             if (offsetMinutes == 0)
                 return airUtc;
-            const qint64 clock = airTimes::clockReading(airUtc, offsetMinutes);
+            const qint64 clock = airTimes::clockReading(airUtc, offsetMinutes, zone);
             const qint64 days = dayOf(clock);
             const QDate date = QDate::fromJulianDay(days + epochDay);
             const QTime time = QTime::fromMSecsSinceStartOfDay(int((clock - days * secondsPerDay) * 1000));
@@ -282,16 +280,17 @@ namespace {
             auto known = offsets.constFind(day);
             if (known != offsets.cend())
                 return *known;
-            const QDateTime first(date, QTime(0, 0), Qt::LocalTime);
-            const QDateTime last(date, QTime(23, 59, 59), Qt::LocalTime);
-            const int offset = first.isValid() && last.isValid() && first.offsetFromUtc() == last.offsetFromUtc()
-                ? first.offsetFromUtc()
-                : changing;
+            const qint64 first = wallSeconds(date, QTime(0, 0));
+            const qint64 last = wallSeconds(date, QTime(23, 59, 59));
+            const qint64 firstOffset = first - zone.instantOf(first);
+            const int offset = firstOffset == last - zone.instantOf(last) ? int(firstOffset) : changing;
             offsets.insert(day, offset);
             return offset;
         }
 
         static constexpr int changing = std::numeric_limits<int>::min();
+        // The clock the rows are on.
+        const localZone zone = localZone::computer();
         QHash<qint64, int> offsets;
     };
 
@@ -743,7 +742,7 @@ QByteArray uid(const QString &show, const QString &no, int occurrence)
 
 QDateTime localToUtc(const QDate &date, const QTime &time)
 {
-    return QDateTime::fromSecsSinceEpoch(readingToUtc(date, time, std::nullopt), Qt::UTC);
+    return QDateTime::fromSecsSinceEpoch(readingToUtc(date, time, std::nullopt, localZone::computer()), Qt::UTC);
 }
 
 QByteArray text(const QVector<episode> &episodes, const QDateTime &stamp)

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "store/storedForms.h"
+#include "tz/localZone.h"
 
 // The schedule as an iCalendar file (RFC 5545) that any calendar program can
 // subscribe to: one event per episode whose day is known, in UTC.
@@ -70,10 +71,11 @@ void appendFolded(QByteArray &out, const QByteArray &line);
 QByteArray uid(const QString &show, const QString &no, int occurrence = 1);
 // The same of the UTF-8 `show` and `no`, onto `out`.
 void appendUid(QByteArray &out, QByteArrayView show, QByteArrayView no, int occurrence);
-// The UTC instant of a local wall-clock reading. A reading the clock skips
-// counts with the offset before the skip; one it passes twice is the first.
-// An episode with its instant stored needs none of this: its start is that
-// instant, moved by its show's offset as the store moves its local times.
+// The UTC instant of a local wall-clock reading on the computer's clock
+// (localZone::computer()). A reading the clock skips counts with the offset
+// before the skip; one it passes twice is the first. An episode with its
+// instant stored needs none of this: its start is that instant, moved by its
+// show's offset as the store moves its local times.
 QDateTime localToUtc(const QDate &date, const QTime &time);
 
 // How a write into place went.

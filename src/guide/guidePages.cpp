@@ -311,34 +311,34 @@ episodePage completeEpisodes(const listedEpisodes &list, int currentYear)
 episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int runtimeSeconds, const QString &zone,
     const timezoneConverter &converter)
 {
-    return localTimes(entry, airtime, runtimeSeconds, converter.resolve(zone), converter);
+    return localTimes(entry, airtime, runtimeSeconds, converter.resolve(zone), converter, localZone::computer());
 }
 
 episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int runtimeSeconds,
-    const timezoneConverter::resolvedZone &zone, const timezoneConverter &converter)
+    const timezoneConverter::resolvedZone &zone, const timezoneConverter &converter, const localZone &local)
 {
     const auto moment = [&](const QDate &date) { return converter.toUtc(date, airtime, zone); };
 
     episodeTimes times;
-    QDateTime local;
+    QDateTime reading;
     bool localKnown = false;
     if (entry.mask == 3) {
         times.converted = true;
     } else {
         // The estimate often lies on an end of its range: that end's local
         // time is the one wanted, so it is not worked out twice.
-        const QDateTime first = moment(entry.rangeStart).toLocalTime();
-        const QDateTime last = moment(entry.rangeEnd).toLocalTime();
+        const QDateTime first = local.readingAt(moment(entry.rangeStart));
+        const QDateTime last = local.readingAt(moment(entry.rangeEnd));
         times.converted = first.time() == last.time();
         localKnown = entry.date == entry.rangeStart || entry.date == entry.rangeEnd;
-        local = entry.date == entry.rangeStart ? first : last;
+        reading = entry.date == entry.rangeStart ? first : last;
     }
     const QDateTime at = moment(entry.date);
     if (times.converted) {
         if (!localKnown)
-            local = at.toLocalTime();
-        times.airFrom = local.time();
-        times.date = local.date();
+            reading = local.readingAt(at);
+        times.airFrom = reading.time();
+        times.date = reading.date();
         times.airUtc = at.toSecsSinceEpoch();
     } else {
         times.airFrom = airtime;
@@ -354,8 +354,9 @@ QVector<storedEpisode> storedEpisodes(const episodePage &page, const QTime &airt
     QVector<storedEpisode> rows;
     rows.reserve(page.entries.size());
     const timezoneConverter::resolvedZone resolved = converter.resolve(zone);
+    const localZone local = localZone::computer();
     for (const episodeEntry &entry : page.entries) {
-        const episodeTimes times = localTimes(entry, airtime, runtimeSeconds, resolved, converter);
+        const episodeTimes times = localTimes(entry, airtime, runtimeSeconds, resolved, converter, local);
         rows.append({ entry.no, entry.name, entry.summary, storedForms::dateText(times.date),
             storedForms::timeText(times.airFrom), storedForms::timeText(times.airTo), entry.mask, times.converted,
             times.converted ? std::optional<qint64>(times.airUtc) : std::nullopt });

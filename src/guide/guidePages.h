@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include "store/storedForms.h"
+#include "tz/localZone.h"
 #include "tz/timezoneConverter.h"
 
 // What every guide source shares: the values a source reads from its pages,
@@ -116,8 +117,9 @@ episodePage completeEpisodes(const listedEpisodes &list, int currentYear);
 // Completed dates and their ranges for the page's records, in page order.
 void estimateDates(const QVector<airDate> &records, int currentYear, QVector<episodeEntry> &entries);
 
-// An episode as stored: local date and clock when `converted`, else the
-// network's clock and the UTC date.
+// An episode as stored: local date and clock (the computer's, as
+// localZone reads it) when `converted`, else the network's clock and the UTC
+// date.
 struct episodeTimes
 {
     QDate date;
@@ -129,9 +131,11 @@ struct episodeTimes
 };
 episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int runtimeSeconds, const QString &zone,
     const timezoneConverter &converter);
-// The same with the zone resolved once for a whole page.
+// The same with the zones looked up once for a whole page: the network's
+// and the computer's.
 episodeTimes localTimes(const episodeEntry &entry, const QTime &airtime, int runtimeSeconds,
-    const timezoneConverter::resolvedZone &zone, const timezoneConverter &converter);
+    const timezoneConverter::resolvedZone &zone, const timezoneConverter &converter,
+    const localZone &local = localZone::computer());
 
 QVector<storedEpisode> storedEpisodes(const episodePage &page, const QTime &airtime, int runtimeSeconds,
     const QString &zone, const timezoneConverter &converter);

@@ -10,13 +10,13 @@
 
 #include "guide/siteSource.h"
 #include "guide/tvmazeSource.h"
-#include "store/airTimes.h"
 #include "store/episodeTable.h"
 #include "store/settingsTable.h"
 #include "store/showTable.h"
 #include "store/storeTransaction.h"
 #include "store/storedForms.h"
 #include "store/subscriptionTable.h"
+#include "tz/localZone.h"
 
 namespace {
 
@@ -580,7 +580,7 @@ void guideUpdater::readEpisode(const QString &body, const requestContext &contex
     if (source().readsEpisodeTimes()) {
         const guidePages::episodeRows read
             = source().episodeRows(body, { context.airtime, context.runtime, context.zone, context.sourceZone },
-                converter, QDate::currentDate().year());
+                converter, localZone::computer().today().year());
         if (!read.valid) {
             fail(context, QStringLiteral("its episode list could not be read"));
             return;
@@ -597,7 +597,7 @@ void guideUpdater::readEpisode(const QString &body, const requestContext &contex
         fail(context, QStringLiteral("its episode list could not be read"));
         return;
     }
-    const guidePages::episodePage page = guidePages::completeEpisodes(list, QDate::currentDate().year());
+    const guidePages::episodePage page = guidePages::completeEpisodes(list, localZone::computer().today().year());
     if (!page.countsAgree) {
         // A page cut short or garbled; start this subscription over (a bounded number of times).
         requestContext next;
@@ -621,18 +621,9 @@ void guideUpdater::storeRows(const requestContext &context, const QVector<stored
     {
         QMutexLocker lock(&dbLock);
         threadConnection connection;
-        // Read with the rows' store, so an offset the user sets meanwhile is
-        // either applied here or applied to these rows once they are in.
-        const int offset = subscriptionTable::showOffset(connection.database(), context.subId);
         // The subscription counts as updated exactly when its rows are in.
         const subscriptionTable::cachedMark cached { context.subId, QDateTime::currentDateTimeUtc() };
-        if (offset == 0) {
-            saved = episodeTable::replaceEpisodes(connection.database(), context.showId, rows, &error, cached);
-        } else {
-            QVector<storedEpisode> moved = rows;
-            airTimes::applyOffset(moved, offset);
-            saved = episodeTable::replaceEpisodes(connection.database(), context.showId, moved, &error, cached);
-        }
+        saved = episodeTable::replaceEpisodes(connection.database(), context.showId, rows, &error, cached);
     }
     if (!saved) {
         fail(context, notSaved + QStringLiteral(": ") + error);

@@ -7,6 +7,7 @@
 
 #include "store/airTimes.h"
 #include "store/localStore.h"
+#include "store/settingsTable.h"
 #include "store/storeEvents.h"
 #include "store/storeTransaction.h"
 #include "store/subscriptionTable.h"
@@ -27,18 +28,32 @@ storedTimes::~storedTimes()
         watcher->waitForFinished();
 }
 
+localZone storedTimes::clock() const
+{
+    return rowsOn.isEmpty() ? localZone::named(computerZone()) : localZone::named(rowsOn);
+}
+
 void storedTimes::follow()
 {
     // A store that could not be opened has no rows to move.
     if (stop || !store.database().isOpen())
         return;
+    const QByteArray current = computerZone();
+    lastSeen = current;
     if (running) {
         lookAgain = true;
         return;
     }
-    const QByteArray current = computerZone();
     if (!remembered.isEmpty() && current == remembered)
         return;
+    if (rowsOn.isEmpty()) {
+        // None remembered: the rows are on the computer's clock already.
+        QMutexLocker lock(&store.dbLock);
+        rowsOn = settingsTable::readText(store.database(), setting::localZone).toUtf8();
+        if (rowsOn.isEmpty())
+            rowsOn = current;
+    }
+    moving = rowsOn != current;
     running = true;
     QMutex *dbLock = &store.dbLock;
     const std::atomic<bool> *halt = &stop;
@@ -81,13 +96,18 @@ bool storedTimes::applyOffset(const QString &name, int minutes, storeProblem *re
 void storedTimes::ended(const QByteArray &zone, qint64 moved)
 {
     running = false;
+    moving = false;
     // A run cut short or refused by the store is tried again at the next look.
-    if (!zone.isEmpty())
+    if (!zone.isEmpty()) {
         remembered = zone;
+        rowsOn = zone;
+    }
     if (moved > 0)
         events.announceEpisodes(0);
     if (lookAgain) {
         lookAgain = false;
         follow();
     }
+    if (settled() && !running)
+        emit rowsSettled();
 }

@@ -10,6 +10,7 @@
 
 #include "store/airTimes.h"
 #include "store/storeProblem.h"
+#include "tz/localZone.h"
 
 template<typename T> class QFutureWatcher;
 class localStore;
@@ -31,7 +32,8 @@ public:
     ~storedTimes() override;
 
     // Starts a run off this thread when the computer's zone is not the one
-    // the rows are on; a call during a run looks again once it ends.
+    // the rows are on; a call during a run looks again once it ends. The
+    // first look reads which zone the store's rows are on.
     void follow();
     // Gives the subscription `name` the air-time offset `minutes` and moves
     // its converted rows at once; false, with nothing changed, when the
@@ -43,9 +45,21 @@ public:
     bool busy() const { return running; }
     // The zone the rows are known to be on; empty before the first run ends.
     QByteArray zone() const { return remembered; }
+    // The clock the stored rows are on now, as the last look found it (the
+    // computer's before the first look).
+    localZone clock() const;
+    // Whether the rows are on the computer's clock as the last look saw it:
+    // false from a look that saw the zone move until the run that moves the
+    // rows has ended, so nothing compares the new clock with old rows.
+    bool settled() const { return !rowsOn.isEmpty() && rowsOn == lastSeen && !moving; }
 
     // Where the computer's zone is read; tests may change it.
     std::function<QByteArray()> computerZone;
+
+signals:
+    // A run moved the rows to the computer's clock: what is due on it can
+    // be looked for.
+    void rowsSettled();
 
 private:
     void ended(const QByteArray &zone, qint64 moved);
@@ -54,6 +68,11 @@ private:
     storeEvents &events;
     const std::atomic<bool> &stop;
     QByteArray remembered;
+    // The zone the rows are on and the computer's at the last look.
+    QByteArray rowsOn;
+    QByteArray lastSeen;
+    // A run is moving the rows to another zone.
+    bool moving = false;
     bool running = false;
     bool lookAgain = false;
     QFutureWatcher<airTimes::followResult> *watcher = nullptr;

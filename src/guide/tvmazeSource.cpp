@@ -9,6 +9,7 @@
 
 #include "guide/guideAddress.h"
 #include "store/storedForms.h"
+#include "tz/localZone.h"
 #include "tz/timezoneConverter.h"
 
 namespace tvmazePages {
@@ -392,6 +393,7 @@ guidePages::episodeRows storedRows(
     const bool stampCounts = show.sourceZone.isEmpty() || show.sourceZone == show.zone;
     QHash<int, int> specials;
     const timezoneConverter::resolvedZone zone = converter.resolve(show.zone);
+    const localZone local = localZone::computer();
     result.rows.reserve(count);
     for (qsizetype k = 0; k < count; ++k) {
         const episode &e = list.episodes.at(k);
@@ -410,15 +412,15 @@ guidePages::episodeRows storedRows(
                 at = e.airstamp;
                 result.disagreements << entry.no;
             }
-            const QDateTime local = at.toLocalTime();
-            row.date = storedForms::dateText(local.date());
-            row.airFrom = storedForms::timeText(local.time());
-            row.airTo = storedForms::timeText(local.time().addSecs(runtimeSeconds));
+            const QDateTime reading = local.readingAt(at);
+            row.date = storedForms::dateText(reading.date());
+            row.airFrom = storedForms::timeText(reading.time());
+            row.airTo = storedForms::timeText(reading.time().addSecs(runtimeSeconds));
             row.converted = true;
             row.airUtc = at.toSecsSinceEpoch();
         } else {
             const guidePages::episodeTimes times
-                = guidePages::localTimes(entry, e.airtime, runtimeSeconds, zone, converter);
+                = guidePages::localTimes(entry, e.airtime, runtimeSeconds, zone, converter, local);
             row.date = storedForms::dateText(times.date);
             row.airFrom = storedForms::timeText(times.airFrom);
             row.airTo = storedForms::timeText(times.airTo);

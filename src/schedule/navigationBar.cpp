@@ -21,6 +21,7 @@
 #include "store/localStore.h"
 #include "store/showTable.h"
 #include "store/storeEvents.h"
+#include "tz/localZone.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ void navigationBar::drive(treeViewEpisodes *view)
 
 void navigationBar::restore(bool modeSaved)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = localZone::computer().today();
     // A first start opens on the current week.
     state.setMode(scheduleNavigation::weekMode, today);
     {
@@ -309,7 +310,7 @@ void navigationBar::updateRangeReset(bool checked)
 
 void navigationBar::startMode(int mode)
 {
-    state.setMode(mode, QDate::currentDate());
+    state.setMode(mode, localZone::computer().today());
     showState();
     refresh();
 }
@@ -328,7 +329,7 @@ void navigationBar::updateCounter(const QObject *trigger)
 void navigationBar::move(rangeMove step)
 {
     // Days that stay as they are show nothing new.
-    if (!state.move(step, QDate::currentDate()))
+    if (!state.move(step, localZone::computer().today()))
         return;
     showState();
     refresh();
@@ -435,7 +436,7 @@ void navigationBar::showDay(const QDate &day)
     if (state.mode == scheduleNavigation::dayMode && state.from == day && state.to == day)
         return;
     if (state.mode != scheduleNavigation::dayMode)
-        state.setMode(scheduleNavigation::dayMode, QDate::currentDate());
+        state.setMode(scheduleNavigation::dayMode, localZone::computer().today());
     state.from = state.to = day;
     showState();
     refresh();

@@ -10,6 +10,7 @@
 
 #include "schedule/scheduleNavigation.h"
 #include "store/settingsTable.h"
+#include "tz/localZone.h"
 
 class QMutex;
 class QSqlDatabase;
@@ -40,7 +41,8 @@ Q_DECLARE_TYPEINFO(scheduleRow, Q_RELOCATABLE_TYPE);
 struct scheduleQuery : scheduleNavigation
 {
     QString timeFormat = setting::defaults::timeFormat;
-    QDateTime now = QDateTime::currentDateTime();
+    // On the computer's clock, as the rows are.
+    QDateTime now = localZone::computer().now();
 };
 
 // What the view sorts a refresh's rows by, worked out while they were read.

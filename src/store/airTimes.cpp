@@ -26,28 +26,27 @@ int offsetFrom(const QVariant &stored)
 
 namespace {
 
-    // The computer's clock's offset from UTC at the instant `utc`.
-    int localOffset(qint64 utc)
-    {
-        return QDateTime::fromSecsSinceEpoch(utc, Qt::UTC).toLocalTime().offsetFromUtc();
-    }
-
-    // The computer's clock at instants, each instant asked of Qt once: a store
+    // A zone's clock at instants, each instant worked out once: a store
     // holds few distinct air times, as a show airs in its slot every week.
     class localClock
     {
     public:
-        // Seconds since 1970 on the computer's clock at `utc`.
+        explicit localClock(const localZone &zone)
+            : zone(zone)
+        {
+        }
+        // Seconds since 1970 on the zone's clock at `utc`.
         qint64 at(qint64 utc)
         {
-            auto found = offsets.constFind(utc);
-            if (found == offsets.cend())
-                found = offsets.insert(utc, localOffset(utc));
-            return utc + *found;
+            auto found = readings.constFind(utc);
+            if (found == readings.cend())
+                found = readings.insert(utc, zone.readingAt(utc));
+            return *found;
         }
 
     private:
-        QHash<qint64, int> offsets;
+        const localZone &zone;
+        QHash<qint64, qint64> readings;
     };
 
     // A show a channel airs a day later airs at the same clock time, summer
@@ -62,15 +61,14 @@ namespace {
 
 } // namespace
 
-localTimes derive(qint64 airUtc, int offsetMinutes, int durationSeconds)
+localTimes derive(qint64 airUtc, int offsetMinutes, int durationSeconds, const localZone &zone)
 {
-    // The same conversion the guide's rows go through when they are stored.
-    return onClock(airUtc + localOffset(airUtc), offsetMinutes, durationSeconds);
+    return onClock(zone.readingAt(airUtc), offsetMinutes, durationSeconds);
 }
 
-qint64 clockReading(qint64 airUtc, int offsetMinutes)
+qint64 clockReading(qint64 airUtc, int offsetMinutes, const localZone &zone)
 {
-    return airUtc + localOffset(airUtc) + qint64(offsetMinutes) * 60;
+    return zone.readingAt(airUtc) + qint64(offsetMinutes) * 60;
 }
 
 int durationOf(const QString &airFrom, const QString &airTo)
@@ -83,24 +81,22 @@ int durationOf(const QString &airFrom, const QString &airTo)
     return seconds < 0 ? seconds + 24 * 60 * 60 : seconds;
 }
 
-std::optional<qint64> instantOf(const QString &date, const QString &airFrom, const QTimeZone &zone)
+std::optional<qint64> instantOf(const QString &date, const QString &airFrom, const localZone &zone)
 {
     const QDate day = storedForms::parseDate(date);
     const QTime time = storedForms::parseTime(airFrom);
     if (!day.isValid() || !time.isValid())
         return std::nullopt;
-    const QDateTime at = zone.isValid() ? QDateTime(day, time, zone) : QDateTime(day, time, Qt::LocalTime);
-    return at.toSecsSinceEpoch();
+    return zone.instantOf(day, time).toSecsSinceEpoch();
 }
 
-void applyOffset(QVector<storedEpisode> &rows, int offsetMinutes)
+void putOnClock(QVector<storedEpisode> &rows, const localZone &zone, int offsetMinutes)
 {
-    if (offsetMinutes == 0)
-        return;
+    localClock clock(zone);
     for (storedEpisode &row : rows) {
         if (!row.converted || !row.airUtc)
             continue;
-        const localTimes moved = derive(*row.airUtc, offsetMinutes, durationOf(row.airFrom, row.airTo));
+        const localTimes moved = onClock(clock.at(*row.airUtc), offsetMinutes, durationOf(row.airFrom, row.airTo));
         row.date = moved.date;
         row.airFrom = moved.airFrom;
         row.airTo = moved.airTo;
@@ -109,7 +105,7 @@ void applyOffset(QVector<storedEpisode> &rows, int offsetMinutes)
 
 QByteArray computerZone()
 {
-    return QTimeZone::systemTimeZoneId();
+    return localZone::computer().id();
 }
 
 namespace {
@@ -175,7 +171,7 @@ namespace {
     // Gives the rows after `after` their instants, read in `zone`, and moves
     // them by their show's offset; `last` gets the last rowid read. False when
     // a statement failed.
-    bool settleRows(QSqlDatabase db, const QTimeZone &zone, qint64 after, int limit, int subId, qint64 *last, int *read,
+    bool settleRows(QSqlDatabase db, const localZone &zone, qint64 after, int limit, int subId, qint64 *last, int *read,
         followResult *counts)
     {
         bool ok = false;
@@ -198,7 +194,8 @@ namespace {
                 return false;
             ++counts->settled;
             if (row.offset != 0)
-                moved.append({ row.rowId, derive(*instant, row.offset, durationOf(row.airFrom, row.airTo)), false });
+                moved.append(
+                    { row.rowId, derive(*instant, row.offset, durationOf(row.airFrom, row.airTo), zone), false });
         }
         counts->moved += moved.size();
         return moveRows(db, moved);
@@ -237,12 +234,14 @@ namespace {
         return q && sqlite3_step(q.get()) == SQLITE_ROW ? sqlite3_column_int64(q.get(), 0) : 0;
     }
 
-    // Works the converted rows with an instant out again on the computer's
-    // clock, every show's or (`subId` not 0) those of one subscription; rows
-    // that end after `now` (when valid) are announced again. Reads and writes
-    // through the SQLite handle: this runs over the whole table when the zone
-    // changes. False when a statement failed or `stop` was set.
-    bool rederive(QSqlDatabase db, int subId, const QDateTime &now, const std::atomic<bool> *stop, qint64 *moved)
+    // Works the converted rows with an instant out again on the clock of
+    // `zone`, every show's or (`subId` not 0) those of one subscription; rows
+    // that end after the instant `now` (when valid) are announced again.
+    // Reads and writes through the SQLite handle: this runs over the whole
+    // table when the zone changes. False when a statement failed or `stop`
+    // was set.
+    bool rederive(QSqlDatabase db, const localZone &zone, int subId, const QDateTime &now,
+        const std::atomic<bool> *stop, qint64 *moved)
     {
         sqlite3 *handle = localStore::sqliteHandle(db);
         if (!handle)
@@ -259,8 +258,8 @@ namespace {
             return false;
         if (subId != 0)
             sqlite3_bind_int(read.get(), 1, subId);
-        const QDateTime clock = now.isValid() ? QDateTime(now.date(), now.time(), Qt::UTC) : QDateTime();
-        localClock local;
+        const QDateTime clock = now.isValid() ? zone.readingAt(now) : QDateTime();
+        localClock local(zone);
         QVector<movedRow> changed;
         int code = SQLITE_ROW;
         for (int count = 0; (code = sqlite3_step(read.get())) == SQLITE_ROW; ++count) {
@@ -321,12 +320,10 @@ namespace {
         return settingsTable::writeSetting(db, setting::localZone, QString::fromUtf8(zone));
     }
 
-    // The zone rows without an instant were worked out in: the remembered one
-    // when it differs from the computer's, else the computer's own clock, the
-    // one the rows were converted with.
-    QTimeZone settledIn(const QByteArray &remembered, const QByteArray &current)
+    // The zone the rows are on: the remembered one, else `current`.
+    localZone settledIn(const QByteArray &remembered, const QByteArray &current)
     {
-        return remembered.isEmpty() || remembered == current ? QTimeZone() : QTimeZone(remembered);
+        return localZone::named(remembered.isEmpty() ? current : remembered);
     }
 
     // Runs `step` on chunks of rows, each in its own transaction under
@@ -354,6 +351,12 @@ namespace {
 
 } // namespace
 
+localZone storedClock(QSqlDatabase db)
+{
+    const QByteArray remembered = rememberedZone(db);
+    return remembered.isEmpty() ? localZone::computer() : localZone::named(remembered);
+}
+
 bool setShowOffset(QSqlDatabase db, const QString &name, int minutes, const QDateTime &now)
 {
     return offsetAllowed(minutes) && storeTransaction::run(db, [&] { return offsetShow(db, name, minutes, now); });
@@ -368,15 +371,15 @@ bool offsetShow(QSqlDatabase db, const QString &name, int minutes, const QDateTi
         return false;
     // Rows an older program stored have no instant yet: they get it first,
     // read on the clock they were converted on.
-    const QByteArray remembered = rememberedZone(db);
+    const localZone zone = storedClock(db);
     qint64 last = 0;
     int read = 0;
     followResult counts;
-    if (!settleRows(db, settledIn(remembered, computerZone()), 0, -1, *subId, &last, &read, &counts))
+    if (!settleRows(db, zone, 0, -1, *subId, &last, &read, &counts))
         return false;
     if (!subscriptionTable::writeOffset(db, *subId, minutes))
         return false;
-    return rederive(db, *subId, now, nullptr, &counts.moved);
+    return rederive(db, zone, *subId, now, nullptr, &counts.moved);
 }
 
 followResult followZone(
@@ -391,7 +394,7 @@ followResult followZone(
         QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -65536"));
     }
     followResult result;
-    const QTimeZone zone = settledIn(remembered, current);
+    const localZone zone = settledIn(remembered, current);
     const bool settled = inChunks(dbLock, db, chunk, stop, [&](qint64 after, qint64 *last, int *read) {
         return settleRows(db, zone, after, chunk, 0, last, read, &result);
     });
@@ -414,8 +417,9 @@ followResult followZone(
     // rows as they were until it commits, and their writes wait for it;
     // without one they wait for the lock throughout.
     QMutexLocker lock(localStore::keepsLog(db) ? nullptr : &dbLock);
+    const localZone target = localZone::named(current);
     const bool derived = storeTransaction::run(
-        db, [&] { return rederive(db, 0, QDateTime(), &stop, &result.moved) && rememberZone(db, current); });
+        db, [&] { return rederive(db, target, 0, QDateTime(), &stop, &result.moved) && rememberZone(db, current); });
     if (!derived)
         return {};
     result.zone = current;

@@ -6,7 +6,6 @@
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QString>
-#include <QTimeZone>
 #include <QVariant>
 #include <QVector>
 
@@ -14,13 +13,15 @@
 #include <optional>
 
 #include "store/storedForms.h"
+#include "tz/localZone.h"
 
 // The local date and times of converted episodes. Each converted row keeps the
 // instant it airs at (episode.air_utc, seconds since 1970 UTC, before any
 // offset), so its local columns can be worked out again without the guide:
 // when the user moves a show's air time (subscription.air_offset, minutes on
 // the local clock) and when the computer's zone changes (the local_zone
-// setting holds the zone the rows were worked out for).
+// setting holds the zone the rows were worked out in, as localZone::id()
+// names it; every conversion here is on that zone's clock).
 namespace airTimes {
 
 // An offset moves a show by at most two days either way.
@@ -39,31 +40,36 @@ struct localTimes
     QString airFrom; // "hh:mm:ss"
     QString airTo;
 };
-// The instant `airUtc` read on the computer's clock, moved by `offsetMinutes`
+// The instant `airUtc` read on the clock of `zone`, moved by `offsetMinutes`
 // on that clock (so a day later is the same clock time across a change of
 // summer time), ending `durationSeconds` later.
-localTimes derive(qint64 airUtc, int offsetMinutes, int durationSeconds);
+localTimes derive(qint64 airUtc, int offsetMinutes, int durationSeconds, const localZone &zone);
 // The local date and start derive() gives, as seconds since 1970 on the clock.
-qint64 clockReading(qint64 airUtc, int offsetMinutes);
+qint64 clockReading(qint64 airUtc, int offsetMinutes, const localZone &zone);
 // airTo after airFrom, past midnight when it is earlier; 0 when either is unreadable.
 int durationOf(const QString &airFrom, const QString &airTo);
-// The instant of a stored local date and time read in `zone`, or on the
-// computer's clock when `zone` is not valid. None when the texts are no date
-// and time.
-std::optional<qint64> instantOf(const QString &date, const QString &airFrom, const QTimeZone &zone);
-// The converted rows of a show as its offset moves them.
-void applyOffset(QVector<storedEpisode> &rows, int offsetMinutes);
+// The instant of a stored local date and time read in `zone`. None when the
+// texts are no date and time.
+std::optional<qint64> instantOf(const QString &date, const QString &airFrom, const localZone &zone);
+// The converted rows with an instant on the clock of `zone`, moved by their
+// show's offset.
+void putOnClock(QVector<storedEpisode> &rows, const localZone &zone, int offsetMinutes);
 
-// The id of the computer's zone as it is now.
+// The id of the computer's zone as it is now (localZone::computer()).
 QByteArray computerZone();
 
 // The store's side; the caller holds dbLock unless a function says otherwise.
 // The offsets themselves are read and written in store/subscriptionTable.h.
 
+// The clock the stored rows are on: the remembered zone, or the computer's
+// while none is remembered. Read it in the transaction that writes rows.
+localZone storedClock(QSqlDatabase db);
+
 // Gives the subscription `name` the offset `minutes` and moves every converted
-// row of its show at once, in one transaction. Rows whose end is after `now`
-// (local) are announced again at their new time. False, with nothing changed,
-// when the offset is out of bounds or a statement fails.
+// row of its show at once, in one transaction, on the stored clock. Rows
+// whose end is after the instant `now` are announced again at their new
+// time. False, with nothing changed, when the offset is out of bounds or a
+// statement fails.
 bool setShowOffset(QSqlDatabase db, const QString &name, int minutes, const QDateTime &now);
 // The same within a transaction the caller holds open.
 bool offsetShow(QSqlDatabase db, const QString &name, int minutes, const QDateTime &now);
@@ -78,13 +84,14 @@ struct followResult
     // Rows whose local date or times changed.
     qint64 moved = 0;
 };
-// Gives rows without an instant one (read in the remembered zone, or the
-// computer's when none is remembered yet) and moves them by their show's
+// Gives rows without an instant one (read in the remembered zone, or in
+// `current` when none is remembered yet) and moves them by their show's
 // offset: only a program that knew no offsets stores a converted row without
 // its instant, so none of them holds one. That takes `dbLock`, a chunk of
 // `chunk` rows at a time, each chunk its own transaction. Then, when the
-// remembered zone is not `current`, works every converted row out again on
-// the computer's clock and remembers `current`, all in one transaction. When
+// remembered zone is not `current` (a localZone::id()), works every
+// converted row out again on the clock of `current` and remembers it, all in
+// one transaction. When
 // the file keeps a write-ahead log that one runs without `dbLock`: others
 // read the rows as they were until it commits and their writes wait for it.
 // Every step can be run again: a run cut short by `stop` leaves the old zone

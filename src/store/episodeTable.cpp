@@ -25,6 +25,8 @@ bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &
     };
     if (!transaction.begun())
         return failed(transaction.error());
+    QVector<storedEpisode> onClock = rows;
+    airTimes::putOnClock(onClock, airTimes::storedClock(db), subscriptionTable::offsetOfShowRow(db, showId));
     QSqlQuery q(db);
     q.prepare(QStringLiteral("delete from episode where show_id = ?"));
     q.addBindValue(showId);
@@ -32,7 +34,7 @@ bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &
         return failed(q.lastError());
     q.prepare(QStringLiteral("INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted, "
                              "air_utc) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const storedEpisode &row : rows) {
+    for (const storedEpisode &row : qAsConst(onClock)) {
         q.bindValue(0, showId);
         q.bindValue(1, row.no);
         q.bindValue(2, row.name);

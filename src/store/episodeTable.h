@@ -22,8 +22,11 @@ namespace episodeTable {
 
 // Stores a show's episodes in place of the old ones, and `cached` with
 // them, in one transaction that takes the write lock before it deletes.
-// False, with the old rows kept and `error` telling why, when any
-// statement fails.
+// Converted rows with an instant are put on the clock the stored rows are
+// on, moved by the show's offset, both as that transaction reads them: a
+// zone or offset that changes meanwhile either reaches these rows or waits
+// for them. False, with the old rows kept and `error` telling why, when
+// any statement fails.
 bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error = nullptr,
     const subscriptionTable::cachedMark &cached = {});
 

@@ -19,6 +19,7 @@
 
 #include "store/localStore.h"
 #include "store/privateFiles.h"
+#include "tz/localZone.h"
 
 // The time the start of the program is given before the start copy is read
 // through, a wait that closing the store cuts short.
@@ -94,7 +95,7 @@ QSqlError sqliteError(int code, const QString &text)
 // `path` followed by the time, and a count should that name be taken.
 QString datedName(const QString &path)
 {
-    const QString dated = path + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString dated = path + localZone::computer().now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString name = dated;
     for (int k = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++k)
         name = dated + QStringLiteral("-%1").arg(k);

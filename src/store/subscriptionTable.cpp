@@ -255,6 +255,16 @@ int showOffset(QSqlDatabase db, const QString &name)
     return q.next() ? airTimes::offsetFrom(q.value(0)) : 0;
 }
 
+int offsetOfShowRow(QSqlDatabase db, int showId)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select su.air_offset from show as s join subscription as su on su.rowid = "
+                             "s.subscription_id where s.rowid = ?"));
+    q.addBindValue(showId);
+    q.exec();
+    return q.next() ? airTimes::offsetFrom(q.value(0)) : 0;
+}
+
 QVector<showOffsetEntry> showOffsets(QSqlDatabase db)
 {
     QSqlQuery q(db);

@@ -94,6 +94,8 @@ QString oldestRememberedCached(QSqlDatabase db, const QDateTime &threshold);
 int showOffset(QSqlDatabase db, int subId);
 // The offset of `name`; 0 when it has none or is not subscribed.
 int showOffset(QSqlDatabase db, const QString &name);
+// The offset of the subscription the show row `showId` belongs to.
+int offsetOfShowRow(QSqlDatabase db, int showId);
 // Every subscribed name with its offset, by name.
 struct showOffsetEntry
 {

@@ -65,13 +65,24 @@ int clockSeconds(QStringView text)
     return seconds;
 }
 
-// Splits an AT or UNTIL time into seconds and whether it is universal time.
-int clockSecondsWithSuffix(QStringView text, bool *universal)
+// Splits an AT or UNTIL time into seconds and whether it is universal time
+// (and, when asked, whether it is on the standard clock: "s" or "u").
+int clockSecondsWithSuffix(QStringView text, bool *universal, bool *standard = nullptr)
 {
     *universal = text.endsWith(QLatin1Char('u'));
-    if (*universal || text.endsWith(QLatin1Char('s')))
+    const bool suffixed = *universal || text.endsWith(QLatin1Char('s'));
+    if (standard)
+        *standard = suffixed;
+    if (suffixed)
         text.chop(1);
     return clockSeconds(text);
+}
+
+// The calendar year of a reading given in seconds since 1970-01-01 00:00.
+int yearOfReading(qint64 reading)
+{
+    const qint64 days = reading >= 0 ? reading / secondsPerDay : -((-reading + secondsPerDay - 1) / secondsPerDay);
+    return QDate::fromJulianDay(days + julianDayOfEpoch).year();
 }
 
 QList<QByteArray> resourceLines(const QString &path)
@@ -137,7 +148,7 @@ void timezoneConverter::loadZones() const
                 day = resolveDay(year, month, fields.at(6));
         }
         if (fields.size() > 7)
-            seconds = clockSecondsWithSuffix(fields.at(7), &universal);
+            seconds = clockSecondsWithSuffix(fields.at(7), &universal, &record.untilStandard);
         if (universal)
             seconds += record.offset;
         record.until = QDateTime(QDate(year, month, day), QTime(0, 0), Qt::UTC).addSecs(seconds);
@@ -194,7 +205,7 @@ void timezoneConverter::buildIndex() const
             compiled.weekday = weekdayNumber(last ? rule.day.right(3) : rule.day.left(3));
             compiled.dayNumber = last ? 0 : rule.day.mid(rule.day.indexOf(QLatin1Char('=')) + 1).toInt();
         }
-        compiled.atSeconds = clockSecondsWithSuffix(rule.time, &compiled.atUniversal);
+        compiled.atSeconds = clockSecondsWithSuffix(rule.time, &compiled.atUniversal, &compiled.atStandard);
         compiled.save = rule.save;
         ruleSets[set].append(compiled);
     }
@@ -211,6 +222,7 @@ void timezoneConverter::buildIndex() const
         const qint64 days = zone.until.date().toJulianDay() - julianDayOfEpoch;
         compiled.until = days * secondsPerDay + zone.until.time().msecsSinceStartOfDay() / 1000;
         compiled.offset = zone.offset;
+        compiled.untilStandard = zone.untilStandard;
         compiled.ruleSet = -1;
         const QChar first = zone.rule.isEmpty() ? QChar() : zone.rule.at(0);
         if (zone.rule == QLatin1String("-")) {
@@ -241,6 +253,14 @@ int timezoneConverter::shiftAt(const compiledLine *begin, int count, qint64 read
     return line == end ? 0 : line->offset + savingAt(*line, reading, year);
 }
 
+int timezoneConverter::lineAt(const compiledLine *begin, int count, qint64 reading)
+{
+    const compiledLine *end = begin + count;
+    return int(std::upper_bound(begin, end, reading, [](qint64 value, const compiledLine &candidate) {
+        return value < candidate.until;
+    }) - begin);
+}
+
 timezoneConverter::resolvedZone timezoneConverter::buildZone(const lineRange &range) const
 {
     resolvedZone zone;
@@ -254,34 +274,68 @@ timezoneConverter::resolvedZone timezoneConverter::buildZone(const lineRange &ra
     const int lastYear = 2100;
     const qint64 from = daysFromCivil(firstYear, 1, 1) * secondsPerDay;
     const qint64 to = daysFromCivil(lastYear, 1, 1) * secondsPerDay;
-    QVector<qint64> points;
+    // Each point with the line it comes from (-1: a year's start) and
+    // whether its moment is on that line's standard clock ("s" or "u") or
+    // on the clock in force before it: that places the change in UTC.
+    struct changePoint
+    {
+        qint64 at;
+        int line;
+        bool standard;
+    };
+    QVector<changePoint> points;
     for (int year = firstYear; year < lastYear; ++year)
-        points.append(daysFromCivil(year, 1, 1) * secondsPerDay);
+        points.append({ daysFromCivil(year, 1, 1) * secondsPerDay, -1, false });
     const compiledLine *begin = lines.constData() + range.first;
-    for (const compiledLine *line = begin; line != begin + range.count; ++line) {
+    for (int i = 0; i < range.count; ++i) {
+        const compiledLine *line = begin + i;
         if (line->until > from && line->until < to)
-            points.append(line->until);
+            points.append({ line->until, i, line->untilStandard });
         if (line->saveKind != saveRules || line->ruleSet < 0)
             continue;
         for (const compiledRule &rule : ruleSets.at(line->ruleSet)) {
             for (int y = std::max(rule.from, firstYear - 1); y <= std::min(rule.to, lastYear); ++y) {
                 const qint64 moment = ruleMoment(rule, y, line->offset);
                 if (moment > from && moment < to)
-                    points.append(moment);
+                    points.append({ moment, i, rule.atStandard });
             }
         }
     }
-    std::sort(points.begin(), points.end());
-    points.erase(std::unique(points.begin(), points.end()), points.end());
-    for (const qint64 point : qAsConst(points)) {
+    std::stable_sort(
+        points.begin(), points.end(), [](const changePoint &a, const changePoint &b) { return a.at < b.at; });
+    for (qsizetype k = 0; k < points.size();) {
+        const qint64 point = points.at(k).at;
+        qsizetype next = k;
+        while (next < points.size() && points.at(next).at == point)
+            ++next;
         const int year = QDate::fromJulianDay(point / secondsPerDay + julianDayOfEpoch).year();
         const int shift = shiftAt(begin, range.count, point, year);
-        if (!zone.shifts.isEmpty() && zone.shifts.constLast() == shift)
-            continue;
-        zone.starts.append(point);
-        zone.shifts.append(shift);
+        if (zone.shifts.isEmpty() || zone.shifts.constLast() != shift) {
+            // The line in force just before the change tells which clock
+            // its moment was read on.
+            const int before = lineAt(begin, range.count, point - 1);
+            const changePoint *cause = &points.at(k);
+            for (qsizetype m = k; m < next; ++m) {
+                if (points.at(m).line == before) {
+                    cause = &points.at(m);
+                    break;
+                }
+            }
+            qint64 utc = point - shift;
+            if (!zone.shifts.isEmpty())
+                utc = cause->standard && cause->line >= 0 ? point - begin[cause->line].offset
+                                                          : point - zone.shifts.constLast();
+            if (!zone.utcStarts.isEmpty())
+                utc = std::max(utc, zone.utcStarts.constLast());
+            zone.starts.append(point);
+            zone.shifts.append(shift);
+            zone.utcStarts.append(utc);
+        }
+        k = next;
     }
-    // The end of the table: readings from here on take the long way.
+    // The end of the table: readings and instants from here on take the long way.
+    zone.utcStarts.append(std::max(to - (zone.shifts.isEmpty() ? 0 : zone.shifts.constLast()),
+        zone.utcStarts.isEmpty() ? to : zone.utcStarts.constLast()));
     zone.starts.append(to);
     zone.shifts.append(0);
     return zone;
@@ -310,9 +364,25 @@ qint64 timezoneConverter::toUtc(qint64 reading, const resolvedZone &zone) const
     const qint64 *at = std::upper_bound(starts, end, reading);
     if (at != starts && at != end)
         return reading - zone.shifts.at(at - starts - 1);
-    const qint64 days = reading >= 0 ? reading / secondsPerDay : -((-reading + secondsPerDay - 1) / secondsPerDay);
-    const int year = QDate::fromJulianDay(days + julianDayOfEpoch).year();
-    return reading - shiftAt(lines.constData() + zone.firstLine, zone.lineCount, reading, year);
+    return reading - shiftAt(lines.constData() + zone.firstLine, zone.lineCount, reading, yearOfReading(reading));
+}
+
+qint64 timezoneConverter::toReading(qint64 utc, const resolvedZone &zone) const
+{
+    if (!zone.isKnown())
+        return utc;
+    const qint64 *starts = zone.utcStarts.constData();
+    const qint64 *end = starts + zone.utcStarts.size();
+    const qint64 *at = std::upper_bound(starts, end, utc);
+    if (at != starts && at != end)
+        return utc + zone.shifts.at(at - starts - 1);
+    // Beyond the table: the shift of the reading the instant is near, twice
+    // over, settles on the reading but for an instant right at a change.
+    const compiledLine *first = lines.constData() + zone.firstLine;
+    qint64 reading = utc;
+    for (int pass = 0; pass < 2; ++pass)
+        reading = utc + shiftAt(first, zone.lineCount, reading, yearOfReading(reading));
+    return reading;
 }
 
 QDateTime timezoneConverter::toUtc(const QDateTime &t, const resolvedZone &zone) const

@@ -22,6 +22,7 @@ public:
         int offset = 0; // standard offset, seconds east of UTC
         QString rule; // "-", a rule-set name or a fixed saving such as "1:00"
         QDateTime until; // no zone attached; "u" times moved to the standard clock
+        bool untilStandard = false; // an "s" or "u" UNTIL: on the standard clock, not the line's own
     };
 
     // One line of ":/tz/rules", in file order.
@@ -56,6 +57,8 @@ public:
         // reading's clock; readings outside the table take the long way.
         QVector<qint64> starts;
         QVector<int> shifts;
+        // The UTC instant each shift takes over at, as the clock moves.
+        QVector<qint64> utcStarts;
     };
     // The zone `zone` (a zone name or alias); an unknown one converts nothing.
     resolvedZone resolve(const QString &zone) const;
@@ -69,6 +72,11 @@ public:
     // Qt::UTC), zone) gives it without building that date-time: a page's
     // conversions go through here.
     QDateTime toUtc(const QDate &date, const QTime &time, const resolvedZone &zone) const;
+    // The other way: the wall clock in `zone` at the UTC instant `utc`, both
+    // in seconds since 1970. Every instant has one reading, so at a change
+    // of the clock this is what the zone's clock showed, whichever way the
+    // readings of toUtc lean. An unknown zone returns the instant unchanged.
+    qint64 toReading(qint64 utc, const resolvedZone &zone) const;
 
     // The UTC instant of the wall-clock reading `t` in `zone` (a zone name or
     // alias). Any zone mark `t` carries is ignored. An unknown zone returns the
@@ -111,12 +119,14 @@ private:
         int dayNumber;
         int atSeconds;
         bool atUniversal;
+        bool atStandard; // "s" or "u": on the standard clock
         int save;
     };
     struct compiledLine
     {
         qint64 until; // seconds on the reading's clock since 1970-01-01 00:00
         int offset;
+        bool untilStandard;
         int saveKind; // saveNone, saveFixed or saveRules
         int fixedSave;
         int ruleSet; // index into ruleSets
@@ -140,6 +150,8 @@ private:
     // The shift of a reading in the zone whose lines start at `begin`.
     int shiftAt(const compiledLine *begin, int count, qint64 reading, int year) const;
     resolvedZone buildZone(const lineRange &range) const;
+    // The index of the line in force at `reading` among `count` lines; `count` past the last.
+    static int lineAt(const compiledLine *begin, int count, qint64 reading);
     // The UTC instant of a reading given as its date and time: marked UTC
     // when either is invalid or the zone is unknown.
     QDateTime fromReading(const QDate &date, const QTime &time, const resolvedZone &zone) const;
