@@ -3,10 +3,7 @@
 // 10,000 names into a store that holds 300, and importing them again.
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
-
 #include "app/appCore.h"
-#include "app/subscriptionFile.h"
 #include "generatedCore.h"
 #include "store/subscriptionTable.h"
 #include "subscriptionNames.h"
@@ -27,13 +24,7 @@ void BM_import10000(benchmark::State &state)
     QByteArray file = namesFile(10000, "Imported ");
     int total = 0;
     for (auto _ : state) {
-        QBuffer buffer(&file);
-        buffer.open(QIODevice::ReadOnly | QIODevice::Text);
-        const QStringList names = subscriptionFile::readNames(buffer);
-        {
-            QMutexLocker lock(&core->dbLock());
-            subscriptionTable::mergeSubscriptions(core->store().database(), names);
-        }
+        mergeNamesFile(*core, file);
         state.PauseTiming();
         total = subscriptions();
         removeNamed(*core, "Imported ");
@@ -47,19 +38,9 @@ BENCHMARK(BM_import10000)->Unit(benchmark::kMillisecond);
 void BM_reimport10000(benchmark::State &state)
 {
     QByteArray file = namesFile(10000, "Imported ");
-    {
-        QBuffer buffer(&file);
-        buffer.open(QIODevice::ReadOnly | QIODevice::Text);
-        QMutexLocker lock(&core->dbLock());
-        subscriptionTable::mergeSubscriptions(core->store().database(), subscriptionFile::readNames(buffer));
-    }
-    for (auto _ : state) {
-        QBuffer buffer(&file);
-        buffer.open(QIODevice::ReadOnly | QIODevice::Text);
-        const QStringList names = subscriptionFile::readNames(buffer);
-        QMutexLocker lock(&core->dbLock());
-        subscriptionTable::mergeSubscriptions(core->store().database(), names);
-    }
+    mergeNamesFile(*core, file);
+    for (auto _ : state)
+        mergeNamesFile(*core, file);
     state.counters["subscriptions"] = subscriptions();
     removeNamed(*core, "Imported ");
 }

@@ -5,13 +5,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QMenu>
 
 #include "app/kestro.h"
-#include "app/subscriptionFile.h"
 #include "generatedWindow.h"
-#include "store/subscriptionTable.h"
 #include "subscriptionNames.h"
 
 namespace {
@@ -24,10 +21,7 @@ struct tenThousand
     tenThousand()
     {
         QByteArray file = namesFile(9700, "Extra ");
-        QBuffer buffer(&file);
-        buffer.open(QIODevice::ReadOnly | QIODevice::Text);
-        QMutexLocker lock(&window->updater()->dbLock);
-        subscriptionTable::mergeSubscriptions(window->updater()->database(), subscriptionFile::readNames(buffer));
+        mergeNamesFile(window->core(), file);
     }
     ~tenThousand() { removeNamed(window->core(), "Extra "); }
 };
