@@ -102,6 +102,18 @@ namespace {
         return text;
     }
 
+    // Why a read-only store cannot be changed, after "... could not be saved: "
+    // or, with a capital, standing alone.
+    QString readOnlyReason(const storeProblem &problem)
+    {
+        if (problem.what == kind::folderReadOnly) {
+            return QStringLiteral("the folder %1 is read-only, so the database %2 cannot be changed. Make the folder "
+                                  "writable for your user.")
+                .arg(problem.otherPath, problem.path);
+        }
+        return QStringLiteral("the database %1 is read-only. Make the file writable for your user.").arg(problem.path);
+    }
+
     QString writeText(const storeProblem &problem)
     {
         const QString &file = problem.path;
@@ -115,11 +127,11 @@ namespace {
                 "The database %1 is locked by another program. Close that program and start Kestro again.")
                 .arg(file);
         case kind::folderReadOnly:
-            return QStringLiteral("The folder %1 is read-only, so the database %2 cannot be changed. Make the folder "
-                                  "writable for your user.")
-                .arg(problem.otherPath, file);
-        case kind::fileReadOnly:
-            return QStringLiteral("The database %1 is read-only. Make the file writable for your user.").arg(file);
+        case kind::fileReadOnly: {
+            QString text = readOnlyReason(problem);
+            text[0] = text.at(0).toUpper();
+            return text;
+        }
         default:
             return QStringLiteral("The database %1 could not be used: %2").arg(file, problem.detail);
         }
@@ -138,11 +150,8 @@ namespace {
                 "the database is full: the disk that holds %1 has no room left. Free some space there and try again.")
                 .arg(file);
         case kind::folderReadOnly:
-            return QStringLiteral("the folder %1 is read-only, so the database %2 cannot be changed. Make the folder "
-                                  "writable for your user.")
-                .arg(problem.otherPath, file);
         case kind::fileReadOnly:
-            return QStringLiteral("the database %1 is read-only. Make the file writable for your user.").arg(file);
+            return readOnlyReason(problem);
         case kind::notOpened:
             return QStringLiteral("the database %1 could not be opened.").arg(file);
         default:

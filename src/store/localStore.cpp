@@ -376,7 +376,7 @@ storeProblem localStore::openFile()
         keepLog(db, released);
         return {};
     }
-    const storeProblem writeProblem = writeProblemOf(error, folder, databasePath(), systemErrorOf(db));
+    const storeProblem writeProblem = problemOf(error, db);
     // A file another program holds locked would stall every later statement
     // for the busy time-out; carry on without it.
     if (isBusy(error))

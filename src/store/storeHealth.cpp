@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include "store/localStore.h"
+#include "store/queryRows.h"
 #include "store/storeBackup.h"
 
 storeHealth::storeHealth(QMutex &dbLock, QObject *parent)
@@ -70,8 +71,5 @@ QStringList storeHealth::quickCheck(QSqlDatabase db)
             return {};
         return { q.lastError().text() };
     }
-    QStringList rows;
-    while (q.next())
-        rows << q.value(0).toString();
-    return storeBackup::findingsOf(rows);
+    return storeBackup::findingsOf(queryRows::firstColumn(q));
 }

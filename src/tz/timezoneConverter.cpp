@@ -246,15 +246,13 @@ timezoneConverter::~timezoneConverter() = default;
 
 int timezoneConverter::shiftAt(const compiledLine *begin, int count, qint64 reading, int year) const
 {
-    // The zone line in force: the first whose UNTIL, as stored, is later than the reading.
-    const compiledLine *end = begin + count;
-    const compiledLine *line = std::upper_bound(
-        begin, end, reading, [](qint64 value, const compiledLine &candidate) { return value < candidate.until; });
-    return line == end ? 0 : line->offset + savingAt(*line, reading, year);
+    const int line = lineAt(begin, count, reading);
+    return line == count ? 0 : begin[line].offset + savingAt(begin[line], reading, year);
 }
 
 int timezoneConverter::lineAt(const compiledLine *begin, int count, qint64 reading)
 {
+    // The first line whose UNTIL, as stored, is later than the reading.
     const compiledLine *end = begin + count;
     return int(std::upper_bound(begin, end, reading, [](qint64 value, const compiledLine &candidate) {
         return value < candidate.until;
