@@ -10,7 +10,7 @@
 appCore::appCore(QObject *parent)
     : QObject(parent)
     , openProblem(storeMessages::text(storeFile.open()))
-    , cycle(storeFile, zones, changes)
+    , cycle(storeFile, localZone::tables(), changes)
     , timeKeeper(storeFile, changes, cycle.shuttingDown)
     , calendarFile(storeFile.dbLock)
 {

@@ -10,6 +10,7 @@
 #include "guide/storedTimes.h"
 #include "store/localStore.h"
 #include "store/storeEvents.h"
+#include "tz/localZone.h"
 #include "tz/timezoneConverter.h"
 
 // What Kestro keeps and the work on it, without a widget: the store, the
@@ -30,7 +31,8 @@ public:
 
     localStore &store() { return storeFile; }
     QMutex &dbLock() { return storeFile.dbLock; }
-    timezoneConverter &converter() { return zones; }
+    // The one set of zone tables, shared with the computer's clock.
+    const timezoneConverter &converter() const { return localZone::tables(); }
     storeEvents &events() { return changes; }
     guideUpdater &updater() { return cycle; }
     storedTimes &times() { return timeKeeper; }
@@ -58,7 +60,6 @@ public:
 
 private:
     localStore storeFile;
-    timezoneConverter zones;
     storeEvents changes;
     QString openProblem;
     guideUpdater cycle;

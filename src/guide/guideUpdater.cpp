@@ -38,7 +38,7 @@ QDateTime nowToTheSecond()
 
 } // namespace
 
-guideUpdater::guideUpdater(localStore &store, timezoneConverter &converter, storeEvents &events, QObject *parent)
+guideUpdater::guideUpdater(localStore &store, const timezoneConverter &converter, storeEvents &events, QObject *parent)
     : QObject(parent)
     , store(store)
     , dbLock(store.dbLock)

@@ -81,7 +81,7 @@ class guideUpdater : public QObject
 
 public:
     // `store` is open; all three outlive the cycle.
-    guideUpdater(localStore &store, timezoneConverter &converter, storeEvents &events, QObject *parent = nullptr);
+    guideUpdater(localStore &store, const timezoneConverter &converter, storeEvents &events, QObject *parent = nullptr);
     ~guideUpdater() override;
 
     // The GUI thread's connection; worker tasks open a threadConnection.
@@ -218,7 +218,7 @@ private:
     void startFetch(QNetworkAccessManager *manager, const QNetworkRequest &request);
     void retryLater(QNetworkReply *reply, requestContext context);
 
-    timezoneConverter &converter;
+    const timezoneConverter &converter;
     storeEvents &events;
     QNetworkAccessManager *episodeManager = nullptr;
     QNetworkAccessManager *searchManager = nullptr;
