@@ -18,4 +18,10 @@ if(KESTRO_SANITIZE)
     target_compile_options(kestro_common INTERFACE ${kestroSanitize})
     target_link_options(kestro_common INTERFACE ${kestroSanitize})
 endif()
+# Calls into the C library whose buffer sizes are known are checked at run time, as
+# distributions build their packages. It needs an optimised build; the sanitizers
+# check more and do not go with it.
+if(NOT KESTRO_SANITIZE)
+    target_compile_definitions(kestro_common INTERFACE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+endif()
 target_include_directories(kestro_common INTERFACE ${PROJECT_SOURCE_DIR}/src)

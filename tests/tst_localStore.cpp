@@ -89,8 +89,9 @@ public:
     }
     ~modes()
     {
-        if (dropped)
-            ::setresuid(0, 0, 0);
+        // The rest of the run needs root back; without it nothing after is worth running.
+        if (dropped && ::setresuid(0, 0, 0) != 0)
+            qFatal("could not take back root after running as nobody");
         ::chmod(QFile::encodeName(folder).constData(), 0755);
     }
     modes(const modes &) = delete;
