@@ -236,7 +236,9 @@ void tst_subscriptions::importFile()
 {
     QSignalSpy ended(window->findChild<subscriptionMenus *>(), &subscriptionMenus::importEnded);
     window->restoreSub();
-    QTRY_COMPARE(ended.count(), 1);
+    // A merge that meets another program's lock tries for five seconds before
+    // it gives up: wait well past that.
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
 }
 
 bool tst_subscriptions::cycleShown()
