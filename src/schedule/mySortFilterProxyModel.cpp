@@ -2,12 +2,79 @@
 #include "mySortFilterProxyModel.h"
 
 #include "schedule/episodeModel.h"
+#include "text/findText.h"
+
+namespace {
+
+// Between the folded fields of a row: no folded find text holds it, so no
+// match runs from one field into the next.
+constexpr QChar fieldBreak = QLatin1Char('\n');
+
+} // namespace
 
 void mySortFilterProxyModel::setSourceModel(QAbstractItemModel *model)
 {
+    disconnect(resetFollowed);
     // Read the rows directly: the schedule can hold tens of thousands of rows.
     rows = qobject_cast<episodeModel *>(model);
+    // New rows are folded again, once, when a find needs them. Before the
+    // proxy's own handling of the reset, which filters them.
+    if (model) {
+        resetFollowed = connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+            folded = false;
+            foldedRows.clear();
+        });
+    }
+    folded = false;
+    foldedRows.clear();
     QSortFilterProxyModel::setSourceModel(model);
+}
+
+void mySortFilterProxyModel::setFindText(const QString &text)
+{
+    QString wanted = findText::folded(text);
+    wanted.remove(fieldBreak);
+    typed = text;
+    if (wanted == needle)
+        return;
+    needle = std::move(wanted);
+    // A layout change rather than rows removed and inserted range by range:
+    // one pass over the rows, however scattered the matches.
+    invalidate();
+}
+
+void mySortFilterProxyModel::foldRows() const
+{
+    folded = true;
+    const int count = rows->rowCount();
+    foldedRows.resize(count);
+    for (int r = 0; r < count; ++r) {
+        const scheduleRow &row = rows->row(r);
+        QString &line = foldedRows[rows->readPlace(r)];
+        line = findText::folded(row.show);
+        for (const QString *field : { &row.title, &row.network, &row.number }) {
+            line += fieldBreak;
+            line += findText::folded(*field);
+        }
+    }
+}
+
+bool mySortFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (needle.isEmpty())
+        return true;
+    if (rows) {
+        if (!folded)
+            foldRows();
+        return foldedRows[rows->readPlace(sourceRow)].contains(needle);
+    }
+    for (int column : { episodeModel::showColumn, episodeModel::titleColumn, episodeModel::networkColumn,
+             episodeModel::numberColumn }) {
+        const QString text = sourceModel()->index(sourceRow, column, sourceParent).data().toString();
+        if (findText::folded(text).contains(needle))
+            return true;
+    }
+    return false;
 }
 
 int mySortFilterProxyModel::compareRows(int left, int right, int column) const

@@ -3,11 +3,14 @@
 
 #include <QList>
 #include <QSortFilterProxyModel>
+#include <QVector>
 
 #include "schedule/episodeModel.h"
 
 // Sorts the schedule: Airdate by its date value, Airtime by its times, No. by
 // season and number, every other column by its text, case-sensitively. Sorting is stable, so successive sorts stack.
+// With a find text it keeps only the rows whose show, title, network or
+// number hold it, ignoring case and accents (findText::folded).
 class mySortFilterProxyModel : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -28,13 +31,29 @@ public:
     // passes them through in that order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // Keeps the rows that hold `text`; an empty text keeps every row. The
+    // rows keep their order: nothing is sorted again.
+    void setFindText(const QString &text);
+    const QString &findText() const { return typed; }
+
 protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
     // -1, 0 or 1 as the source row `left` sorts before, with or after `right`
     // on `column`.
     int compareRows(int left, int right, int column) const;
+    // The folded texts a find looks in, of every row as read.
+    void foldRows() const;
 
     episodeModel *rows = nullptr;
+    QString typed;
+    QString needle;
+    // Per row as read (a sort does not move them), its show, title, network
+    // and number folded, one line each; built once per set of rows, when a
+    // find first needs them.
+    mutable QVector<QString> foldedRows;
+    mutable bool folded = false;
+    QMetaObject::Connection resetFollowed;
 };
