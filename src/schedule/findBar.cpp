@@ -52,7 +52,12 @@ findBar::findBar(treeViewEpisodes *view, QWidget *parent)
     // Whatever changes the rows or the current one (a refresh, a sort, a
     // click) changes what the count says.
     QAbstractItemModel *rows = view->model();
-    connect(rows, &QAbstractItemModel::modelReset, this, &findBar::showCount);
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] {
+        // New rows, while the bar waits for a key: folded now, not by the key.
+        if (isVisible())
+            this->view->proxy()->prepareFind();
+        showCount();
+    });
     connect(rows, &QAbstractItemModel::layoutChanged, this, &findBar::showCount);
     connect(rows, &QAbstractItemModel::rowsInserted, this, &findBar::showCount);
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &findBar::showCount);
@@ -70,6 +75,8 @@ QString findBar::countText(int current, int found)
 
 void findBar::open()
 {
+    // The rows' texts are folded before the first key, not by it.
+    view->proxy()->prepareFind();
     show();
     findField->setFocus(Qt::ShortcutFocusReason);
     findField->selectAll();

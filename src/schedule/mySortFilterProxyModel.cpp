@@ -4,11 +4,47 @@
 #include "schedule/episodeModel.h"
 #include "text/findText.h"
 
+#include <algorithm>
+
 namespace {
 
 // Between the folded fields of a row: no folded find text holds it, so no
 // match runs from one field into the next.
 constexpr QChar fieldBreak = QLatin1Char('\n');
+
+bool plainAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Appends the show, title, network and number of `row` to `text`, folded,
+// each followed by a break.
+void appendFolded(QString &text, const scheduleRow &row)
+{
+    const QString *fields[] = { &row.show, &row.title, &row.network, &row.number };
+    if (!std::all_of(std::begin(fields), std::end(fields), [](const QString *f) { return plainAscii(*f); })) {
+        QString line;
+        for (const QString *field : fields)
+            line += *field + fieldBreak;
+        // Folding leaves the breaks alone.
+        text += findText::folded(line);
+        return;
+    }
+    // Most names and titles are plain ASCII: lowered straight into place.
+    qsizetype length = std::size(fields);
+    for (const QString *field : fields)
+        length += field->size();
+    const qsizetype at = text.size();
+    text.resize(at + length);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data()) + at;
+    for (const QString *field : fields) {
+        for (const QChar c : *field) {
+            const char16_t u = c.unicode();
+            *out++ = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+        }
+        *out++ = fieldBreak.unicode();
+    }
+}
 
 } // namespace
 
@@ -20,13 +56,9 @@ void mySortFilterProxyModel::setSourceModel(QAbstractItemModel *model)
     // New rows are folded again, once, when a find needs them. Before the
     // proxy's own handling of the reset, which filters them.
     if (model) {
-        resetFollowed = connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-            folded = false;
-            foldedRows.clear();
-        });
+        resetFollowed = connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { forgetFolded(); });
     }
-    folded = false;
-    foldedRows.clear();
+    forgetFolded();
     QSortFilterProxyModel::setSourceModel(model);
 }
 
@@ -43,19 +75,45 @@ void mySortFilterProxyModel::setFindText(const QString &text)
     invalidate();
 }
 
-void mySortFilterProxyModel::foldRows() const
+void mySortFilterProxyModel::forgetFolded()
 {
+    folded = false;
+    foldedText = QString();
+    lineStarts.clear();
+    lineOfRow.clear();
+    foundFor.clear();
+}
+
+void mySortFilterProxyModel::prepareFind() const
+{
+    if (!rows || folded)
+        return;
     folded = true;
     const int count = rows->rowCount();
-    foldedRows.resize(count);
+    // About the length of a show, a title, a network and a number.
+    foldedText.reserve(qsizetype(count) * 64);
+    lineStarts.resize(count + 1);
+    lineOfRow.resize(count);
     for (int r = 0; r < count; ++r) {
-        const scheduleRow &row = rows->row(r);
-        QString &line = foldedRows[rows->readPlace(r)];
-        line = findText::folded(row.show);
-        for (const QString *field : { &row.title, &row.network, &row.number }) {
-            line += fieldBreak;
-            line += findText::folded(*field);
-        }
+        lineStarts[r] = foldedText.size();
+        lineOfRow[rows->readPlace(r)] = r;
+        appendFolded(foldedText, rows->row(r));
+    }
+    lineStarts[count] = foldedText.size();
+}
+
+void mySortFilterProxyModel::findLines() const
+{
+    prepareFind();
+    foundFor = needle;
+    found.fill(false, lineStarts.size() - 1);
+    // One search through all the rows' text; a line found is passed over.
+    const QStringView text(foldedText);
+    qsizetype from = 0;
+    for (qsizetype at; (at = text.indexOf(needle, from)) >= 0;) {
+        const qsizetype line = std::upper_bound(lineStarts.cbegin(), lineStarts.cend(), at) - lineStarts.cbegin() - 1;
+        found[line] = true;
+        from = lineStarts[line + 1];
     }
 }
 
@@ -64,9 +122,9 @@ bool mySortFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &
     if (needle.isEmpty())
         return true;
     if (rows) {
-        if (!folded)
-            foldRows();
-        return foldedRows[rows->readPlace(sourceRow)].contains(needle);
+        if (!folded || foundFor != needle)
+            findLines();
+        return found[lineOfRow[rows->readPlace(sourceRow)]];
     }
     for (int column : { episodeModel::showColumn, episodeModel::titleColumn, episodeModel::networkColumn,
              episodeModel::numberColumn }) {

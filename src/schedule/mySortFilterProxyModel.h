@@ -35,6 +35,8 @@ public:
     // rows keep their order: nothing is sorted again.
     void setFindText(const QString &text);
     const QString &findText() const { return typed; }
+    // Folds the rows' texts now, ahead of the first key typed.
+    void prepareFind() const;
 
 protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
@@ -44,16 +46,23 @@ private:
     // -1, 0 or 1 as the source row `left` sorts before, with or after `right`
     // on `column`.
     int compareRows(int left, int right, int column) const;
-    // The folded texts a find looks in, of every row as read.
-    void foldRows() const;
+    void forgetFolded();
+    // Which lines hold the find text.
+    void findLines() const;
 
     episodeModel *rows = nullptr;
     QString typed;
     QString needle;
-    // Per row as read (a sort does not move them), its show, title, network
-    // and number folded, one line each; built once per set of rows, when a
-    // find first needs them.
-    mutable QVector<QString> foldedRows;
+    // The show, title, network and number of every row, folded, in one text
+    // (a line per row, a sort does not move them); built once per set of
+    // rows, when a find first needs them.
+    mutable QString foldedText;
+    mutable QVector<qsizetype> lineStarts;
+    // Per row as read, its line.
+    mutable QVector<int> lineOfRow;
     mutable bool folded = false;
+    // Per line, whether it holds `foundFor`.
+    mutable QVector<bool> found;
+    mutable QString foundFor;
     QMetaObject::Connection resetFollowed;
 };
