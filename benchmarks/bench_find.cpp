@@ -91,11 +91,5 @@ BENCHMARK(BM_refreshAllFinding)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char **argv)
 {
-    return runOnGeneratedStore(argc, argv, window, [] {
-        window->resize(1200, 800);
-        window->show();
-        window->parts().actionAll->setChecked(true);
-        window->parts().find->open();
-        QCoreApplication::processEvents();
-    });
+    return runOnGeneratedStore(argc, argv, window, [] { showAllView(window, [] { window->parts().find->open(); }); });
 }
