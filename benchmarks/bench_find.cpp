@@ -21,8 +21,8 @@ kestro *window = nullptr;
 // What each keystroke benchmark types and takes back, by how much it keeps.
 const char *const texts[] = {
     "e", // every row: the filter's whole pass, nothing left out
-    "show 12", // a show's and its neighbours' episodes, about 3,600 rows
-    "of show 123", // one show's episodes, 300 rows
+    "show 12", // two words: every row holds the first, about 12,400 both
+    "of show 123", // three words, about 600 rows
     "zq", // none
 };
 

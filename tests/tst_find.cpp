@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Find: which rows a find text keeps (case, accents, each of show, title,
-// network and number), that the rows keep their order through sorts and new
+// network and number, several words), that the rows keep their order through sorts and new
 // rows, and the find bar by keyboard: Ctrl+F and Edit > Find, Enter and
 // Shift+Enter, Escape, the count, and a refresh that keeps the text applied.
 #include <QAbstractItemModelTester>
@@ -134,7 +134,11 @@ void tst_find::matching_data()
     QTest::newRow("accent in the network") << u"orf"_s << QStringList { u"Straße der Lieder"_s };
     QTest::newRow("sharp s as ss") << u"strasse"_s << QStringList { u"Straße der Lieder"_s };
     QTest::newRow("ligature as its letters") << u"first"_s << QStringList { u"Beta Nights"_s };
-    QTest::newRow("text across two fields") << u"alphapilot"_s << QStringList {};
+    QTest::newRow("words in two fields") << u"beta 10x01"_s << QStringList { u"Beta Nights"_s };
+    QTest::newRow("words in any order") << u" Nights  BETA "_s << QStringList { u"Beta Nights"_s };
+    QTest::newRow("a word not held") << u"alpha zebra"_s << QStringList {};
+    QTest::newRow("a word across two fields") << u"alphapilot"_s << QStringList {};
+    QTest::newRow("only spaces") << u"   "_s << all;
     QTest::newRow("no match") << u"zebra"_s << QStringList {};
 }
 
@@ -345,9 +349,13 @@ void tst_find::nothingFound()
     start();
     const windowParts &ui = window->parts();
     QTest::keySequence(window.get(), QKeySequence(u"Ctrl+F"_s));
+    QVERIFY(ui.summaryPanel->toPlainText().contains(u"Pilot"_s));
     QTest::keyClicks(ui.find->field(), u"zebra"_s);
     QCOMPARE(ui.episodes->model()->rowCount(), 0);
     QCOMPARE(count(), u"No matches"_s);
+    // No summary of a row no longer shown.
+    QVERIFY(!ui.summaryPanel->toPlainText().contains(u"Pilot"_s));
+    QVERIFY(ui.summaryPanel->toPlainText().contains(u"No summary available."_s));
     // Enter with nothing found changes nothing.
     QTest::keyClick(ui.find->field(), Qt::Key_Return);
     QCOMPARE(count(), u"No matches"_s);

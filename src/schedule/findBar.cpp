@@ -96,10 +96,14 @@ void findBar::find(const QString &text)
 {
     view->proxy()->setFindText(text);
     // The current row stays while it is among those found; else the first one.
-    if (!text.isEmpty() && !view->currentIndex().isValid() && view->model()->rowCount() > 0)
+    const bool anyFound = view->model()->rowCount() > 0;
+    if (!text.isEmpty() && !view->currentIndex().isValid() && anyFound)
         goTo(0);
     else if (view->currentIndex().isValid())
         view->scrollTo(view->currentIndex());
+    // Nothing found: no summary of a row no longer shown.
+    if (!anyFound)
+        view->setSummary(QModelIndex());
     showCount();
 }
 

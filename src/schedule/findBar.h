@@ -8,9 +8,9 @@ class QLineEdit;
 class QToolButton;
 class treeViewEpisodes;
 
-// The find field over the schedule: the schedule keeps only the rows whose
-// show, title, network or number hold the text typed, within the mode and
-// filters in force. Enter goes to the next row found, Shift+Enter to the one
+// The find field over the schedule: the schedule keeps only the rows that
+// hold each word typed in their show, title, network or number, within the
+// mode and filters in force. Enter goes to the next row found, Shift+Enter to the one
 // before, Escape clears the text and closes the bar. A refresh of the
 // schedule keeps the text applied.
 class findBar : public QWidget

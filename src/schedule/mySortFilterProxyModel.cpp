@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mySortFilterProxyModel.h"
 
+#include <QRegularExpression>
+
 #include "schedule/episodeModel.h"
 #include "text/findText.h"
 
@@ -8,8 +10,8 @@
 
 namespace {
 
-// Between the folded fields of a row: no folded find text holds it, so no
-// match runs from one field into the next.
+// Between the folded fields of a row, and after the last: a find's words
+// never hold it, so no word runs from one field or row into the next.
 constexpr QChar fieldBreak = QLatin1Char('\n');
 
 bool plainAscii(const QString &text)
@@ -64,12 +66,12 @@ void mySortFilterProxyModel::setSourceModel(QAbstractItemModel *model)
 
 void mySortFilterProxyModel::setFindText(const QString &text)
 {
-    QString wanted = findText::folded(text);
-    wanted.remove(fieldBreak);
     typed = text;
-    if (wanted == needle)
+    // Spaces, tabs and the breaks between fields alike only part words.
+    QStringList wanted = findText::folded(text).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (wanted == words)
         return;
-    needle = std::move(wanted);
+    words = std::move(wanted);
     // A layout change rather than rows removed and inserted range by range:
     // one pass over the rows, however scattered the matches.
     invalidate();
@@ -105,34 +107,43 @@ void mySortFilterProxyModel::prepareFind() const
 void mySortFilterProxyModel::findLines() const
 {
     prepareFind();
-    foundFor = needle;
-    found.fill(false, lineStarts.size() - 1);
-    // One search through all the rows' text; a line found is passed over.
+    foundFor = words;
+    const qsizetype lines = lineStarts.size() - 1;
+    // Per line, how many of the words, in order, it was seen to hold: a line
+    // is looked at for a word only once it holds every word before.
+    QVector<int> held(lines, 0);
     const QStringView text(foldedText);
-    qsizetype from = 0;
-    for (qsizetype at; (at = text.indexOf(needle, from)) >= 0;) {
-        const qsizetype line = std::upper_bound(lineStarts.cbegin(), lineStarts.cend(), at) - lineStarts.cbegin() - 1;
-        found[line] = true;
-        from = lineStarts[line + 1];
+    for (int w = 0; w < words.size(); ++w) {
+        // One search through all the rows' text; a line found is passed over.
+        qsizetype from = 0;
+        for (qsizetype at; (at = text.indexOf(words[w], from)) >= 0;) {
+            const qsizetype line
+                = std::upper_bound(lineStarts.cbegin(), lineStarts.cend(), at) - lineStarts.cbegin() - 1;
+            if (held[line] == w)
+                held[line] = w + 1;
+            from = lineStarts[line + 1];
+        }
     }
+    found.resize(lines);
+    for (qsizetype line = 0; line < lines; ++line)
+        found[line] = held[line] == words.size();
 }
 
 bool mySortFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
-    if (needle.isEmpty())
+    if (words.isEmpty())
         return true;
     if (rows) {
-        if (!folded || foundFor != needle)
+        if (!folded || foundFor != words)
             findLines();
         return found[lineOfRow[rows->readPlace(sourceRow)]];
     }
+    QString line;
     for (int column : { episodeModel::showColumn, episodeModel::titleColumn, episodeModel::networkColumn,
-             episodeModel::numberColumn }) {
-        const QString text = sourceModel()->index(sourceRow, column, sourceParent).data().toString();
-        if (findText::folded(text).contains(needle))
-            return true;
-    }
-    return false;
+             episodeModel::numberColumn })
+        line += sourceModel()->index(sourceRow, column, sourceParent).data().toString() + fieldBreak;
+    line = findText::folded(line);
+    return std::all_of(words.cbegin(), words.cend(), [&line](const QString &word) { return line.contains(word); });
 }
 
 int mySortFilterProxyModel::compareRows(int left, int right, int column) const
