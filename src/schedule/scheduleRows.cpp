@@ -360,7 +360,7 @@ dateRange storedRange(const QSqlDatabase &db, QMutex &dbLock, bool direct)
 }
 
 // Finds the shown season of `show` (the latest one moved by the offset, which
-// is kept within the seasons that exist) and its first and last episode.
+// is kept within the seasons that exist) and the dates its episodes span.
 void seasonRange(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock, scheduleResult &result)
 {
     double &offset = result.seasonOffset;
