@@ -12,6 +12,7 @@
 #include "guide/guideUpdater.h"
 #include "guide/tvmazeSource.h"
 #include "guideServer.h"
+#include "schedule/scheduleRows.h"
 #include "store/airTimes.h"
 #include "store/showTable.h"
 #include "store/storedForms.h"
@@ -21,6 +22,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace cycleFixture::tvmaze;
+
+Q_DECLARE_METATYPE(showStatus)
 
 namespace {
 
@@ -67,6 +70,10 @@ private slots:
     void refusedUnchangedMarkIsNotSaved();
     void olderStoreOpens();
     void offsetAppliesToLaterUpdates();
+    void statusStoredAsGiven_data();
+    void statusStoredAsGiven();
+    void seasonSpansItsDatesInAnyOrder_data();
+    void seasonSpansItsDatesInAnyOrder();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached, qint64 key = 0);
@@ -738,6 +745,91 @@ void tst_tvmazeCycle::offsetAppliesToLaterUpdates()
         QVERIFY(airTimes::setShowOffset(data->database(), u"Alpha"_s, 0, QDateTime::currentDateTime()));
     }
     QCOMPARE(rows(episodeQuery(alpha)), alphaRows);
+}
+
+void tst_tvmazeCycle::statusStoredAsGiven_data()
+{
+    QTest::addColumn<QByteArray>("status"); // in the search answer; empty: none given
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<showStatus>("kind");
+    QTest::newRow("running") << QByteArray("Running") << u"Running"_s << showStatus::running;
+    QTest::newRow("ended") << QByteArray("Ended") << u"Ended"_s << showStatus::ended;
+    QTest::newRow("to be determined") << QByteArray("To Be Determined") << u"To Be Determined"_s << showStatus::other;
+    QTest::newRow("a word we do not know") << QByteArray("On Ice") << u"On Ice"_s << showStatus::other;
+    QTest::newRow("none given") << QByteArray() << u"(null)"_s << showStatus::other;
+}
+
+// As the search answer gives it, and again as the show's page gives it at
+// the next update of everything.
+void tst_tvmazeCycle::statusStoredAsGiven()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(QString, stored);
+    QFETCH(showStatus, kind);
+    serveAlpha();
+    QByteArray search = fixture(u"search_alpha.json"_s);
+    search.replace(R"("status": "Running",)", status.isEmpty() ? QByteArray() : R"("status": ")" + status + R"(",)");
+    server->json(alphaSearch, search);
+    const int alpha = addSubscription(u"Alpha"_s);
+    const QString statusQuery = u"select coalesce(status, '(null)') from show where subscription_id = %1"_s.arg(alpha);
+
+    data->recacheAll(false, true);
+    waitIdle();
+    QCOMPARE(rows(statusQuery), QStringList { stored });
+    {
+        QMutexLocker lock(&data->dbLock);
+        const QVector<showTable::subscriptionStatus> listed = showTable::subscriptionStatuses(data->database());
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first().name, u"Alpha"_s);
+        QCOMPARE(listed.first().status.isNull(), status.isEmpty());
+        QCOMPARE(listed.first().kind, kind);
+    }
+
+    // The show ended since: its page says so, and so does the store.
+    server->json(alphaShow, fixture(u"show_alpha.json"_s).replace(R"("status": "Running")", R"("status": "Ended")"));
+    data->recacheAll(false, true);
+    waitIdle();
+    QCOMPARE(server->hits(alphaShow), 1);
+    QCOMPARE(rows(statusQuery), QStringList { u"Ended"_s });
+}
+
+void tst_tvmazeCycle::seasonSpansItsDatesInAnyOrder_data()
+{
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<int>("season");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<int>("episodes");
+    // Listed first, the season's special airs a week after its finale.
+    QTest::newRow("the latest, its special listed first") << 0.0 << 8 << QDate(2019, 4, 15) << QDate(2019, 5, 27) << 7;
+    QTest::newRow("the one before") << -1.0 << 7 << QDate(2017, 8, 28) << QDate(2017, 8, 28) << 1;
+}
+
+// Cut from TVmaze's list of a show whose post-finale special it lists
+// before the season's first episode; 21:00 in New York, seen from Berlin.
+void tst_tvmazeCycle::seasonSpansItsDatesInAnyOrder()
+{
+    QFETCH(double, offset);
+    QFETCH(int, season);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(int, episodes);
+    serveAlpha();
+    server->json(alphaEpisodes, fixture(u"episodes_thrones.json"_s));
+    addSubscription(u"Alpha"_s);
+    data->recacheAll(false, true);
+    waitIdle();
+
+    scheduleQuery query;
+    query.mode = scheduleQuery::seasonMode;
+    query.show = u"Alpha"_s;
+    query.seasonOffset = offset;
+    query.now = QDateTime(QDate(2019, 6, 1), QTime(12, 0));
+    const scheduleResult result = scheduleRows::read(query, data->database(), data->dbLock);
+    QCOMPARE(result.currentSeason, season);
+    QCOMPARE(result.from, from);
+    QCOMPARE(result.to, to);
+    QCOMPARE(result.rows.size(), episodes);
 }
 
 QTEST_GUILESS_MAIN(tst_tvmazeCycle)
