@@ -98,6 +98,7 @@ private slots:
     void enterEscapeAndCount();
     void refreshKeepsFind();
     void nothingFound();
+    void trayEntryPassesFind();
 
 private:
     void start();
@@ -365,6 +366,20 @@ void tst_find::nothingFound()
     emit window->core().events().episodesChanged(1);
     QVERIFY(!ui.emptyNote->isVisible());
     QCOMPARE(count(), u"No matches"_s);
+}
+
+void tst_find::trayEntryPassesFind()
+{
+    start();
+    const windowParts &ui = window->parts();
+    QTest::keySequence(window.get(), QKeySequence(u"Ctrl+F"_s));
+    QTest::keyClicks(ui.find->field(), u"pilot"_s);
+    // An episode the find hides, opened from the tray: the find gives way.
+    window->showEpisode(u"Beta Nights"_s, u"01x01"_s, QDate(2010, 9, 7));
+    QVERIFY(!ui.find->isVisible());
+    QCOMPARE(ui.find->field()->text(), QString());
+    QCOMPARE(currentTitle(), u"Start"_s);
+    QCOMPARE(window->currentMode(), int(kestro::dayMode));
 }
 
 QTEST_MAIN(tst_find)

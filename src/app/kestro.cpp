@@ -393,7 +393,13 @@ void kestro::showEpisode(const QString &show, const QString &number, const QDate
 {
     bringToFront();
     ui.navigation->showDay(date);
-    if (!ui.episodes->selectEpisode(show, number, date)) {
+    bool shown = ui.episodes->selectEpisode(show, number, date);
+    // A find that hides the episode goes first, then a filter or hide box.
+    if (!shown && ui.find->isVisible()) {
+        ui.find->close();
+        shown = ui.episodes->selectEpisode(show, number, date);
+    }
+    if (!shown) {
         ui.navigation->showDay(date, true);
         ui.episodes->selectEpisode(show, number, date);
     }
