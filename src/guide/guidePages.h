@@ -51,6 +51,8 @@ struct showDetails
     QTime airtime;
     int runtime = 0; // minutes
     QString image; // the poster's address as the source gives it; empty: none
+    // Whether the show still runs, in the source's words; null when not given.
+    QString status;
 };
 
 struct attribution

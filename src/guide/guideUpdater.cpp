@@ -563,6 +563,7 @@ void guideUpdater::recordShow(const guidePages::showDetails &show, const request
         showTable::recordShowImage(connection.database(), context.subId, show.image);
         if (source().remembersShows())
             showTable::recordGuideZone(connection.database(), show.networkName, show.zone);
+        showTable::recordStatus(connection.database(), recorded.showId, show.status);
     }
 
     requestContext next = context;

@@ -289,6 +289,9 @@ namespace {
         if (details.runtime == 0)
             details.runtime = minutes(show.value(QLatin1String("averageRuntime")));
         details.image = show.value(QLatin1String("image")).toObject().value(QLatin1String("medium")).toString();
+        const QString status = show.value(QLatin1String("status")).toString().trimmed();
+        if (!status.isEmpty())
+            details.status = status;
         details.valid = true;
         return details;
     }
