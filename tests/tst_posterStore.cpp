@@ -192,8 +192,12 @@ void tst_posterStore::offlineTheFolderServes()
     }
     // The server is gone: nothing answers on its port any more.
     posterStore later;
-    const QImage image = settled(later, address);
-    QVERIFY(!image.isNull());
+    QSignalSpy ready(&later, &posterStore::posterReady);
+    QVERIFY(later.poster(address).isNull());
+    // Told later, never inside the call: a list asks from its model's data().
+    QCOMPARE(ready.size(), 0);
+    QVERIFY(ready.wait(10000));
+    QVERIFY(!later.poster(address).isNull());
     QCOMPARE(later.failed(address), posterStore::failure::none);
 }
 

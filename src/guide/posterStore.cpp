@@ -157,12 +157,18 @@ void posterStore::fromFolder(const QString &address)
 {
     const QString path = cacheFile(folder, address);
     QtConcurrent::run([path] { return readKept(path); }).then(this, [this, address](const decoded &kept) {
-        if (!kept.image.isNull()) {
-            settle(address, kept);
-            return;
-        }
-        queued.enqueue(address);
-        startNext();
+        // A task done at once would answer inside poster(); it always answers later.
+        QMetaObject::invokeMethod(
+            this,
+            [this, address, kept] {
+                if (!kept.image.isNull()) {
+                    settle(address, kept);
+                    return;
+                }
+                queued.enqueue(address);
+                startNext();
+            },
+            Qt::QueuedConnection);
     });
 }
 
