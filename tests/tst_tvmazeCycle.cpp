@@ -12,6 +12,7 @@
 #include "guide/guideUpdater.h"
 #include "guide/tvmazeSource.h"
 #include "guideServer.h"
+#include "schedule/scheduleRows.h"
 #include "store/airTimes.h"
 #include "store/showTable.h"
 #include "store/storedForms.h"
@@ -68,9 +69,12 @@ private slots:
     void refusedUnchangedMarkIsNotSaved_data();
     void refusedUnchangedMarkIsNotSaved();
     void olderStoreOpens();
+    void posterAddressFollowsTheGuide();
     void offsetAppliesToLaterUpdates();
     void statusStoredAsGiven_data();
     void statusStoredAsGiven();
+    void seasonSpansItsDatesInAnyOrder_data();
+    void seasonSpansItsDatesInAnyOrder();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached, qint64 key = 0);
@@ -683,6 +687,33 @@ void tst_tvmazeCycle::refusedUnchangedMarkIsNotSaved()
     QCOMPARE(lastCached(one), cached);
 }
 
+void tst_tvmazeCycle::posterAddressFollowsTheGuide()
+{
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha"_s);
+    const QByteArray plain = fixture(u"show_alpha.json"_s);
+    // Each update gives the show as the guide has it then: a poster, another, none.
+    const QList<QByteArray> images {
+        R"("image": {"medium": "https://static.tvmaze.com/m/1.jpg", "original": "o/1.jpg"})",
+        R"("image": {"medium": "https://static.tvmaze.com/m/2.jpg", "original": "o/2.jpg"})", R"("image": null)"
+    };
+    const QStringList stored { u"https://static.tvmaze.com/m/1.jpg"_s, u"https://static.tvmaze.com/m/2.jpg"_s, u""_s };
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        QByteArray show = plain;
+        show.replace(
+            QByteArray("\"webChannel\": null"), QByteArray(QByteArray("\"webChannel\": null, ") + images.at(i)));
+        server->json(alphaShow, show);
+        server->json(alphaSearch, "[{\"score\": 0.9, \"show\": " + show + "}]");
+        exec(u"update subscription set lastCached = '1900-01-01'"_s);
+        data->recacheAll(false, true);
+        waitIdle();
+        QVERIFY(lastCached(alpha) != neverCached);
+        QCOMPARE(rows(u"select image from show where subscription_id = %1"_s.arg(alpha)), QStringList { stored.at(i) });
+        QMutexLocker lock(&data->dbLock);
+        QCOMPARE(showTable::showImage(data->database(), u"Alpha"_s), stored.at(i));
+    }
+}
+
 void tst_tvmazeCycle::olderStoreOpens()
 {
     // A store made before the guide could be chosen: no column, no setting.
@@ -788,6 +819,45 @@ void tst_tvmazeCycle::statusStoredAsGiven()
     waitIdle();
     QCOMPARE(server->hits(alphaShow), 1);
     QCOMPARE(rows(statusQuery), QStringList { u"Ended"_s });
+}
+
+void tst_tvmazeCycle::seasonSpansItsDatesInAnyOrder_data()
+{
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<int>("season");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<int>("episodes");
+    // Listed first, the season's special airs a week after its finale.
+    QTest::newRow("the latest, its special listed first") << 0.0 << 8 << QDate(2019, 4, 15) << QDate(2019, 5, 27) << 7;
+    QTest::newRow("the one before") << -1.0 << 7 << QDate(2017, 8, 28) << QDate(2017, 8, 28) << 1;
+}
+
+// Cut from TVmaze's list of a show whose post-finale special it lists
+// before the season's first episode; 21:00 in New York, seen from Berlin.
+void tst_tvmazeCycle::seasonSpansItsDatesInAnyOrder()
+{
+    QFETCH(double, offset);
+    QFETCH(int, season);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(int, episodes);
+    serveAlpha();
+    server->json(alphaEpisodes, fixture(u"episodes_thrones.json"_s));
+    addSubscription(u"Alpha"_s);
+    data->recacheAll(false, true);
+    waitIdle();
+
+    scheduleQuery query;
+    query.mode = scheduleQuery::seasonMode;
+    query.show = u"Alpha"_s;
+    query.seasonOffset = offset;
+    query.now = QDateTime(QDate(2019, 6, 1), QTime(12, 0));
+    const scheduleResult result = scheduleRows::read(query, data->database(), data->dbLock);
+    QCOMPARE(result.currentSeason, season);
+    QCOMPARE(result.from, from);
+    QCOMPARE(result.to, to);
+    QCOMPARE(result.rows.size(), episodes);
 }
 
 QTEST_GUILESS_MAIN(tst_tvmazeCycle)

@@ -27,7 +27,10 @@ public:
     {
         dateRole = Qt::UserRole + 1,
         // Where an Airtime cell sorts (scheduleRows::airtimeOrder).
-        timeRole
+        timeRole,
+        // The cell's value as stored, where the display adds to it: the
+        // Show cell of an ended show says so after the name.
+        valueRole
     };
     enum column
     {
