@@ -22,6 +22,8 @@
 using namespace Qt::StringLiterals;
 using namespace cycleFixture::tvmaze;
 
+Q_DECLARE_METATYPE(showStatus)
+
 namespace {
 
 const QString neverCached = u"1900-01-01"_s;
@@ -67,6 +69,8 @@ private slots:
     void refusedUnchangedMarkIsNotSaved();
     void olderStoreOpens();
     void offsetAppliesToLaterUpdates();
+    void statusStoredAsGiven_data();
+    void statusStoredAsGiven();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached, qint64 key = 0);
@@ -738,6 +742,52 @@ void tst_tvmazeCycle::offsetAppliesToLaterUpdates()
         QVERIFY(airTimes::setShowOffset(data->database(), u"Alpha"_s, 0, QDateTime::currentDateTime()));
     }
     QCOMPARE(rows(episodeQuery(alpha)), alphaRows);
+}
+
+void tst_tvmazeCycle::statusStoredAsGiven_data()
+{
+    QTest::addColumn<QByteArray>("status"); // in the search answer; empty: none given
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<showStatus>("kind");
+    QTest::newRow("running") << QByteArray("Running") << u"Running"_s << showStatus::running;
+    QTest::newRow("ended") << QByteArray("Ended") << u"Ended"_s << showStatus::ended;
+    QTest::newRow("to be determined") << QByteArray("To Be Determined") << u"To Be Determined"_s << showStatus::other;
+    QTest::newRow("a word we do not know") << QByteArray("On Ice") << u"On Ice"_s << showStatus::other;
+    QTest::newRow("none given") << QByteArray() << u"(null)"_s << showStatus::other;
+}
+
+// As the search answer gives it, and again as the show's page gives it at
+// the next update of everything.
+void tst_tvmazeCycle::statusStoredAsGiven()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(QString, stored);
+    QFETCH(showStatus, kind);
+    serveAlpha();
+    QByteArray search = fixture(u"search_alpha.json"_s);
+    search.replace(R"("status": "Running",)", status.isEmpty() ? QByteArray() : R"("status": ")" + status + R"(",)");
+    server->json(alphaSearch, search);
+    const int alpha = addSubscription(u"Alpha"_s);
+    const QString statusQuery = u"select coalesce(status, '(null)') from show where subscription_id = %1"_s.arg(alpha);
+
+    data->recacheAll(false, true);
+    waitIdle();
+    QCOMPARE(rows(statusQuery), QStringList { stored });
+    {
+        QMutexLocker lock(&data->dbLock);
+        const QVector<showTable::subscriptionStatus> listed = showTable::subscriptionStatuses(data->database());
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first().name, u"Alpha"_s);
+        QCOMPARE(listed.first().status.isNull(), status.isEmpty());
+        QCOMPARE(listed.first().kind, kind);
+    }
+
+    // The show ended since: its page says so, and so does the store.
+    server->json(alphaShow, fixture(u"show_alpha.json"_s).replace(R"("status": "Running")", R"("status": "Ended")"));
+    data->recacheAll(false, true);
+    waitIdle();
+    QCOMPARE(server->hits(alphaShow), 1);
+    QCOMPARE(rows(statusQuery), QStringList { u"Ended"_s });
 }
 
 QTEST_GUILESS_MAIN(tst_tvmazeCycle)

@@ -171,6 +171,8 @@ void kestro::createTray()
     connect(ui.trayMenu, &QMenu::aboutToShow, this, &kestro::populateTrayMenu);
     connect(ui.trayIcon, &QSystemTrayIcon::activated, this, &kestro::trayClickedSlot);
     connect(ui.tray, &desktopTray::exitChosen, this, &kestro::exit);
+    connect(ui.tray, &desktopTray::overviewChosen, this, &kestro::bringToFront);
+    connect(ui.tray, &desktopTray::episodeChosen, this, &kestro::showEpisode);
 }
 
 void kestro::keepCalendar()
@@ -375,6 +377,17 @@ void kestro::bringToFront()
     show();
     raise();
     activateWindow();
+}
+
+void kestro::showEpisode(const QString &show, const QString &number, const QDate &date)
+{
+    bringToFront();
+    ui.navigation->showDay(date);
+    if (!ui.episodes->selectEpisode(show, number, date)) {
+        ui.navigation->showDay(date, true);
+        ui.episodes->selectEpisode(show, number, date);
+    }
+    ui.episodes->setFocus();
 }
 
 void kestro::readPreferences()

@@ -562,6 +562,7 @@ void guideUpdater::recordShow(const guidePages::showDetails &show, const request
             connection.database(), context.subId, show.networkName, show.country, zone, airtime, show.runtime);
         if (source().remembersShows())
             showTable::recordGuideZone(connection.database(), show.networkName, show.zone);
+        showTable::recordStatus(connection.database(), recorded.showId, show.status);
     }
 
     requestContext next = context;

@@ -290,6 +290,9 @@ namespace {
         details.runtime = minutes(show.value(QLatin1String("runtime")));
         if (details.runtime == 0)
             details.runtime = minutes(show.value(QLatin1String("averageRuntime")));
+        const QString status = show.value(QLatin1String("status")).toString().trimmed();
+        if (!status.isEmpty())
+            details.status = status;
         details.valid = true;
         return details;
     }

@@ -347,6 +347,24 @@ void treeViewEpisodes::refresh(const scheduleQuery &query)
     setSummary(sortProxy->index(0, 0));
 }
 
+bool treeViewEpisodes::selectEpisode(const QString &show, const QString &number, const QDate &date)
+{
+    for (int r = 0; r < rowsModel->rowCount(); ++r) {
+        const scheduleRow &row = rowsModel->row(r);
+        if (row.date != date || row.show != show || row.number != number)
+            continue;
+        const QModelIndex shownRow = sortProxy->mapFromSource(rowsModel->index(r, headerView->firstVisibleColumn()));
+        if (!shownRow.isValid())
+            continue;
+        setCurrentIndex(shownRow);
+        selectionModel()->select(
+            shownRow, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows | QItemSelectionModel::Current);
+        scrollTo(shownRow, QAbstractItemView::PositionAtCenter);
+        return true;
+    }
+    return false;
+}
+
 void treeViewEpisodes::setCredit(const QString &name, const QUrl &home)
 {
     givenCredit = { name, home };

@@ -153,6 +153,38 @@ bool assignNetworkZone(QSqlDatabase db, const QString &network, const QString &z
     return q.exec();
 }
 
+void recordStatus(QSqlDatabase db, int showId, const QString &status)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update show set status = ? where rowid = ?"));
+    q.addBindValue(status.isEmpty() ? QString() : status);
+    q.addBindValue(showId);
+    q.exec();
+}
+
+QVector<subscriptionStatus> subscriptionStatuses(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select s.rowid, s.name, show.status from subscription as s left join show on "
+                          "show.subscription_id = s.rowid order by s.name;"));
+    QVector<subscriptionStatus> found;
+    while (q.next()) {
+        const QString status = q.value(2).toString();
+        found.append({ q.value(0).toInt(), q.value(1).toString(), status, statusOf(status) });
+    }
+    return found;
+}
+
+QStringList endedShows(QSqlDatabase db)
+{
+    QStringList names;
+    for (const subscriptionStatus &row : subscriptionStatuses(db)) {
+        if (row.kind == showStatus::ended)
+            names << row.name;
+    }
+    return names;
+}
+
 QStringList networkNames(QSqlDatabase db)
 {
     QSqlQuery q(db);
