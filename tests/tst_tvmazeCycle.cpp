@@ -12,6 +12,7 @@
 #include "guide/guideUpdater.h"
 #include "guide/tvmazeSource.h"
 #include "guideServer.h"
+#include "schedule/scheduleRows.h"
 #include "store/airTimes.h"
 #include "store/showTable.h"
 #include "store/storedForms.h"
@@ -71,6 +72,8 @@ private slots:
     void offsetAppliesToLaterUpdates();
     void statusStoredAsGiven_data();
     void statusStoredAsGiven();
+    void seasonSpansItsDatesInAnyOrder_data();
+    void seasonSpansItsDatesInAnyOrder();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached, qint64 key = 0);
@@ -788,6 +791,45 @@ void tst_tvmazeCycle::statusStoredAsGiven()
     waitIdle();
     QCOMPARE(server->hits(alphaShow), 1);
     QCOMPARE(rows(statusQuery), QStringList { u"Ended"_s });
+}
+
+void tst_tvmazeCycle::seasonSpansItsDatesInAnyOrder_data()
+{
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<int>("season");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<int>("episodes");
+    // Listed first, the season's special airs a week after its finale.
+    QTest::newRow("the latest, its special listed first") << 0.0 << 8 << QDate(2019, 4, 15) << QDate(2019, 5, 27) << 7;
+    QTest::newRow("the one before") << -1.0 << 7 << QDate(2017, 8, 28) << QDate(2017, 8, 28) << 1;
+}
+
+// Cut from TVmaze's list of a show whose post-finale special it lists
+// before the season's first episode; 21:00 in New York, seen from Berlin.
+void tst_tvmazeCycle::seasonSpansItsDatesInAnyOrder()
+{
+    QFETCH(double, offset);
+    QFETCH(int, season);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(int, episodes);
+    serveAlpha();
+    server->json(alphaEpisodes, fixture(u"episodes_thrones.json"_s));
+    addSubscription(u"Alpha"_s);
+    data->recacheAll(false, true);
+    waitIdle();
+
+    scheduleQuery query;
+    query.mode = scheduleQuery::seasonMode;
+    query.show = u"Alpha"_s;
+    query.seasonOffset = offset;
+    query.now = QDateTime(QDate(2019, 6, 1), QTime(12, 0));
+    const scheduleResult result = scheduleRows::read(query, data->database(), data->dbLock);
+    QCOMPARE(result.currentSeason, season);
+    QCOMPARE(result.from, from);
+    QCOMPARE(result.to, to);
+    QCOMPARE(result.rows.size(), episodes);
 }
 
 QTEST_GUILESS_MAIN(tst_tvmazeCycle)

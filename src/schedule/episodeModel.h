@@ -29,6 +29,9 @@ public:
         dateRole = Qt::UserRole + 1,
         // Where an Airtime cell sorts (scheduleRows::airtimeOrder).
         timeRole,
+        // The cell's value as stored, where the display adds to it: the
+        // Show cell of an ended show says so after the name.
+        valueRole,
         // Whether the user marked the row's episode watched, on every cell.
         watchedRole
     };

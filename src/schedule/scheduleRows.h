@@ -39,6 +39,8 @@ struct scheduleRow
     std::optional<qint64> guideId;
     // The user marked it watched (store/markTable.h).
     bool watched = false;
+    // Aired/Unaired: the show has ended and nothing of it is to come.
+    bool ended = false;
 };
 
 // Rows are moved around in bulk when read and sorted.
@@ -69,6 +71,20 @@ struct rowKeys
     QVector<qint64> queryOrder;
 };
 
+// A show of the filters that Aired/Unaired gave no row, and why.
+struct leftOutShow
+{
+    enum reason
+    {
+        nothingToCome, // and no aired episode asked for
+        nothingAired, // and no episode to come asked for
+        noEpisodes, // neither aired nor to come
+        hidden, // by Hide aired or Hide unaired
+    };
+    QString name;
+    reason why = noEpisodes;
+};
+
 struct scheduleResult
 {
     QVector<scheduleRow> rows;
@@ -86,6 +102,8 @@ struct scheduleResult
     bool seasonEnabled = false;
     // Season mode with every show: no rows and nothing to sort.
     bool nothing = false;
+    // Aired/Unaired: the shows it gave no row, by name.
+    QVector<leftOutShow> leftOut;
 
     // What the navigation takes from this run.
     navigationFound found() const { return { from, to, seasonOffset, seasonEnabled }; }

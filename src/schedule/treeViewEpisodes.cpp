@@ -325,6 +325,7 @@ void treeViewEpisodes::refresh(const scheduleQuery &query)
     // Room for as many rows as the last time: refreshes mostly differ little.
     scheduleResult result = scheduleRows::readForView(query, store.database(), store.dbLock, rowsModel->rowCount());
     currentSeason = result.currentSeason;
+    leftOut = std::move(result.leftOut);
     emit queried(result.found());
     if (result.nothing) {
         rowsModel->clear();
@@ -391,7 +392,7 @@ void treeViewEpisodes::setSummary(const QModelIndex &current)
 
 void treeViewEpisodes::indexClicked(const QModelIndex &index)
 {
-    const QString text = index.data().toString();
+    const QString text = index.data(episodeModel::valueRole).toString();
     switch (index.column()) {
     case episodeModel::networkColumn:
         emit networkChosen(text);

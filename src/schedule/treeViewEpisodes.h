@@ -72,6 +72,8 @@ public:
 
     // The query the rows were read for last; none before the first.
     const std::optional<scheduleQuery> &shownQuery() const { return shown; }
+    // The shows that query gave no row (Aired/Unaired), and why.
+    const QVector<leftOutShow> &leftOutShows() const { return leftOut; }
 
     int currentSeason = 0;
     bool applyingSort = false;
@@ -122,4 +124,5 @@ private:
     lastColDelegate *lastPadding;
     summaryCredit givenCredit;
     std::optional<scheduleQuery> shown;
+    QVector<leftOutShow> leftOut;
 };
