@@ -69,6 +69,7 @@ private slots:
     void refusedUnchangedMarkIsNotSaved_data();
     void refusedUnchangedMarkIsNotSaved();
     void olderStoreOpens();
+    void posterAddressFollowsTheGuide();
     void offsetAppliesToLaterUpdates();
     void statusStoredAsGiven_data();
     void statusStoredAsGiven();
@@ -684,6 +685,33 @@ void tst_tvmazeCycle::refusedUnchangedMarkIsNotSaved()
         qPrintable(failed.first().value(1).toString()));
     QCOMPARE(reported.count(), 0);
     QCOMPARE(lastCached(one), cached);
+}
+
+void tst_tvmazeCycle::posterAddressFollowsTheGuide()
+{
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha"_s);
+    const QByteArray plain = fixture(u"show_alpha.json"_s);
+    // Each update gives the show as the guide has it then: a poster, another, none.
+    const QList<QByteArray> images {
+        R"("image": {"medium": "https://static.tvmaze.com/m/1.jpg", "original": "o/1.jpg"})",
+        R"("image": {"medium": "https://static.tvmaze.com/m/2.jpg", "original": "o/2.jpg"})", R"("image": null)"
+    };
+    const QStringList stored { u"https://static.tvmaze.com/m/1.jpg"_s, u"https://static.tvmaze.com/m/2.jpg"_s, u""_s };
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        QByteArray show = plain;
+        show.replace(
+            QByteArray("\"webChannel\": null"), QByteArray(QByteArray("\"webChannel\": null, ") + images.at(i)));
+        server->json(alphaShow, show);
+        server->json(alphaSearch, "[{\"score\": 0.9, \"show\": " + show + "}]");
+        exec(u"update subscription set lastCached = '1900-01-01'"_s);
+        data->recacheAll(false, true);
+        waitIdle();
+        QVERIFY(lastCached(alpha) != neverCached);
+        QCOMPARE(rows(u"select image from show where subscription_id = %1"_s.arg(alpha)), QStringList { stored.at(i) });
+        QMutexLocker lock(&data->dbLock);
+        QCOMPARE(showTable::showImage(data->database(), u"Alpha"_s), stored.at(i));
+    }
 }
 
 void tst_tvmazeCycle::olderStoreOpens()

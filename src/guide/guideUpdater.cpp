@@ -560,6 +560,7 @@ void guideUpdater::recordShow(const guidePages::showDetails &show, const request
             = show.airtime.isValid() ? show.airtime.toString(QStringLiteral("hh:mm")) : QString::fromLatin1("", 0);
         recorded = showTable::recordShow(
             connection.database(), context.subId, show.networkName, show.country, zone, airtime, show.runtime);
+        showTable::recordShowImage(connection.database(), context.subId, show.image);
         if (source().remembersShows())
             showTable::recordGuideZone(connection.database(), show.networkName, show.zone);
         showTable::recordStatus(connection.database(), recorded.showId, show.status);
