@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
+#include <limits>
 
 #include "guide/siteSource.h"
 #include "guide/tvmazeSource.h"
@@ -70,8 +71,15 @@ guideUpdater::guideUpdater(localStore &store, const timezoneConverter &converter
     connect(this, &guideUpdater::safeGet, this, &guideUpdater::safeGetSlot);
     connect(this, &guideUpdater::updateStatusSignal, this, &guideUpdater::relayStatus);
     connect(this, &guideUpdater::updateFailedSignal, this, &guideUpdater::relayFailure);
-    // What was stored is shown once the user is done with the cycle, all at once.
-    connect(this, &guideUpdater::cycleClosed, this, [this] { emit this->events.episodesChanged(0); });
+    // What was stored shows while the cycle runs, a query for every few shows,
+    // and all of it once the user is done with the cycle.
+    showTimer = new QTimer(this);
+    showTimer->setSingleShot(true);
+    connect(showTimer, &QTimer::timeout, this, [this] { emit this->events.episodesChanged(0); });
+    connect(this, &guideUpdater::cycleClosed, this, [this] {
+        showTimer->stop();
+        emit this->events.episodesChanged(0);
+    });
 }
 
 guideUpdater::~guideUpdater()
@@ -206,8 +214,40 @@ void guideUpdater::recacheAll(bool automatic, bool prompt)
             return;
         all = true;
     }
+    {
+        QMutexLocker lock(&dbLock);
+        knownUpTo = subscriptionTable::lastSubscriptionId(database());
+    }
+    cycleThreshold = threshold;
     emit cycleStarted(threshold, all, automatic);
     select(threshold, all, now);
+}
+
+void guideUpdater::recacheAdded(bool prompt)
+{
+    if (shuttingDown)
+        return;
+    if (!cycleInProgress()) {
+        recacheAll(false, prompt);
+        return;
+    }
+    QVector<subscriptionTable::rememberedShow> added;
+    {
+        QMutexLocker lock(&dbLock);
+        added = subscriptionTable::staleShowsAfter(
+            database(), cycleThreshold, knownUpTo, std::numeric_limits<int>::max());
+    }
+    if (added.isEmpty())
+        return;
+    knownUpTo = added.last().subId;
+    QVector<subscriptionTable::subscriptionRef> joined;
+    for (const subscriptionTable::rememberedShow &show : std::as_const(added)) {
+        joinedIds.insert(show.subId);
+        joined.append({ show.subId, show.name });
+    }
+    joinedShows += added;
+    emit cycleJoined(cycleThreshold, joined);
+    startChains();
 }
 
 void guideUpdater::select(const QDateTime &threshold, bool all, const QDateTime &now)
@@ -278,7 +318,14 @@ void guideUpdater::startChains()
         return;
     startingChains = true;
     subscriptionTable::rememberedShow show;
-    while (unsettled.size() < maxChains && queue.next(database(), dbLock, show)) {
+    while (unsettled.size() < maxChains) {
+        if (!joinedShows.isEmpty()) {
+            show = joinedShows.takeFirst();
+        } else if (!queue.next(database(), dbLock, show)) {
+            break;
+        } else if (joinedIds.contains(show.subId)) {
+            continue;
+        }
         // Selected again by a later tick while its chain still runs.
         if (!unsettled.contains(show.subId))
             startChain(show);
@@ -380,6 +427,8 @@ void guideUpdater::abortAll()
     ++currentCycle;
     unsettled.clear();
     queue.clear();
+    joinedShows.clear();
+    joinedIds.clear();
     awaitingChanges = false;
     changes.clear();
     pacer->clear();
@@ -659,6 +708,8 @@ void guideUpdater::relayStatus(int subId)
 {
     emit statusReported(subId);
     emit events.episodesStored(subId);
+    if (!showTimer->isActive())
+        showTimer->start(showStoredMs);
     chainSettled(subId);
 }
 

@@ -48,6 +48,13 @@ int subscriptionCount(QSqlDatabase db)
     return q.next() ? q.value(0).toInt() : 0;
 }
 
+int lastSubscriptionId(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select max(rowid) from subscription"));
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
 int staleCount(QSqlDatabase db, const QDateTime &threshold)
 {
     QSqlQuery q(db);

@@ -22,6 +22,8 @@ struct subscriptionRef
     QString name;
 };
 int subscriptionCount(QSqlDatabase db);
+// The highest rowid: a subscription added later has a higher one. 0 when none.
+int lastSubscriptionId(QSqlDatabase db);
 // Subscriptions whose guide was last stored at or before `threshold`.
 int staleCount(QSqlDatabase db, const QDateTime &threshold);
 QVector<subscriptionRef> staleSubscriptions(QSqlDatabase db, const QDateTime &threshold);
