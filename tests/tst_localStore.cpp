@@ -254,6 +254,8 @@ private slots:
     void laterStartAddsOnlyWhatIsMissing();
     void laterStartKeepsACopy();
     void settledCopyIsInPlace();
+    void onlyAChangedStoreIsCopied_data();
+    void onlyAChangedStoreIsCopied();
     void unusableStoreKeepsTheCopy_data();
     void unusableStoreKeepsTheCopy();
     void copyLeftHalfWayIsCleared_data();
@@ -742,6 +744,75 @@ void tst_localStore::settledCopyIsInPlace()
     store.backup.settle();
     QCOMPARE(column(store.database(), QStringLiteral("select name from subscription order by name")),
         QStringList({ QStringLiteral("Fringe"), QStringLiteral("Lost") }));
+}
+
+void tst_localStore::onlyAChangedStoreIsCopied_data()
+{
+    QTest::addColumn<QString>("change"); // what happens to the store after its copy
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("nothing") << QString() << false;
+    QTest::newRow("written by Kestro") << "kestro" << true;
+    QTest::newRow("a crash left the write in the log") << "crash" << true;
+    QTest::newRow("written by another program") << "other" << true;
+}
+
+void tst_localStore::onlyAChangedStoreIsCopied()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, copied);
+    temporaryHome home;
+    storeEpisodes(300);
+    const QString path = localStore::databasePath();
+    const QDateTime longAgo(QDate(2001, 1, 1), QTime(12, 0), Qt::UTC);
+    const auto setModified = [](const QString &file, const QDateTime &when) {
+        QFile opened(file);
+        return opened.open(QIODevice::ReadWrite) && opened.setFileTime(when, QFileDevice::FileModificationTime);
+    };
+    const auto copyInode = [] {
+        struct stat copy
+        {
+        };
+        ::stat(QFile::encodeName(localStore::backupPath()).constData(), &copy);
+        return copy.st_ino;
+    };
+    // The last write was long ago; the start copies the file as it is.
+    QVERIFY(setModified(path, longAgo));
+    {
+        localStore store;
+        QCOMPARE(storeMessages::text(store.open()), QString());
+    }
+    QCOMPARE(QFileInfo(localStore::backupPath()).lastModified().toUTC(), longAgo);
+    const ino_t firstCopy = copyInode();
+    const QString fringe = QStringLiteral("insert into subscription (name) values ('Fringe')");
+    if (change == QLatin1String("kestro")) {
+        localStore store;
+        store.open();
+        exec(store.database(), fringe);
+    } else if (change == QLatin1String("crash")) {
+        crashAfter(fringe);
+        // The file as it was: only its log holds the change.
+        QVERIFY(setModified(path, longAgo));
+    } else if (change == QLatin1String("other")) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        exec(db, fringe);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    if (QTest::currentTestFailed())
+        return;
+
+    localStore store;
+    QCOMPARE(storeMessages::text(store.open()), QString());
+    store.backup.settle();
+    // An unchanged file is not read through again: the copy's check stands for it.
+    QCOMPARE(store.backup.openCheck().get(), std::optional<QStringList>(QStringList { QStringLiteral("ok") }));
+    QCOMPARE(copyInode() != firstCopy, copied);
+    const QStringList expected = copied ? QStringList { QStringLiteral("Fringe"), QStringLiteral("Lost") }
+                                        : QStringList { QStringLiteral("Lost") };
+    QCOMPARE(
+        inCopy({ QStringLiteral("select name from subscription order by name") }), QList<QStringList> { expected });
 }
 
 void tst_localStore::unusableStoreKeepsTheCopy_data()

@@ -332,10 +332,16 @@ storeProblem localStore::openFile()
 
     // The copy comes before anything at start changes the file: a second
     // connection holds the file in a read transaction, and a thread copies it
-    // from there and lets it go. Writes of this connection wait for that; the
-    // write check below, rolled back, takes no lock that does.
+    // from there and lets it go. A file the copy holds already is not copied. Writes of this connection wait for that;
+    // the write check below, rolled back, takes no lock that does.
     QSqlError error;
-    std::future<void> released = hasData ? backup.takeAtStart(databasePath(), &error) : backup.skipAtStart();
+    std::future<void> released;
+    if (!hasData)
+        released = backup.skipAtStart();
+    else if (storeBackup::holdsCurrent(databasePath()))
+        released = backup.keptAlready();
+    else
+        released = backup.takeAtStart(databasePath(), &error);
     // A lock is told at once rather than waited out twice; anything else the
     // write below tells in its own words.
     if (!isBusy(error))
