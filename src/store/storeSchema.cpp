@@ -63,6 +63,8 @@ void localStore::createTables(QSqlDatabase db)
     addColumn(db, QStringLiteral("episode"), QStringLiteral("air_utc"), QStringLiteral("INTEGER"));
     // The guide's word on whether a show still runs, as it gives it; null: not known.
     addColumn(db, QStringLiteral("show"), QStringLiteral("status"), QStringLiteral("TEXT"));
+    // What the calendar file kept from the rows was written from (store/calendarMark.h).
+    q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS calendar_mark (file TEXT NOT NULL)"));
     // The schedule looks episodes up by date and by show; the sweep and the
     // joins look shows up by subscription and networks by name.
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_show ON episode (show_id)"));
