@@ -299,8 +299,9 @@ void tst_localStore::firstStartCreatesEverything()
 
     QSqlDatabase db = store.database();
     QCOMPARE(column(db, QStringLiteral("select name from sqlite_master where type = 'table' order by name")),
-        QStringList({ QStringLiteral("calendar_mark"), QStringLiteral("episode"), QStringLiteral("network"),
-            QStringLiteral("settings"), QStringLiteral("show"), QStringLiteral("subscription") }));
+        QStringList({ QStringLiteral("calendar_mark"), QStringLiteral("episode"), QStringLiteral("mark"),
+            QStringLiteral("network"), QStringLiteral("settings"), QStringLiteral("show"),
+            QStringLiteral("subscription") }));
 
     const QStringList expected = { QStringLiteral("default_timezone=America/New_York"),
         QStringLiteral("sort_order=3:A,2:A,1:A,0:A,5:A,4:A"),
@@ -768,13 +769,17 @@ void tst_localStore::onlyAChangedStoreIsCopied()
         QFile opened(file);
         return opened.open(QIODevice::ReadWrite) && opened.setFileTime(when, QFileDevice::FileModificationTime);
     };
-    const auto copyInode = [] {
-        struct stat copy
-        {
-        };
+    // A copy put in place is a new file, its change time new.
+    const auto copyMade = [] {
+        struct stat copy = {};
         ::stat(QFile::encodeName(localStore::backupPath()).constData(), &copy);
-        return copy.st_ino;
+        return std::pair { copy.st_ctim.tv_sec, copy.st_ctim.tv_nsec };
     };
+    // A start that works out what older rows lack writes them.
+    {
+        localStore store;
+        store.open();
+    }
     // The last write was long ago; the start copies the file as it is.
     QVERIFY(setModified(path, longAgo));
     {
@@ -782,7 +787,7 @@ void tst_localStore::onlyAChangedStoreIsCopied()
         QCOMPARE(storeMessages::text(store.open()), QString());
     }
     QCOMPARE(QFileInfo(localStore::backupPath()).lastModified().toUTC(), longAgo);
-    const ino_t firstCopy = copyInode();
+    const auto firstCopy = copyMade();
     const QString fringe = QStringLiteral("insert into subscription (name) values ('Fringe')");
     if (change == QLatin1String("kestro")) {
         localStore store;
@@ -808,7 +813,7 @@ void tst_localStore::onlyAChangedStoreIsCopied()
     store.backup.settle();
     // An unchanged file is not read through again: the copy's check stands for it.
     QCOMPARE(store.backup.openCheck().get(), std::optional<QStringList>(QStringList { QStringLiteral("ok") }));
-    QCOMPARE(copyInode() != firstCopy, copied);
+    QCOMPARE(copyMade() != firstCopy, copied);
     const QStringList expected = copied ? QStringList { QStringLiteral("Fringe"), QStringLiteral("Lost") }
                                         : QStringList { QStringLiteral("Lost") };
     QCOMPARE(

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -24,6 +25,7 @@
 
 #include "schedule/scheduleSql.h"
 #include "store/localStore.h"
+#include "store/showTable.h"
 #include "store/storedForms.h"
 #include "text/episodeText.h"
 
@@ -125,6 +127,15 @@ bool cellBool(sqlite3_value *v)
             return false;
     }
     return driverValue(v).toBool();
+}
+
+std::optional<qint64> guideIdOf(sqlite3_value *v)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return std::nullopt;
+    if (sqlite3_value_type(v) == SQLITE_INTEGER)
+        return sqlite3_value_int64(v);
+    return driverValue(v).toLongLong();
 }
 
 // Whether `text` holds these bytes.
@@ -360,7 +371,7 @@ dateRange storedRange(const QSqlDatabase &db, QMutex &dbLock, bool direct)
 }
 
 // Finds the shown season of `show` (the latest one moved by the offset, which
-// is kept within the seasons that exist) and its first and last episode.
+// is kept within the seasons that exist) and the dates its episodes span.
 void seasonRange(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock, scheduleResult &result)
 {
     double &offset = result.seasonOffset;
@@ -563,6 +574,9 @@ void rowReader::addRows(QSqlQuery &q, QVector<scheduleRow> &rows)
         const int time = airtime(fromText, toText, airTo, converted);
         row.airtime = airtimeTexts[time];
         row.airtimeOrder = airtimeOrders[time];
+        if (!q.value(10).isNull())
+            row.guideId = q.value(10).toLongLong();
+        row.watched = q.value(11).toBool();
         rows.append(std::move(row));
     }
 }
@@ -580,7 +594,9 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<scheduleRow> &rows, rowKeys &ke
         fromCell,
         toCell,
         maskCell,
-        convertedCell
+        convertedCell,
+        guideIdCell,
+        watchedCell
     };
     enum
     {
@@ -600,8 +616,8 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<scheduleRow> &rows, rowKeys &ke
     while (sqlite3_step(q) == SQLITE_ROW) {
         // Each cell once through the statement; its value is then read
         // without the statement's own locking, as dbLock is held.
-        sqlite3_value *cells[convertedCell + 1];
-        for (int c = 0; c <= convertedCell; ++c)
+        sqlite3_value *cells[watchedCell + 1];
+        for (int c = 0; c <= watchedCell; ++c)
             cells[c] = sqlite3_column_value(q, c);
         const cellView dateBytes = cellView::of(cells[dateCell]);
         const QDate date = dateBytes.date(cells[dateCell]);
@@ -623,7 +639,7 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<scheduleRow> &rows, rowKeys &ke
             : airtime(cellText(cells[fromCell]), cellText(cells[toCell]), airTo, converted);
         rows.append({ networks.text(network), shows.text(show), numbers.text(number), cellText(cells[titleCell]),
             airdate(date, mask), airtimeTexts.constData()[time], cellText(cells[summaryCell]), date,
-            airtimeOrders.constData()[time] });
+            airtimeOrders.constData()[time], guideIdOf(cells[guideIdCell]), cellBool(cells[watchedCell]) });
         keys.ranks[networkColumn].append(network);
         keys.ranks[showColumn].append(show);
         keys.ranks[numberColumn].append(number);
@@ -678,7 +694,8 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<scheduleRow> &rows, rowKeys &ke
 
 // The last `airedCount` ended and the next `unairedCount` other episodes of
 // each show in the filters.
-void readAiredUnaired(const scheduleQuery &query, const QSqlDatabase &db, rowReader &reader, QVector<scheduleRow> &rows)
+void readAiredUnaired(const scheduleQuery &query, const QSqlDatabase &db, rowReader &reader, QVector<scheduleRow> &rows,
+    QVector<leftOutShow> &leftOut)
 {
     QStringList names;
     if (!query.show) {
@@ -705,17 +722,54 @@ void readAiredUnaired(const scheduleQuery &query, const QSqlDatabase &db, rowRea
     airedRows.prepare(scheduleSql::airedQuery);
     unairedRows.prepare(scheduleSql::unairedQuery);
     const auto addRowsOf = [&](QSqlQuery &q, const QString &name, int limit) {
+        const qsizetype before = rows.size();
         q.bindValue(0, name);
         q.bindValue(1, now);
         q.bindValue(2, limit);
         q.exec();
         reader.addRows(q, rows);
+        return rows.size() > before;
     };
+    QSqlQuery anyEpisode(db);
+    anyEpisode.setForwardOnly(true);
+    anyEpisode.prepare(scheduleSql::anyEpisode);
+    const auto hasEpisodes = [&](const QString &name) {
+        anyEpisode.bindValue(0, name);
+        anyEpisode.exec();
+        const bool any = anyEpisode.next();
+        anyEpisode.finish();
+        return any;
+    };
+    QSet<QString> ended;
+    for (const showTable::subscriptionStatus &show : showTable::subscriptionStatuses(db)) {
+        if (show.kind == showStatus::ended)
+            ended.insert(show.name);
+    }
     for (const QString &name : qAsConst(names)) {
+        const qsizetype first = rows.size();
         if (query.airedCount > 0)
             addRowsOf(airedRows, name, query.airedCount);
-        if (query.unairedCount > 0)
-            addRowsOf(unairedRows, name, query.unairedCount);
+        const bool toCome = query.unairedCount > 0 && addRowsOf(unairedRows, name, query.unairedCount);
+        // An ended show has nothing to come: its last aired episode stands in
+        // for the next one, so it does not drop out of the list unexplained.
+        if (!toCome && query.unairedCount > 0 && ended.contains(name)) {
+            if (query.airedCount == 0)
+                addRowsOf(airedRows, name, 1);
+            for (qsizetype k = first; k < rows.size(); ++k)
+                rows[k].ended = true;
+        }
+        if (rows.size() > first)
+            continue;
+        leftOutShow::reason why = leftOutShow::noEpisodes;
+        if (query.hideAired || query.hideUnaired)
+            why = leftOutShow::hidden;
+        else if (!hasEpisodes(name))
+            why = leftOutShow::noEpisodes;
+        else if (query.airedCount == 0)
+            why = leftOutShow::nothingToCome;
+        else if (query.unairedCount == 0)
+            why = leftOutShow::nothingAired;
+        leftOut.append({ name, why });
     }
 }
 
@@ -798,7 +852,7 @@ scheduleResult readWith(
     adviseHugePages(result.rows.constData(), size_t(result.rows.capacity()) * sizeof(scheduleRow));
     QMutexLocker lock(&dbLock);
     if (query.mode == scheduleQuery::airedUnairedMode)
-        readAiredUnaired(query, db, reader, result.rows);
+        readAiredUnaired(query, db, reader, result.rows, result.leftOut);
     else
         readRange(query, range, db, reader, result, direct);
     return result;
@@ -845,21 +899,7 @@ qint64 airtimeOrder(const QTime &from, const QTime &to, bool converted)
 
 qint64 numberOrder(const QString &number)
 {
-    // "<season>x<episode>" or "<season>xS<special>", digits only.
-    constexpr qint64 otherText = std::numeric_limits<qint64>::max();
-    const qsizetype x = number.indexOf(QLatin1Char('x'));
-    if (x <= 0)
-        return otherText;
-    const bool special = number.mid(x + 1, 1) == QLatin1String("S");
-    const QStringView seasonText = QStringView(number).left(x);
-    const QStringView episodeText = QStringView(number).mid(x + (special ? 2 : 1));
-    const auto digits = [](QStringView text) {
-        return !text.isEmpty() && text.size() <= 9
-            && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    };
-    if (!digits(seasonText) || !digits(episodeText))
-        return otherText;
-    return (seasonText.toLongLong() << 31) | (qint64(special) << 30) | episodeText.toLongLong();
+    return episodeText::numberOrder(number);
 }
 
 int compareNumbers(const QString &a, const QString &b)

@@ -94,6 +94,25 @@ recordedShow recordShow(QSqlDatabase db, int subId, const QString &networkName, 
     return recorded;
 }
 
+void recordShowImage(QSqlDatabase db, int subId, const QString &address)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update show set image = ? where subscription_id = ?"));
+    q.addBindValue(address.isNull() ? QString::fromLatin1("", 0) : address);
+    q.addBindValue(subId);
+    q.exec();
+}
+
+QString showImage(QSqlDatabase db, const QString &name)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select show.image from show, subscription where show.subscription_id = "
+                             "subscription.rowid and subscription.name = ? limit 1;"));
+    q.addBindValue(name);
+    q.exec();
+    return q.next() ? q.value(0).toString() : QString();
+}
+
 void recordGuideZone(QSqlDatabase db, const QString &networkName, const QString &zone)
 {
     QSqlQuery q(db);

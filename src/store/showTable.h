@@ -32,6 +32,10 @@ struct recordedShow
 };
 recordedShow recordShow(QSqlDatabase db, int subId, const QString &networkName, const QString &country,
     const QString &zone, const QString &airtime, int runtime);
+// The poster's address the guide gave the subscription's show; empty for none.
+void recordShowImage(QSqlDatabase db, int subId, const QString &address);
+// The poster's address of the subscription called `name`; empty when there is none.
+QString showImage(QSqlDatabase db, const QString &name);
 // The zone the guide itself gives the network, beside the one in use.
 void recordGuideZone(QSqlDatabase db, const QString &networkName, const QString &zone);
 // The countries of the stored networks, upper case, each once; "" stands
