@@ -28,6 +28,7 @@
 #include "app/appCore.h"
 #include "app/calendarExport.h"
 #include "app/desktopTray.h"
+#include "app/plainTips.h"
 #include "app/rowMenu.h"
 #include "app/screenFit.h"
 #include "app/singleInstance.h"
@@ -89,6 +90,7 @@ kestro::kestro(appCore &core, const QStringList &arguments)
     QApplication::setQuitOnLastWindowClosed(false);
     // This window and every dialog stay within the screen as they show.
     qApp->installEventFilter(new screenFit(this));
+    qApp->installEventFilter(new plainTips(this));
     cycleDialogs = new updateDialogs(*data, this);
     // Rows just moved to the computer's clock may be due at once.
     connect(times, &storedTimes::rowsSettled, this, &kestro::announceDue);
