@@ -88,15 +88,16 @@ bool emptyScheduleNote::eventFilter(QObject *watched, QEvent *event)
 
 void emptyScheduleNote::follow()
 {
-    const int rows = view->model()->rowCount();
     if (!view->shownQuery()) {
         hide();
         return;
     }
-    if (rows > 0) {
+    // Rows a find hides are there: the find's count says none matches.
+    if (view->sourceModel()->rowCount() > 0) {
         // The shows left out are named in the room below the rows, where there is some.
+        const int rows = view->model()->rowCount();
         const QString left = leftOutText(view->leftOutShows());
-        const QRect last = view->visualRect(view->model()->index(rows - 1, 0));
+        const QRect last = rows > 0 ? view->visualRect(view->model()->index(rows - 1, 0)) : QRect();
         const QRect room(
             0, last.bottom() + 1, view->viewport()->width(), view->viewport()->height() - last.bottom() - 1);
         if (left.isEmpty() || !last.isValid()) {
