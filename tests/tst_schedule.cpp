@@ -28,6 +28,7 @@
 #include "schedule/myTextBrowser.h"
 #include "schedule/treeViewEpisodes.h"
 #include "startedWindow.h"
+#include "store/markTable.h"
 #include "store/settingsTable.h"
 #include "store/userPreferences.h"
 #include "storeFixture.h"
@@ -108,6 +109,7 @@ private slots:
     void airtimeSortsByTime();
     void numberSortsBySeasonAndEpisode_data();
     void numberSortsBySeasonAndEpisode();
+    void markShowsOnItsRow();
 
 private:
     void showWeek();
@@ -989,6 +991,29 @@ void tst_schedule::numberSortsBySeasonAndEpisode()
     QStringList reversed = byNumber;
     std::reverse(reversed.begin(), reversed.end());
     QCOMPARE(shownNumbers(), reversed);
+}
+
+// A mark written and told reaches its row under watchedRole, on every cell,
+// whatever row the sort put it on.
+void tst_schedule::markShowsOnItsRow()
+{
+    const QAbstractItemModel *m = view->model();
+    const int marked = 3;
+    const QModelIndex source = view->proxy()->mapToSource(m->index(marked, 0));
+    const markTable::episodeKey key = scheduleRows::episodeKeyOf(view->sourceModel()->row(source.row()));
+    guideUpdater *store = window->updater();
+    {
+        QMutexLocker lock(&store->dbLock);
+        QVERIFY(!markTable::setWatched(store->database(), { key }, true, QDateTime::currentDateTimeUtc()));
+    }
+    const QString title = m->index(marked, episodeModel::titleColumn).data().toString();
+    emit window->core().events().marksChanged(0);
+    clickHeader(episodeModel::titleColumn);
+    const int shown = proxyRowOf(episodeModel::titleColumn, title);
+    for (int r = 0; r < m->rowCount(); ++r) {
+        for (int c = 0; c < episodeModel::summaryColumn; ++c)
+            QCOMPARE(m->index(r, c).data(episodeModel::watchedRole).toBool(), r == shown);
+    }
 }
 
 QTEST_MAIN(tst_schedule)

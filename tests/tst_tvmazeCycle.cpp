@@ -74,6 +74,8 @@ private slots:
     void statusStoredAsGiven_data();
     void statusStoredAsGiven();
     void seasonSpansItsDatesInAnyOrder_data();
+    void endedShowsOnlyWhenChanged_data();
+    void endedShowsOnlyWhenChanged();
     void seasonSpansItsDatesInAnyOrder();
 
 private:
@@ -858,6 +860,67 @@ void tst_tvmazeCycle::seasonSpansItsDatesInAnyOrder()
     QCOMPARE(result.from, from);
     QCOMPARE(result.to, to);
     QCOMPARE(result.rows.size(), episodes);
+}
+
+void tst_tvmazeCycle::endedShowsOnlyWhenChanged_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<int>("runningAge"); // days since each show was stored
+    QTest::addColumn<int>("endedAge");
+    QTest::addColumn<QString>("changed"); // the answer which shows changed; "fails": status 500
+    QTest::addColumn<QStringList>("requests");
+    const QString week = u"/updates/shows?since=week"_s;
+    const QString running = u"/shows/1/episodes?specials=1"_s;
+    const QString ended = u"/shows/2/episodes?specials=1"_s;
+    QTest::newRow("automatic, ended unchanged") << true << 6 << 6 << u"1"_s << QStringList { week, running };
+    QTest::newRow("automatic, ended changed") << true << 6 << 6 << u"1,2"_s << QStringList { week, running, ended };
+    // Beyond what the answer covers the running show is fetched by age; the ended one is not.
+    QTest::newRow("automatic, both beyond a month") << true << 40 << 40 << QString() << QStringList { running };
+    QTest::newRow("automatic, only the ended one stale, long ago")
+        << true << 0 << 40 << QString() << QStringList { u"/updates/shows?since=month"_s };
+    QTest::newRow("automatic, the question fails") << true << 6 << 6 << u"fails"_s << QStringList { week, running };
+    QTest::newRow("Update Now, both beyond a month")
+        << false << 40 << 40 << QString() << QStringList { running, ended };
+}
+
+// An automatic cycle asks for an ended show only when TVmaze lists it as
+// changed; Update Now asks for it by age as for every other.
+void tst_tvmazeCycle::endedShowsOnlyWhenChanged()
+{
+    QFETCH(bool, automatic);
+    QFETCH(int, runningAge);
+    QFETCH(int, endedAge);
+    QFETCH(QString, changed);
+    QFETCH(QStringList, requests);
+    tvmazeSource::spacingMs = 1;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString runningCached = storedForms::cachedText(now.addDays(-runningAge));
+    const QString endedCached = storedForms::cachedText(now.addDays(-endedAge));
+    storedShow(u"Running"_s, 1, runningCached);
+    const int over = storedShow(u"Over"_s, 2, endedCached);
+    exec(u"update show set status = 'Running' where subscription_id = 1"_s);
+    exec(u"update show set status = 'Ended' where subscription_id = %1"_s.arg(over));
+    QStringList listed;
+    for (const QString &key : changed.split(u',', Qt::SkipEmptyParts))
+        listed << u"\"%1\": %2"_s.arg(key).arg(now.toSecsSinceEpoch() - 60);
+    for (const QString &period : { u"week"_s, u"month"_s }) {
+        guideServer::answer answer;
+        answer.status = changed == u"fails"_s ? 500 : 200;
+        answer.body = (u"{"_s + listed.join(u", "_s) + u"}"_s).toUtf8();
+        server->set(u"/updates/shows?since="_s + period, answer);
+    }
+    server->json(u"/shows/1/episodes?specials=1"_s, fixture(u"episodes_alpha.json"_s));
+    server->json(u"/shows/2/episodes?specials=1"_s, fixture(u"episodes_alpha.json"_s));
+    QSignalSpy failed(data.get(), &guideUpdater::failureReported);
+
+    data->recacheAll(automatic, true);
+    waitIdle();
+    QCOMPARE(server->requests, requests);
+    QCOMPARE(failed.count(), 0);
+    // Settled either way: not stale at the next tick.
+    QVERIFY(lastCached(over) > endedCached);
+    const bool fetched = requests.contains(u"/shows/2/episodes?specials=1"_s);
+    QCOMPARE(rows(episodeQuery(over)).size(), fetched ? alphaRows.size() : 1);
 }
 
 QTEST_GUILESS_MAIN(tst_tvmazeCycle)

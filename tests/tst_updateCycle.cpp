@@ -56,6 +56,7 @@ private slots:
     void lastCachedOnlyWithItsEpisodes();
     void storedAtOnceShownOnceClosed();
     void statusFromTheShowPage();
+    void endedShowWaitsForUpdateNow();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached);
@@ -601,6 +602,28 @@ void tst_updateCycle::statusFromTheShowPage()
     QCOMPARE(rows(statuses), (QStringList { u"Alpha Show|Returning & Renewed"_s, u"Beta & Co|(null)"_s }));
     QMutexLocker lock(&data->dbLock);
     QCOMPARE(showTable::endedShows(data->database()), QStringList());
+}
+
+// The site cannot say which shows changed: an ended show comes again only
+// when the user asks for it.
+void tst_updateCycle::endedShowWaitsForUpdateNow()
+{
+    serveAlpha();
+    cycleFixture::site::serveBeta(*server);
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    const int beta = addSubscription(u"Beta & Co"_s);
+    data->recacheAll(false, true);
+    waitIdle();
+    for (const bool automatic : { true, false }) {
+        setLastCached(alpha, longAgo);
+        setLastCached(beta, longAgo);
+        server->requests.clear();
+        data->recacheAll(automatic, true);
+        waitIdle();
+        QCOMPARE(server->hits(u"/shows/beta/printable"_s), automatic ? 0 : 1);
+        QCOMPARE(server->hits(alphaPrintable), 1);
+        QVERIFY(lastCached(beta) > longAgo);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_updateCycle)

@@ -13,6 +13,7 @@
 #include "guide/tvmazeSource.h"
 #include "store/episodeTable.h"
 #include "store/settingsTable.h"
+#include "store/showStatus.h"
 #include "store/showTable.h"
 #include "store/storeTransaction.h"
 #include "store/storedForms.h"
@@ -181,7 +182,7 @@ void guideUpdater::recacheAll(bool automatic, bool prompt)
         // Once only chains in flight are left, some of them slow, whatever has
         // gone stale since joins them: one slow show holds back no other.
         if (queue.exhausted() && !awaitingChanges)
-            select(threshold, false, now);
+            select(threshold, false, now, true);
         return;
     }
     abortAll();
@@ -220,7 +221,7 @@ void guideUpdater::recacheAll(bool automatic, bool prompt)
     }
     cycleThreshold = threshold;
     emit cycleStarted(threshold, all, automatic);
-    select(threshold, all, now);
+    select(threshold, all, now, automatic);
 }
 
 void guideUpdater::recacheAdded(bool prompt)
@@ -250,23 +251,32 @@ void guideUpdater::recacheAdded(bool prompt)
     startChains();
 }
 
-void guideUpdater::select(const QDateTime &threshold, bool all, const QDateTime &now)
+void guideUpdater::select(const QDateTime &threshold, bool all, const QDateTime &now, bool automatic)
 {
     queue.start(threshold, all);
-    QString oldestText;
+    automaticSelection = automatic;
+    constexpr qint64 day = 24 * 3600;
+    QVector<subscriptionTable::oldestOfStatus> oldest;
     // Asked for by the user, every show is fetched afresh.
     if (source().remembersShows() && !all) {
         QMutexLocker lock(&dbLock);
-        oldestText = subscriptionTable::oldestRememberedCached(database(), threshold);
+        oldest = subscriptionTable::oldestRememberedByStatus(database(), threshold);
     }
-    if (oldestText.isNull()) {
+    if (oldest.isEmpty()) {
         changesRead({}, false);
         return;
     }
+    qint64 age = 0;
+    for (const subscriptionTable::oldestOfStatus &stored : qAsConst(oldest)) {
+        qint64 storedAge = storedForms::cachedTime(stored.oldest).secsTo(now);
+        // An automatic cycle fetches an ended show only when the answer lists
+        // it, so it never stretches the question beyond what can be answered.
+        if (automatic && statusOf(stored.status) == showStatus::ended)
+            storedAge = std::min(storedAge, 30 * day);
+        age = std::max(age, storedAge);
+    }
     // The shortest period that reaches back to the oldest store; beyond a
     // month the answer would not cover it, so every show is fetched.
-    const qint64 age = storedForms::cachedTime(oldestText).secsTo(now);
-    constexpr qint64 day = 24 * 3600;
     const QString period = age <= day ? QStringLiteral("day")
         : age <= 7 * day              ? QStringLiteral("week")
         : age <= 30 * day             ? QStringLiteral("month")
@@ -333,9 +343,23 @@ void guideUpdater::startChains()
     startingChains = false;
 }
 
+bool guideUpdater::listedAsChanged(const QString &showKey, qint64 cachedAt) const
+{
+    const auto it = changes.constFind(showKey);
+    return changesKnown && it != changes.cend() && it.value() >= cachedAt;
+}
+
 void guideUpdater::startChain(const subscriptionTable::rememberedShow &show)
 {
     unsettled.insert(show.subId);
+    // Age alone does not bring an ended show back in an automatic cycle;
+    // Update Now still does.
+    if (automaticSelection && show.showId != 0 && show.lastCached != storedForms::neverCached
+        && statusOf(show.status) == showStatus::ended
+        && !listedAsChanged(show.showKey, storedForms::cachedTime(show.lastCached).toSecsSinceEpoch())) {
+        reportUnchanged(show.subId);
+        return;
+    }
     // A source without lasting ids, or a show not found there yet: search for it.
     if (!source().remembersShows() || show.showKey.isEmpty()) {
         emit safeGet(searchManager, searchRequest(show.subId, show.name, currentCycle));
@@ -357,8 +381,7 @@ void guideUpdater::startChain(const subscriptionTable::rememberedShow &show)
     context.zone = show.zone;
     context.sourceZone = show.guideZone;
     context.cachedAt = storedForms::cachedTime(show.lastCached).toSecsSinceEpoch();
-    const auto it = changes.constFind(context.showKey);
-    if (changesKnown && (it == changes.cend() || it.value() < context.cachedAt)) {
+    if (changesKnown && !listedAsChanged(context.showKey, context.cachedAt)) {
         reportUnchanged(context.subId);
         return;
     }

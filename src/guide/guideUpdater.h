@@ -218,13 +218,17 @@ private:
 
     // Selects the subscriptions stale at `threshold` (or all) for the current
     // cycle; a source that keeps show ids is first asked which shows changed.
-    void select(const QDateTime &threshold, bool all, const QDateTime &now);
+    // An automatic selection asks for an ended show only when the answer
+    // lists it as changed.
+    void select(const QDateTime &threshold, bool all, const QDateTime &now, bool automatic);
     // `known`: `changed` holds the answer which shows changed; else every
     // stored show is fetched. Then the chains start.
     void changesRead(QHash<QString, qint64> changed, bool known);
     // Starts chains from the queue while fewer than maxChains run.
     void startChains();
     void startChain(const subscriptionTable::rememberedShow &show);
+    // The answer which shows changed lists the show as changed since `cachedAt`.
+    bool listedAsChanged(const QString &showKey, qint64 cachedAt) const;
     // A chain of the current cycle ended, stored or failed: its slot is free.
     void chainSettled(int subId);
     // Every request goes out through the pacer, spaced as the source asks.
@@ -249,6 +253,7 @@ private:
     subscriptionQueue queue;
     bool awaitingChanges = false;
     bool changesKnown = false;
+    bool automaticSelection = false;
     QHash<QString, qint64> changes;
     bool startingChains = false;
     updatePreferences preferences;

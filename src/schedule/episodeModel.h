@@ -16,8 +16,9 @@ struct episodeSortKey
 
 // The schedule's source model. A plain table of rows, rebuilt whole on every
 // refresh: it starts with six columns and has seven (the hidden summary) once a
-// row was added, and keeps the air date of column 4 under dateRole and the
-// air time's order of column 5 under timeRole. No. sorts by season and number.
+// row was added, and keeps the air date of column 4 under dateRole, the air
+// time's order of column 5 under timeRole and the row's watched mark on every
+// cell under watchedRole. No. sorts by season and number.
 class episodeModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -30,7 +31,9 @@ public:
         timeRole,
         // The cell's value as stored, where the display adds to it: the
         // Show cell of an ended show says so after the name.
-        valueRole
+        valueRole,
+        // Whether the user marked the row's episode watched, on every cell.
+        watchedRole
     };
     enum column
     {
