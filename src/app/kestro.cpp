@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -45,6 +46,7 @@
 #include "schedule/emptyScheduleNote.h"
 #include "schedule/filterBox.h"
 #include "schedule/filterQLabel.h"
+#include "schedule/findBar.h"
 #include "schedule/layoutFilter.h"
 #include "schedule/myHeaderView.h"
 #include "schedule/myTextBrowser.h"
@@ -217,6 +219,10 @@ void kestro::createMenus()
     connect(exitAction, &QAction::triggered, this, &kestro::exit);
 
     QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    // Connected once the schedule and its find bar are made.
+    ui.findAction = edit->addAction(QStringLiteral("&Find…"));
+    ui.findAction->setShortcuts(standardKeys(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)));
+    edit->addSeparator();
     ui.timeZonesMenu = edit->addMenu(QStringLiteral("&Time Zones"));
     connect(ui.timeZonesMenu, &QMenu::aboutToShow, this, &kestro::menuTzPopulate);
     edit->addSeparator();
@@ -308,8 +314,12 @@ void kestro::createCentralArea()
     auto *central = new QWidget(this);
     auto *centralLayout = new QVBoxLayout(central);
     centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    ui.find = new findBar(ui.episodes, central);
+    centralLayout->addWidget(ui.find);
     centralLayout->addWidget(ui.splitter);
     setCentralWidget(central);
+    connect(ui.findAction, &QAction::triggered, ui.find, &findBar::open);
 }
 
 void kestro::firstRunCheck()
@@ -385,7 +395,13 @@ void kestro::showEpisode(const QString &show, const QString &number, const QDate
 {
     bringToFront();
     ui.navigation->showDay(date);
-    if (!ui.episodes->selectEpisode(show, number, date)) {
+    bool shown = ui.episodes->selectEpisode(show, number, date);
+    // A find that hides the episode goes first, then a filter or hide box.
+    if (!shown && ui.find->isVisible()) {
+        ui.find->close();
+        shown = ui.episodes->selectEpisode(show, number, date);
+    }
+    if (!shown) {
         ui.navigation->showDay(date, true);
         ui.episodes->selectEpisode(show, number, date);
     }
@@ -679,7 +695,7 @@ void kestro::setTabOrderTopToBottom()
     const QList<QWidget *> modes = buttons.mid(moves.size());
     const QList<QWidget *> order = QList<QWidget *> { ui.filterLayout->networkLink, ui.networkFilter,
         ui.filterLayout->showLink, ui.showFilter, ui.dateFrom, ui.dateTo }
-        + moves + QList<QWidget *> { ui.episodes, ui.summaryPanel } + modes
+        + moves + QList<QWidget *> { ui.find->field(), ui.episodes, ui.summaryPanel } + modes
         + QList<QWidget *> { ui.airedCount, ui.unairedCount, ui.hideAired, ui.hideUnaired };
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);

@@ -19,6 +19,7 @@ class appCore;
 class calendarWriter;
 class desktopTray;
 class emptyScheduleNote;
+class findBar;
 class rowMenu;
 class singleInstance;
 class myTextBrowser;
@@ -44,6 +45,7 @@ struct windowParts : navigationControls
     QMenu *viewMenu = nullptr;
     QAction *updateNowAction = nullptr;
     QAction *exportCalendarAction = nullptr;
+    QAction *findAction = nullptr;
 
     // The modes, range, counts, hide boxes and filters, bound to one value.
     navigationBar *navigation = nullptr;
@@ -55,6 +57,8 @@ struct windowParts : navigationControls
     // What a schedule row offers, and what the empty schedule says.
     rowMenu *rowActions = nullptr;
     emptyScheduleNote *emptyNote = nullptr;
+    // Edit > Find: the field over the schedule.
+    findBar *find = nullptr;
 
     // The clock's tool bar; the others are the navigation bar's.
     QToolBar *naviTime = nullptr;
