@@ -298,6 +298,7 @@ void tst_find::enterEscapeAndCount()
     QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(ui.find->count());
     QVERIFY(heard);
     QCOMPARE(heard->text(QAccessible::Name), u"4 of 4"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Description), u"4 of 4"_s);
 
     // Escape clears and closes: every row again, the found one still current.
     QTest::keyClick(field, Qt::Key_Escape);
