@@ -3,8 +3,10 @@
 
 #include <QAbstractTableModel>
 #include <QDate>
+#include <QDateTime>
 #include <QVector>
 
+#include "schedule/rowCues.h"
 #include "schedule/scheduleRows.h"
 
 // One key of a sort: a column and its direction.
@@ -27,7 +29,9 @@ public:
     {
         dateRole = Qt::UserRole + 1,
         // Where an Airtime cell sorts (scheduleRows::airtimeOrder).
-        timeRole
+        timeRole,
+        // The row's rowCues, in every column: what the painter shows.
+        cueRole
     };
     enum column
     {
@@ -53,8 +57,17 @@ public:
     void setRows(QVector<scheduleRow> rows);
     // The same, the new rows sorted by `keysByWeight` (see sortRows) within
     // the reset; `given` are their keys as worked out by the read, and put
-    // the rows in the order of the statement first where it says so.
-    void setRows(QVector<scheduleRow> rows, const QList<episodeSortKey> &keysByWeight, rowKeys given = {});
+    // the rows in the order of the statement first where it says so. A
+    // valid `readAt` is the moment they were read at (see setNow).
+    void setRows(QVector<scheduleRow> rows, const QList<episodeSortKey> &keysByWeight, rowKeys given = {},
+        const QDateTime &readAt = QDateTime());
+    // The moment the rows' cues are worked out at, on the rows' clock:
+    // the read's, then each minute's. Rows whose cues it changes are
+    // announced (dataChanged), no others; the rows are not read again.
+    void setNow(const QDateTime &now);
+    const QDateTime &now() const { return clockNow; }
+    // What a screen reader is told of a row with `cues`.
+    static QString cueWords(int cues);
     const scheduleRow &row(int r) const { return rows[shown[r]]; }
     // The display text of a cell, without going through QVariant.
     const QString &text(int row, int column) const;
@@ -91,4 +104,6 @@ private:
     qint64 rankCount[summaryColumn] = {};
     bool keysBuilt[summaryColumn] = {};
     episodeSortKey resortKey { -1, Qt::AscendingOrder };
+    QDateTime clockNow;
+    rowCues::cueClock cueClock;
 };

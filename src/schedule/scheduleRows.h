@@ -30,6 +30,8 @@ struct scheduleRow
     // What the Airtime column sorts by: the times themselves, whatever the
     // format shows (see airtimeOrder).
     qint64 airtimeOrder = 0;
+    // Which parts of the date are known: 0 to 2 as stored, 3 the whole date.
+    qint8 mask = 3;
 };
 
 // Rows are moved around in bulk when read and sorted.
