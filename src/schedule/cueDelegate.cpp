@@ -82,6 +82,43 @@ QColor cueDelegate::softened(const QColor &text, const QColor &background, qreal
         mix(text.blue(), background.blue()), text.alpha());
 }
 
+const QPalette &cueDelegate::softPalette(const QPalette &palette, bool alternate, qreal by) const
+{
+    // A palette of its own for every cell would be copied whole each time.
+    const qint64 key = palette.cacheKey() * 4 + (alternate ? 2 : 0) + (by == watchedSoftening ? 1 : 0);
+    auto found = softPalettes.constFind(key);
+    if (found != softPalettes.constEnd())
+        return *found;
+    if (softPalettes.size() > 16)
+        softPalettes.clear();
+    QPalette soft = palette;
+    const QPalette::ColorRole background = alternate ? QPalette::AlternateBase : QPalette::Base;
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+        soft.setColor(group, QPalette::Text,
+            softened(palette.color(group, QPalette::Text), palette.color(group, background), by));
+    }
+    return *softPalettes.insert(key, soft);
+}
+
+const cueDelegate::styledFont &cueDelegate::fontFor(const QFont &font, bool bold, bool italic) const
+{
+    // Fonts and their metrics made anew for every cell cost more than the cues.
+    if (!(font == plainFont)) {
+        plainFont = font;
+        for (styledFont &styled : styledFonts)
+            styled.made = false;
+    }
+    styledFont &styled = styledFonts[(bold ? 2 : 0) + (italic ? 1 : 0)];
+    if (!styled.made) {
+        styled.made = true;
+        styled.font = font;
+        styled.font.setBold(bold);
+        styled.font.setItalic(italic);
+        styled.metrics = QFontMetrics(styled.font);
+    }
+    return styled;
+}
+
 void cueDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
@@ -90,21 +127,18 @@ void cueDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInde
         return;
     const int cues = given.toInt();
     const bool selected = option->state & QStyle::State_Selected;
-    if (!selected && (cues & (rowCues::aired | rowCues::watched))) {
-        const qreal by = (cues & rowCues::watched) ? watchedSoftening : airedSoftening;
-        const QPalette::ColorRole background
-            = (option->features & QStyleOptionViewItem::Alternate) ? QPalette::AlternateBase : QPalette::Base;
-        for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
-            const QColor soft
-                = softened(option->palette.color(group, QPalette::Text), option->palette.color(group, background), by);
-            option->palette.setColor(group, QPalette::Text, soft);
-        }
-    }
+    if (!selected && (cues & (rowCues::aired | rowCues::watched)))
+        option->palette = softPalette(option->palette, option->features & QStyleOptionViewItem::Alternate,
+            (cues & rowCues::watched) ? watchedSoftening : airedSoftening);
     const int column = index.column();
     if (column == episodeModel::airdateColumn || column == episodeModel::airtimeColumn) {
-        option->font.setBold(cues & rowCues::today);
-        option->font.setItalic(!(cues & rowCues::aired));
-        option->fontMetrics = QFontMetrics(option->font);
+        const bool bold = cues & rowCues::today;
+        const bool italic = !(cues & rowCues::aired);
+        if (bold || italic) {
+            const styledFont &styled = fontFor(option->font, bold, italic);
+            option->font = styled.font;
+            option->fontMetrics = styled.metrics;
+        }
     }
     const bool next = cues & rowCues::nextToAir;
     const bool watched = cues & rowCues::watched;

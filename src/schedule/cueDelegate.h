@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QPalette>
 #include <QStyledItemDelegate>
 
 // Paints a schedule cell with its row's cues (rowCues), each in a form of its
@@ -28,4 +32,21 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    // `palette` with its text softened by `by` toward its background, made once.
+    const QPalette &softPalette(const QPalette &palette, bool alternate, qreal by) const;
+
+    struct styledFont
+    {
+        QFont font;
+        QFontMetrics metrics { font };
+        bool made = false;
+    };
+    // `font` made bold or italic, made once.
+    const styledFont &fontFor(const QFont &font, bool bold, bool italic) const;
+
+    mutable QHash<qint64, QPalette> softPalettes;
+    mutable QFont plainFont;
+    mutable styledFont styledFonts[4];
 };
