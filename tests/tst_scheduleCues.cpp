@@ -114,6 +114,8 @@ private slots:
     void painted();
     void todayBar_data();
     void todayBar();
+    void accentStandsOut_data();
+    void accentStandsOut();
     void tickMovesOnlyChangedRows();
     void readRowsKnowTheirDates_data();
     void readRowsKnowTheirDates();
@@ -288,7 +290,7 @@ void tst_scheduleCues::painted()
         const QPixmap drawn = number.icon.pixmap(number.decorationSize, selected ? QIcon::Selected : QIcon::Normal);
         const QImage image = drawn.toImage();
         const QColor expected
-            = palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Highlight);
+            = selected ? palette.color(QPalette::Active, QPalette::HighlightedText) : cueDelegate::accent(palette);
         QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2).rgb(), expected.rgb());
     }
     QVERIFY(!(optionFor(episodeModel::titleColumn).features & QStyleOptionViewItem::HasDecoration));
@@ -340,8 +342,40 @@ void tst_scheduleCues::todayBar()
     const QColor found = drawn(model.index(0, 0)).pixelColor(1, 10);
     if (bar == QPalette::NoRole)
         QCOMPARE(found, drawn(model.index(0, 1)).pixelColor(1, 10));
+    else if (bar == QPalette::Highlight)
+        QCOMPARE(found, cueDelegate::accent(palette));
     else
         QCOMPARE(found, palette.color(QPalette::Active, bar));
+}
+
+void tst_scheduleCues::accentStandsOut_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<bool>("asGiven");
+
+    QTest::newRow("light") << lightPalette() << true;
+    // Its selection colour is too dim on its background for a thin mark.
+    QTest::newRow("dark") << darkPalette() << false;
+    QPalette same = lightPalette();
+    same.setColor(QPalette::Highlight, same.color(QPalette::Base));
+    QTest::newRow("selection as the background") << same << false;
+}
+
+void tst_scheduleCues::accentStandsOut()
+{
+    QFETCH(QPalette, palette);
+    QFETCH(bool, asGiven);
+
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    const QColor accent = cueDelegate::accent(palette);
+    QCOMPARE(accent == highlight, asGiven);
+    if (asGiven)
+        return;
+    // Taken from the selection colour toward the text, never past it.
+    const double from = lightness(highlight);
+    const double to = lightness(text);
+    QVERIFY(qMin(from, to) < lightness(accent) && lightness(accent) <= qMax(from, to));
 }
 
 void tst_scheduleCues::tickMovesOnlyChangedRows()

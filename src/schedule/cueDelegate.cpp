@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <cmath>
+
 #include "schedule/episodeModel.h"
 #include "schedule/rowCues.h"
 
@@ -53,7 +55,7 @@ QPixmap marks(bool next, bool watched, int side, qreal ratio, const QColor &chec
 QIcon marksIcon(bool next, bool watched, int side, qreal ratio, const QColor &text, const QPalette &palette)
 {
     static QHash<QString, QIcon> made;
-    const QColor marker = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor marker = cueDelegate::accent(palette);
     const QColor selected = palette.color(QPalette::Active, QPalette::HighlightedText);
     const QString key = QStringLiteral("%1%2 %3 %4 %5 %6 %7")
                             .arg(int(next))
@@ -74,6 +76,35 @@ QIcon marksIcon(bool next, bool watched, int side, qreal ratio, const QColor &te
 }
 
 } // namespace
+
+namespace {
+
+// The contrast of two colours as WCAG reckons it: 1 to 21.
+qreal contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const qreal x = luminance(a);
+    const qreal y = luminance(b);
+    return (qMax(x, y) + 0.05) / (qMin(x, y) + 0.05);
+}
+
+} // namespace
+
+QColor cueDelegate::accent(const QPalette &palette)
+{
+    // A dark palette's selection colour is often too dim to stand out as a
+    // thin mark on its background: taken toward the text until it does.
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    QColor shown = highlight;
+    for (int step = 1; step <= 10 && contrast(shown, base) < 3; ++step)
+        shown = softened(highlight, text, step / 10.0);
+    return shown;
+}
 
 QColor cueDelegate::softened(const QColor &text, const QColor &background, qreal by)
 {
@@ -160,7 +191,7 @@ void cueDelegate::paintTodayBar(QPainter *painter, const QStyleOptionViewItem &o
         return;
     const bool selected = option.state & QStyle::State_Selected;
     const QColor colour
-        = option.palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Highlight);
+        = selected ? option.palette.color(QPalette::Active, QPalette::HighlightedText) : accent(option.palette);
     const int width = qMax(3, option.fontMetrics.height() / 6);
     painter->fillRect(QRect(option.rect.left(), option.rect.top(), width, option.rect.height()), colour);
 }

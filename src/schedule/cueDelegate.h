@@ -24,6 +24,9 @@ public:
     static constexpr qreal airedSoftening = 0.3;
     static constexpr qreal watchedSoftening = 0.45;
 
+    // The palette's selection colour as the marks show it, away from the
+    // background enough to be seen (a contrast of 3 where it can be).
+    static QColor accent(const QPalette &palette);
     // `text` taken the share `by` of the way toward `background`.
     static QColor softened(const QColor &text, const QColor &background, qreal by);
     // Draws today's bar along the left edge of the cell, for the row's first
