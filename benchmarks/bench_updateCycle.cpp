@@ -2,6 +2,8 @@
 // An update cycle over 10,000 stale subscriptions against the loopback guide
 // server: how much memory the cycle takes above the idle program. Most names
 // are not found; every hundredth is a small show, read and stored.
+// And the requests of an automatic cycle over 300 TVmaze shows, 100 of them
+// ended, against the same cycle that knows no status.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,7 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include "guide/guideUpdater.h"
+#include "guide/tvmazeSource.h"
 #include "guideServer.h"
+#include "store/storedForms.h"
 
 namespace {
 
@@ -99,9 +103,66 @@ void cycleOverTenThousand(benchmark::State &state)
     }
 }
 
+// 300 shows stored from TVmaze 40 days ago, beyond what the question which
+// shows changed can answer, so each is asked for by age; every third ended.
+void storeThreeHundred(guideUpdater &data, guideServer &server, bool withStatus)
+{
+    QMutexLocker lock(&data.dbLock);
+    QSqlDatabase db = data.database();
+    db.transaction();
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("insert into network (name, country, timezone) values ('CBS', 'us', 'America/New_York')"));
+    const QString cached = storedForms::cachedText(QDateTime::currentDateTimeUtc().addDays(-40));
+    for (int k = 1; k <= 300; ++k) {
+        q.prepare(QStringLiteral("insert into subscription (name, lastCached, tvmaze_id) values (?, ?, ?)"));
+        q.addBindValue(QStringLiteral("Show %1").arg(k));
+        q.addBindValue(cached);
+        q.addBindValue(k);
+        q.exec();
+        q.prepare(QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime, status) values "
+                                 "(?, 1, '20:00', 60, ?)"));
+        q.addBindValue(k);
+        q.addBindValue(!withStatus ? QString() : k % 3 == 0 ? QStringLiteral("Ended") : QStringLiteral("Running"));
+        q.exec();
+        server.json(QStringLiteral("/shows/%1/episodes?specials=1").arg(k), "[]");
+    }
+    db.commit();
+}
+
+void endedShowsInAnAutomaticCycle(benchmark::State &state)
+{
+    tvmazeSource::spacingMs = 1;
+    for (auto _ : state) {
+        int sent[2] = {};
+        for (const bool withStatus : { false, true }) {
+            QTemporaryDir home;
+            qputenv("HOME", home.path().toUtf8());
+            guideServer server;
+            server.useForTvmaze();
+            localStore store;
+            store.open();
+            timezoneConverter converter;
+            storeEvents events;
+            auto data = std::make_unique<guideUpdater>(store, converter, events);
+            storeThreeHundred(*data, server, withStatus);
+            int settled = 0;
+            QObject::connect(data.get(), &guideUpdater::statusReported, data.get(), [&] { ++settled; });
+            QObject::connect(data.get(), &guideUpdater::failureReported, data.get(), [&] { ++settled; });
+            data->recacheAll(true, true);
+            while (settled < 300)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            sent[withStatus] = int(server.requests.size());
+        }
+        state.counters["requests_without_status"] = sent[0];
+        state.counters["requests"] = sent[1];
+        state.counters["fewer"] = sent[0] - sent[1];
+    }
+}
+
 } // namespace
 
 BENCHMARK(cycleOverTenThousand)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(endedShowsInAnAutomaticCycle)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -81,6 +83,13 @@ QList<QWidget *> focusableControls(QWidget *top)
     return found;
 }
 
+// A screen reader reads what it is given aloud, tags and all.
+bool looksLikeMarkup(const QString &text)
+{
+    static const QRegularExpression tag(u"<\\s*/?\\s*[A-Za-z!][^>]*>|&[A-Za-z]+;|&#"_s);
+    return tag.match(text).hasMatch();
+}
+
 QString describe(QWidget *w)
 {
     return QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
@@ -108,6 +117,9 @@ private slots:
     void siteAddressIsText();
     void scheduleReadsOnlyShownColumns_data();
     void scheduleReadsOnlyShownColumns();
+    void descriptionsArePlainText_data();
+    void descriptionsArePlainText();
+    void cutCellIsDescribedByItsWholeText();
 
 private:
     preferences *openPreferences();
@@ -463,6 +475,69 @@ void tst_accessibility::scheduleReadsOnlyShownColumns()
     QCOMPARE(schedule->focusChild()->text(QAccessible::Name), row.last());
     view->setCurrentIndex(model->index(0, episodeModel::summaryColumn));
     QCOMPARE(schedule->focusChild()->text(QAccessible::Name), row.first());
+}
+
+void tst_accessibility::descriptionsArePlainText_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::newRow("main window") << u"window"_s;
+    QTest::newRow("preferences") << u"preferences"_s;
+}
+
+void tst_accessibility::descriptionsArePlainText()
+{
+    QFETCH(QString, which);
+    QWidget *shown = top(which);
+    QVERIFY(shown);
+    // Season's tool tip grows a line while no show is chosen.
+    QVERIFY(!window->parts().actionSeason->isEnabled());
+    QStringList marked;
+    int tips = 0;
+    for (QWidget *w : shown->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(shown))
+            continue;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+        if (!iface)
+            continue;
+        const QString name = iface->text(QAccessible::Name);
+        const QString description = iface->text(QAccessible::Description);
+        if (looksLikeMarkup(name) || looksLikeMarkup(description))
+            marked << describe(w) + u": \""_s + name + u"\" / \""_s + description + u'"';
+        // A tool tip is heard as its text.
+        if (Qt::mightBeRichText(w->toolTip())) {
+            QTextDocument tip;
+            tip.setHtml(w->toolTip());
+            ++tips;
+            QCOMPARE(description, tip.toPlainText());
+        }
+    }
+    QCOMPARE(marked, QStringList());
+    if (which == u"window"_s)
+        QVERIFY2(tips >= 6, qPrintable(QString::number(tips)));
+}
+
+void tst_accessibility::cutCellIsDescribedByItsWholeText()
+{
+    treeViewEpisodes *view = window->parts().episodes;
+    const QModelIndex title = view->model()->index(0, episodeModel::titleColumn);
+    QAccessibleInterface *schedule = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(schedule);
+    QVERIFY(!view->cellCut(title));
+
+    // Too narrow for "Pilot & <Friends>": the tip and the description hold the title.
+    {
+        QMutexLocker lock(&window->updater()->dbLock);
+        QSqlQuery q(window->updater()->database());
+        QVERIFY(q.exec(u"update episode set name = 'Pilot & <Friends> of the long night'"_s));
+    }
+    window->parts().navigation->refresh();
+    view->header()->resizeSection(episodeModel::titleColumn, 30);
+    const QModelIndex cut = view->model()->index(0, episodeModel::titleColumn);
+    QVERIFY(view->cellCut(cut));
+    const QString description
+        = schedule->child(scheduleAccessible::childIndex(view, cut))->text(QAccessible::Description);
+    QVERIFY2(description.contains(u"Pilot & <Friends> of the long night"_s), qPrintable(description));
+    QVERIFY2(!description.contains(u"&amp;"_s) && !description.contains(u"<p"_s), qPrintable(description));
 }
 
 QTEST_MAIN(tst_accessibility)

@@ -24,14 +24,19 @@ struct answer
 };
 
 // Runs the program where no display can be reached: with the X11 platform and
-// no DISPLAY, creating the application object would abort it.
-answer run(const QString &home, const QStringList &arguments)
+// no DISPLAY, creating the application object would abort it. `set` names
+// variables to set on top ("NAME=value") or to remove ("NAME").
+answer run(const QString &home, const QStringList &arguments,
+    const QStringList &set = { u"QT_QPA_PLATFORM=xcb"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s })
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"HOME"_s, home);
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    environment.remove(u"DISPLAY"_s);
-    environment.remove(u"WAYLAND_DISPLAY"_s);
+    for (const QString &variable : set) {
+        if (variable.contains(u'='))
+            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        else
+            environment.remove(variable);
+    }
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KESTRO_BINARY), arguments);
@@ -63,6 +68,8 @@ private slots:
     void answersAndEnds_data();
     void answersAndEnds();
     void helpNamesOptionsAndStore();
+    void noDesktopTellsWhatItTried_data();
+    void noDesktopTellsWhatItTried();
 };
 
 void tst_commandLine::versionIsTheAboutBoxs()
@@ -126,6 +133,50 @@ void tst_commandLine::helpNamesOptionsAndStore()
     for (const QString &named :
         { u"-quiet "_s, u"-h, --help "_s, u"--version "_s, u"~/.kestro/kestro.db"_s, u"kestro(1)"_s })
         QVERIFY2(printed.out.contains(named), qPrintable(named));
+}
+
+void tst_commandLine::noDesktopTellsWhatItTried_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("tried");
+
+    const QString unset = u"XDG_SESSION_TYPE"_s;
+    QTest::newRow("no display at all") << QStringList { u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s,
+        unset } << QStringList { u"Wayland: WAYLAND_DISPLAY is not set"_s, u"X11: DISPLAY is not set"_s };
+    QTest::newRow("X11 display that is not there")
+        << QStringList { u"QT_QPA_PLATFORM"_s, u"DISPLAY=:47113"_s, u"WAYLAND_DISPLAY"_s, unset }
+        << QStringList { u"Wayland: WAYLAND_DISPLAY is not set"_s, u"X11 display \":47113\": cannot be reached"_s };
+    QTest::newRow("Wayland display that is not there")
+        << QStringList { u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY=kestro-no-such-display"_s,
+               u"XDG_RUNTIME_DIR=/tmp"_s, unset }
+        << QStringList { u"Wayland display \"kestro-no-such-display\": cannot be reached"_s,
+               u"X11: DISPLAY is not set"_s };
+    QTest::newRow("Wayland without its runtime folder") << QStringList {
+        u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY=wayland-0"_s, u"XDG_RUNTIME_DIR"_s, unset
+    } << QStringList { u"Wayland display \"wayland-0\": XDG_RUNTIME_DIR is not set"_s, u"X11: DISPLAY is not set"_s };
+    QTest::newRow("xcb chosen") << QStringList { u"QT_QPA_PLATFORM=xcb"_s, u"DISPLAY"_s,
+        u"WAYLAND_DISPLAY=kestro-no-such-display"_s }
+                                << QStringList { u"X11: DISPLAY is not set"_s };
+    QTest::newRow("wayland chosen") << QStringList { u"QT_QPA_PLATFORM=wayland"_s, u"DISPLAY=:47113"_s,
+        u"WAYLAND_DISPLAY"_s } << QStringList { u"Wayland: WAYLAND_DISPLAY is not set"_s };
+}
+
+void tst_commandLine::noDesktopTellsWhatItTried()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, tried);
+
+    temporaryHome home;
+    const answer printed = run(home.path(), { u"-quiet"_s }, environment);
+    QCOMPARE(printed.exitCode, 1);
+    QCOMPARE(printed.out, QString());
+    // One line, and not Qt's advice to reinstall.
+    QCOMPARE(printed.err.count(u'\n'), 1);
+    QVERIFY2(printed.err.startsWith(u"Kestro needs a graphical desktop session; tried "_s), qPrintable(printed.err));
+    for (const QString &what : tried)
+        QVERIFY2(printed.err.contains(what), qPrintable(printed.err));
+    QCOMPARE(printed.err.count(u';'), tried.size());
+    QCOMPARE(entries(home.path()), QStringList());
 }
 
 QTEST_MAIN(tst_commandLine)

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -72,7 +73,10 @@ private slots:
     void hostileReplyFailsCleanly();
     void automaticTickLeavesRunningCycleAlone();
     void lockedStoreIsNotRecordedAsSaved();
-    void scheduleFollowsTheCycleOnceClosed();
+    void scheduleFollowsTheCycleAsItStores();
+    void storesInABurstAreShownOnce();
+    void addedWhileACycleRunsJoinsIt_data();
+    void addedWhileACycleRunsJoinsIt();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached);
@@ -608,7 +612,7 @@ void tst_guide::lockedStoreIsNotRecordedAsSaved()
     QVERIFY(boxes.first()->text().contains(localStore::databasePath()));
 }
 
-void tst_guide::scheduleFollowsTheCycleOnceClosed()
+void tst_guide::scheduleFollowsTheCycleAsItStores()
 {
     serveAlpha();
     serveBeta(*server);
@@ -621,18 +625,94 @@ void tst_guide::scheduleFollowsTheCycleOnceClosed()
     data->recacheAll(false, true);
     QPointer<subUpdater> dialog = onlyDialog();
     QVERIFY(dialog);
-    QTRY_COMPARE_WITH_TIMEOUT(dialog->windowTitle(), u"Update Complete"_s, 10000);
-    waitIdle();
-    // Stored, not yet shown: the view stays as it was while the progress shows.
-    QCOMPARE(view->queryCount, queries);
-    QCOMPARE(view->model()->rowCount(), 0);
-
-    dialog->buttonClose->click();
-    // One query for the whole cycle, over filter lists that know the new shows.
-    QCOMPARE(view->queryCount, queries + 1);
-    QCOMPARE(view->model()->rowCount(), 6);
+    // Shown while the progress shows, over filter lists that know the new shows.
+    QTRY_COMPARE_WITH_TIMEOUT(view->model()->rowCount(), 6, 10000);
+    QCOMPARE(dialog->windowTitle(), u"Update Complete"_s);
     QCOMPARE(window->parts().networkFilter->count(), 3);
     QCOMPARE(window->parts().showFilter->count(), 3);
+    QVERIFY(view->queryCount - queries <= 2);
+
+    const int shown = view->queryCount;
+    dialog->buttonClose->click();
+    // Close shows the whole cycle once more.
+    QCOMPARE(view->queryCount, shown + 1);
+    QCOMPARE(view->model()->rowCount(), 6);
+}
+
+void tst_guide::storesInABurstAreShownOnce()
+{
+    QSignalSpy changed(&data->storeChanges(), &storeEvents::episodesChanged);
+    QSignalSpy stored(&data->storeChanges(), &storeEvents::episodesStored);
+    treeViewEpisodes *view = window->parts().episodes;
+    const int queries = view->queryCount;
+    const int wait = guideUpdater::showStoredMs;
+    guideUpdater::showStoredMs = 200;
+    const auto restore = qScopeGuard([wait] { guideUpdater::showStoredMs = wait; });
+    // Three hundred shows stored within the wait cost one query, not three hundred.
+    for (int subId = 1; subId <= 300; ++subId)
+        emit data->updateStatusSignal(subId);
+    QCOMPARE(stored.size(), 300);
+    QCOMPARE(changed.size(), 0);
+    QTRY_COMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().first().toInt(), 0);
+    QCOMPARE(view->queryCount, queries + 1);
+    // The next store starts the next wait.
+    emit data->updateStatusSignal(1);
+    QTRY_COMPARE(changed.size(), 2);
+    QTest::qWait(2 * guideUpdater::showStoredMs);
+    QCOMPARE(changed.size(), 2);
+}
+
+void tst_guide::addedWhileACycleRunsJoinsIt_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::newRow("a cycle the user started") << false;
+    QTest::newRow("an automatic cycle") << true;
+}
+
+void tst_guide::addedWhileACycleRunsJoinsIt()
+{
+    QFETCH(bool, automatic);
+    serveAlpha();
+    serveBeta(*server);
+    // Alpha's episodes come slowly: the cycle still runs when Beta is added.
+    guideServer::answer slow;
+    slow.body = server->fixtureText(u"printable_alpha.html"_s).toUtf8();
+    slow.delayMs = 1500;
+    server->set(alphaPrintable, slow);
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    if (automatic)
+        data->recacheAll(true, true);
+    else
+        data->recacheAll(false, true);
+    QPointer<subUpdater> dialog = onlyDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->total, 1);
+    QCOMPARE(dialog->isVisible(), !automatic);
+    QTRY_COMPARE(server->hits(alphaPrintable), 1);
+    QVERIFY(data->cycleInProgress());
+
+    const int beta = addSubscription(u"Beta & Co"_s);
+    data->recacheAdded(true);
+    // No second cycle and no question: the one dialog counts both, in sight.
+    QCOMPARE(window->findChildren<subUpdater *>().size(), 1);
+    QVERIFY(questions.isEmpty());
+    QCOMPARE(dialog->total, 2);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->buttonClose->text(), u"&Cancel"_s);
+
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->windowTitle(), u"Update Complete"_s, 10000);
+    waitIdle();
+    QCOMPARE(dialog->labelUpdated->text(), u"Updated 'Alpha Show' (2/2)"_s);
+    QCOMPARE(dialog->progressBar->value(), 2);
+    QCOMPARE(dialog->progressBar->maximum(), 2);
+    QVERIFY(lastCached(alpha) != neverCached);
+    QVERIFY(lastCached(beta) != neverCached);
+    // Each fetched once, Alpha's chain never cut off.
+    QCOMPARE(server->hits(u"/search.php?search=Beta & Co"_s), 1);
+    QCOMPARE(server->hits(alphaSearch), 1);
+    QCOMPARE(server->hits(alphaPrintable), 1);
+    QVERIFY(dialog);
 }
 
 QTEST_MAIN(tst_guide)

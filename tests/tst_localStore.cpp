@@ -11,6 +11,7 @@
 #include "app/storeMessages.h"
 #include "store/localStore.h"
 #include "store/settingsTable.h"
+#include "store/showStatus.h"
 #include "store/storeBackup.h"
 #include "store/storedForms.h"
 #include "storeFixture.h"
@@ -35,6 +36,7 @@ enum class hostile
 };
 Q_DECLARE_METATYPE(hostile)
 Q_DECLARE_METATYPE(storeProblem::kind)
+Q_DECLARE_METATYPE(showStatus)
 
 namespace {
 
@@ -279,6 +281,9 @@ private slots:
     void loggedStoreIsReadWhereItCannotBeWritten();
     void storeFilesArePrivate_data();
     void storeFilesArePrivate();
+    void olderShowTableGainsStatus();
+    void statusKinds_data();
+    void statusKinds();
 };
 
 void tst_localStore::firstStartCreatesEverything()
@@ -1434,4 +1439,61 @@ void tst_localStore::storeFilesArePrivate()
     for (const QString &name : files)
         QCOMPARE(QStringLiteral("%1 %2").arg(name).arg(modeOf(folder + QLatin1Char('/') + name), 0, 8),
             QStringLiteral("%1 600").arg(name));
+}
+
+void tst_localStore::olderShowTableGainsStatus()
+{
+    temporaryHome home;
+    QDir().mkpath(localStore::folderPath());
+    const QString older = QStringLiteral("older");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), older);
+        db.setDatabaseName(localStore::databasePath());
+        QVERIFY(db.open());
+        exec(db,
+            QStringLiteral("CREATE TABLE show (subscription_id INT NOT NULL, network_id NOT NULL, airtime NOT NULL, "
+                           "runtime NOT NULL)"));
+        exec(db, QStringLiteral("insert into show values (1, 1, '20:00', 60)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(older);
+    for (int start = 0; start < 2; ++start) {
+        localStore store;
+        QCOMPARE(storeMessages::text(store.open()), QString());
+        QCOMPARE(column(store.database(),
+                     QStringLiteral("select count(*) from pragma_table_info('show') where name = 'status'")),
+            QStringList { QStringLiteral("1") });
+        // Not known until the guide says; an older program's insert still goes in.
+        exec(store.database(),
+            QStringLiteral(
+                "insert into show (subscription_id, network_id, airtime, runtime) values (2, 1, '21:00', 30)"));
+        QCOMPARE(column(store.database(), QStringLiteral("select count(*) from show where status is null")),
+            QStringList { QString::number(2 + start) });
+    }
+}
+
+void tst_localStore::statusKinds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<showStatus>("kind");
+    QTest::newRow("TVmaze running") << QStringLiteral("Running") << showStatus::running;
+    QTest::newRow("TVmaze ended") << QStringLiteral("Ended") << showStatus::ended;
+    QTest::newRow("TVmaze undecided") << QStringLiteral("To Be Determined") << showStatus::other;
+    QTest::newRow("TVmaze planned") << QStringLiteral("In Development") << showStatus::other;
+    QTest::newRow("site returning") << QStringLiteral("Returning Series") << showStatus::running;
+    QTest::newRow("site new") << QStringLiteral("New Series") << showStatus::running;
+    QTest::newRow("site final season") << QStringLiteral("Final Season") << showStatus::running;
+    QTest::newRow("site canceled or ended") << QStringLiteral("Canceled/Ended") << showStatus::ended;
+    QTest::newRow("canceled") << QStringLiteral("Canceled") << showStatus::ended;
+    QTest::newRow("any case, blanks around") << QStringLiteral(" ended ") << showStatus::ended;
+    QTest::newRow("a word we do not know") << QStringLiteral("On Ice") << showStatus::other;
+    QTest::newRow("ended within a longer word") << QStringLiteral("Not Ended Yet") << showStatus::other;
+    QTest::newRow("not known") << QString() << showStatus::other;
+}
+
+void tst_localStore::statusKinds()
+{
+    QFETCH(QString, text);
+    QFETCH(showStatus, kind);
+    QCOMPARE(statusOf(text), kind);
 }

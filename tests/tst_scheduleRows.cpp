@@ -16,6 +16,8 @@
 #include "storeFixture.h"
 #include "testSupport.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Alpha runs seasons 09 and 10, with dates known to the day, the month, the
@@ -78,6 +80,8 @@ private slots:
     void hideBoxes();
     void airedUnaired_data();
     void airedUnaired();
+    void endedShows_data();
+    void endedShows();
     void season_data();
     void season();
     void storedRange_data();
@@ -263,6 +267,60 @@ void tst_scheduleRows::airedUnaired()
     // The pickers show the whole store.
     QCOMPARE(result.from, day(2011, 1, 3));
     QCOMPARE(result.to, day(2011, 12, 30));
+}
+
+void tst_scheduleRows::endedShows_data()
+{
+    QTest::addColumn<QString>("betaStatus"); // as the guide gives it
+    QTest::addColumn<int>("aired");
+    QTest::addColumn<int>("unaired");
+    QTest::addColumn<bool>("hideAired");
+    QTest::addColumn<QStringList>("expected"); // titles, "(ended)" after those of an ended show
+    QTest::addColumn<QStringList>("leftOut"); // name:reason
+    // On 10 January 2011 Beta has nothing to come, nor has Gamma, whose status is not known.
+    QTest::newRow("ended: its last aired episode")
+        << u"Ended"_s << 0 << 1 << false << names("Return,Tomorrow (ended)") << names("Gamma:0");
+    QTest::newRow("the site's words for it")
+        << u"Canceled/Ended"_s << 0 << 2 << false << names("Month,Return,Tomorrow (ended)") << names("Gamma:0");
+    QTest::newRow("ended, aired ones asked for too")
+        << u"Ended"_s << 2 << 1 << false << names("Late (ended),Lunch,Pilot,Return,Tomorrow (ended)") << QStringList();
+    QTest::newRow("running: left out") << u"Running"_s << 0 << 1 << false << names("Return") << names("Beta:0,Gamma:0");
+    QTest::newRow("aired only") << u"Ended"_s << 1 << 0 << false << names("Lunch,Pilot,Tomorrow") << QStringList();
+    QTest::newRow("aired hidden") << u"Ended"_s << 0 << 1 << true << names("Return") << names("Beta:3,Gamma:3");
+}
+
+void tst_scheduleRows::endedShows()
+{
+    QFETCH(QString, betaStatus);
+    QFETCH(int, aired);
+    QFETCH(int, unaired);
+    QFETCH(bool, hideAired);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, leftOut);
+    const auto setStatus = [this](const QString &status) {
+        QMutexLocker lock(&store->dbLock);
+        QSqlQuery q(store->database());
+        q.prepare(u"update show set status = ? where subscription_id = 2"_s);
+        q.addBindValue(status);
+        QVERIFY(q.exec());
+    };
+    setStatus(betaStatus);
+    scheduleQuery query;
+    query.mode = scheduleQuery::airedUnairedMode;
+    query.airedCount = aired;
+    query.unairedCount = unaired;
+    query.hideAired = hideAired;
+    query.now = moment(2011, 1, 10, 9, 0);
+    const scheduleResult result = read(query);
+    setStatus(QString());
+    QStringList list;
+    for (const scheduleRow &row : result.rows)
+        list << row.title + (row.ended ? u" (ended)"_s : QString());
+    QCOMPARE(sorted(list), expected);
+    QStringList left;
+    for (const leftOutShow &show : result.leftOut)
+        left << show.name + u':' + QString::number(show.why);
+    QCOMPARE(left, leftOut);
 }
 
 void tst_scheduleRows::season_data()

@@ -12,6 +12,7 @@
 #include "guide/guideUpdater.h"
 #include "guide/tvmazeSource.h"
 #include "guideServer.h"
+#include "schedule/scheduleRows.h"
 #include "store/airTimes.h"
 #include "store/showTable.h"
 #include "store/storedForms.h"
@@ -21,6 +22,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace cycleFixture::tvmaze;
+
+Q_DECLARE_METATYPE(showStatus)
 
 namespace {
 
@@ -66,7 +69,14 @@ private slots:
     void refusedUnchangedMarkIsNotSaved_data();
     void refusedUnchangedMarkIsNotSaved();
     void olderStoreOpens();
+    void posterAddressFollowsTheGuide();
     void offsetAppliesToLaterUpdates();
+    void statusStoredAsGiven_data();
+    void statusStoredAsGiven();
+    void seasonSpansItsDatesInAnyOrder_data();
+    void endedShowsOnlyWhenChanged_data();
+    void endedShowsOnlyWhenChanged();
+    void seasonSpansItsDatesInAnyOrder();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached, qint64 key = 0);
@@ -679,6 +689,33 @@ void tst_tvmazeCycle::refusedUnchangedMarkIsNotSaved()
     QCOMPARE(lastCached(one), cached);
 }
 
+void tst_tvmazeCycle::posterAddressFollowsTheGuide()
+{
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha"_s);
+    const QByteArray plain = fixture(u"show_alpha.json"_s);
+    // Each update gives the show as the guide has it then: a poster, another, none.
+    const QList<QByteArray> images {
+        R"("image": {"medium": "https://static.tvmaze.com/m/1.jpg", "original": "o/1.jpg"})",
+        R"("image": {"medium": "https://static.tvmaze.com/m/2.jpg", "original": "o/2.jpg"})", R"("image": null)"
+    };
+    const QStringList stored { u"https://static.tvmaze.com/m/1.jpg"_s, u"https://static.tvmaze.com/m/2.jpg"_s, u""_s };
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        QByteArray show = plain;
+        show.replace(
+            QByteArray("\"webChannel\": null"), QByteArray(QByteArray("\"webChannel\": null, ") + images.at(i)));
+        server->json(alphaShow, show);
+        server->json(alphaSearch, "[{\"score\": 0.9, \"show\": " + show + "}]");
+        exec(u"update subscription set lastCached = '1900-01-01'"_s);
+        data->recacheAll(false, true);
+        waitIdle();
+        QVERIFY(lastCached(alpha) != neverCached);
+        QCOMPARE(rows(u"select image from show where subscription_id = %1"_s.arg(alpha)), QStringList { stored.at(i) });
+        QMutexLocker lock(&data->dbLock);
+        QCOMPARE(showTable::showImage(data->database(), u"Alpha"_s), stored.at(i));
+    }
+}
+
 void tst_tvmazeCycle::olderStoreOpens()
 {
     // A store made before the guide could be chosen: no column, no setting.
@@ -738,6 +775,152 @@ void tst_tvmazeCycle::offsetAppliesToLaterUpdates()
         QVERIFY(airTimes::setShowOffset(data->database(), u"Alpha"_s, 0, QDateTime::currentDateTime()));
     }
     QCOMPARE(rows(episodeQuery(alpha)), alphaRows);
+}
+
+void tst_tvmazeCycle::statusStoredAsGiven_data()
+{
+    QTest::addColumn<QByteArray>("status"); // in the search answer; empty: none given
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<showStatus>("kind");
+    QTest::newRow("running") << QByteArray("Running") << u"Running"_s << showStatus::running;
+    QTest::newRow("ended") << QByteArray("Ended") << u"Ended"_s << showStatus::ended;
+    QTest::newRow("to be determined") << QByteArray("To Be Determined") << u"To Be Determined"_s << showStatus::other;
+    QTest::newRow("a word we do not know") << QByteArray("On Ice") << u"On Ice"_s << showStatus::other;
+    QTest::newRow("none given") << QByteArray() << u"(null)"_s << showStatus::other;
+}
+
+// As the search answer gives it, and again as the show's page gives it at
+// the next update of everything.
+void tst_tvmazeCycle::statusStoredAsGiven()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(QString, stored);
+    QFETCH(showStatus, kind);
+    serveAlpha();
+    QByteArray search = fixture(u"search_alpha.json"_s);
+    search.replace(R"("status": "Running",)", status.isEmpty() ? QByteArray() : R"("status": ")" + status + R"(",)");
+    server->json(alphaSearch, search);
+    const int alpha = addSubscription(u"Alpha"_s);
+    const QString statusQuery = u"select coalesce(status, '(null)') from show where subscription_id = %1"_s.arg(alpha);
+
+    data->recacheAll(false, true);
+    waitIdle();
+    QCOMPARE(rows(statusQuery), QStringList { stored });
+    {
+        QMutexLocker lock(&data->dbLock);
+        const QVector<showTable::subscriptionStatus> listed = showTable::subscriptionStatuses(data->database());
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first().name, u"Alpha"_s);
+        QCOMPARE(listed.first().status.isNull(), status.isEmpty());
+        QCOMPARE(listed.first().kind, kind);
+    }
+
+    // The show ended since: its page says so, and so does the store.
+    server->json(alphaShow, fixture(u"show_alpha.json"_s).replace(R"("status": "Running")", R"("status": "Ended")"));
+    data->recacheAll(false, true);
+    waitIdle();
+    QCOMPARE(server->hits(alphaShow), 1);
+    QCOMPARE(rows(statusQuery), QStringList { u"Ended"_s });
+}
+
+void tst_tvmazeCycle::seasonSpansItsDatesInAnyOrder_data()
+{
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<int>("season");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<int>("episodes");
+    // Listed first, the season's special airs a week after its finale.
+    QTest::newRow("the latest, its special listed first") << 0.0 << 8 << QDate(2019, 4, 15) << QDate(2019, 5, 27) << 7;
+    QTest::newRow("the one before") << -1.0 << 7 << QDate(2017, 8, 28) << QDate(2017, 8, 28) << 1;
+}
+
+// Cut from TVmaze's list of a show whose post-finale special it lists
+// before the season's first episode; 21:00 in New York, seen from Berlin.
+void tst_tvmazeCycle::seasonSpansItsDatesInAnyOrder()
+{
+    QFETCH(double, offset);
+    QFETCH(int, season);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(int, episodes);
+    serveAlpha();
+    server->json(alphaEpisodes, fixture(u"episodes_thrones.json"_s));
+    addSubscription(u"Alpha"_s);
+    data->recacheAll(false, true);
+    waitIdle();
+
+    scheduleQuery query;
+    query.mode = scheduleQuery::seasonMode;
+    query.show = u"Alpha"_s;
+    query.seasonOffset = offset;
+    query.now = QDateTime(QDate(2019, 6, 1), QTime(12, 0));
+    const scheduleResult result = scheduleRows::read(query, data->database(), data->dbLock);
+    QCOMPARE(result.currentSeason, season);
+    QCOMPARE(result.from, from);
+    QCOMPARE(result.to, to);
+    QCOMPARE(result.rows.size(), episodes);
+}
+
+void tst_tvmazeCycle::endedShowsOnlyWhenChanged_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<int>("runningAge"); // days since each show was stored
+    QTest::addColumn<int>("endedAge");
+    QTest::addColumn<QString>("changed"); // the answer which shows changed; "fails": status 500
+    QTest::addColumn<QStringList>("requests");
+    const QString week = u"/updates/shows?since=week"_s;
+    const QString running = u"/shows/1/episodes?specials=1"_s;
+    const QString ended = u"/shows/2/episodes?specials=1"_s;
+    QTest::newRow("automatic, ended unchanged") << true << 6 << 6 << u"1"_s << QStringList { week, running };
+    QTest::newRow("automatic, ended changed") << true << 6 << 6 << u"1,2"_s << QStringList { week, running, ended };
+    // Beyond what the answer covers the running show is fetched by age; the ended one is not.
+    QTest::newRow("automatic, both beyond a month") << true << 40 << 40 << QString() << QStringList { running };
+    QTest::newRow("automatic, only the ended one stale, long ago")
+        << true << 0 << 40 << QString() << QStringList { u"/updates/shows?since=month"_s };
+    QTest::newRow("automatic, the question fails") << true << 6 << 6 << u"fails"_s << QStringList { week, running };
+    QTest::newRow("Update Now, both beyond a month")
+        << false << 40 << 40 << QString() << QStringList { running, ended };
+}
+
+// An automatic cycle asks for an ended show only when TVmaze lists it as
+// changed; Update Now asks for it by age as for every other.
+void tst_tvmazeCycle::endedShowsOnlyWhenChanged()
+{
+    QFETCH(bool, automatic);
+    QFETCH(int, runningAge);
+    QFETCH(int, endedAge);
+    QFETCH(QString, changed);
+    QFETCH(QStringList, requests);
+    tvmazeSource::spacingMs = 1;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString runningCached = storedForms::cachedText(now.addDays(-runningAge));
+    const QString endedCached = storedForms::cachedText(now.addDays(-endedAge));
+    storedShow(u"Running"_s, 1, runningCached);
+    const int over = storedShow(u"Over"_s, 2, endedCached);
+    exec(u"update show set status = 'Running' where subscription_id = 1"_s);
+    exec(u"update show set status = 'Ended' where subscription_id = %1"_s.arg(over));
+    QStringList listed;
+    for (const QString &key : changed.split(u',', Qt::SkipEmptyParts))
+        listed << u"\"%1\": %2"_s.arg(key).arg(now.toSecsSinceEpoch() - 60);
+    for (const QString &period : { u"week"_s, u"month"_s }) {
+        guideServer::answer answer;
+        answer.status = changed == u"fails"_s ? 500 : 200;
+        answer.body = (u"{"_s + listed.join(u", "_s) + u"}"_s).toUtf8();
+        server->set(u"/updates/shows?since="_s + period, answer);
+    }
+    server->json(u"/shows/1/episodes?specials=1"_s, fixture(u"episodes_alpha.json"_s));
+    server->json(u"/shows/2/episodes?specials=1"_s, fixture(u"episodes_alpha.json"_s));
+    QSignalSpy failed(data.get(), &guideUpdater::failureReported);
+
+    data->recacheAll(automatic, true);
+    waitIdle();
+    QCOMPARE(server->requests, requests);
+    QCOMPARE(failed.count(), 0);
+    // Settled either way: not stale at the next tick.
+    QVERIFY(lastCached(over) > endedCached);
+    const bool fetched = requests.contains(u"/shows/2/episodes?specials=1"_s);
+    QCOMPARE(rows(episodeQuery(over)).size(), fetched ? alphaRows.size() : 1);
 }
 
 QTEST_GUILESS_MAIN(tst_tvmazeCycle)

@@ -12,6 +12,7 @@
 #include "guide/subscriptionQueue.h"
 #include "guideServer.h"
 #include "store/airTimes.h"
+#include "store/showTable.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -54,6 +55,8 @@ private slots:
     void offsetAppliesToLaterUpdates();
     void lastCachedOnlyWithItsEpisodes();
     void storedAtOnceShownOnceClosed();
+    void statusFromTheShowPage();
+    void endedShowWaitsForUpdateNow();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached);
@@ -569,6 +572,58 @@ void tst_updateCycle::storedAtOnceShownOnceClosed()
     emit data->cycleClosed();
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.at(0).at(0).toInt(), 0);
+}
+
+// The site's show page tells the status in a cell of its own, which not
+// every page has: without it the status is not known, even where it was.
+void tst_updateCycle::statusFromTheShowPage()
+{
+    serveAlpha();
+    cycleFixture::site::serveBeta(*server);
+    addSubscription(u"Alpha Show"_s);
+    addSubscription(u"Beta & Co"_s);
+    const QString statuses = u"select s.name || '|' || coalesce(show.status, '(null)') from subscription as s, show "
+                             "where show.subscription_id = s.rowid order by s.name"_s;
+    data->recacheAll(false, true);
+    waitIdle();
+    QCOMPARE(rows(statuses), (QStringList { u"Alpha Show|(null)"_s, u"Beta & Co|Canceled/Ended"_s }));
+    {
+        QMutexLocker lock(&data->dbLock);
+        QCOMPARE(showTable::endedShows(data->database()), QStringList { u"Beta & Co"_s });
+    }
+
+    QString alphaPage = server->fixtureText(u"show_alpha.html"_s);
+    alphaPage.replace(u"</table>"_s, u"<tr><td><b>Status: </b></td><td> Returning &amp; Renewed </td></tr></table>"_s);
+    server->json(alphaShow, alphaPage.toUtf8());
+    server->page(u"/shows/beta"_s, u"show_alpha.html"_s);
+    answer = true;
+    data->recacheAll(false, true);
+    waitIdle();
+    QCOMPARE(rows(statuses), (QStringList { u"Alpha Show|Returning & Renewed"_s, u"Beta & Co|(null)"_s }));
+    QMutexLocker lock(&data->dbLock);
+    QCOMPARE(showTable::endedShows(data->database()), QStringList());
+}
+
+// The site cannot say which shows changed: an ended show comes again only
+// when the user asks for it.
+void tst_updateCycle::endedShowWaitsForUpdateNow()
+{
+    serveAlpha();
+    cycleFixture::site::serveBeta(*server);
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    const int beta = addSubscription(u"Beta & Co"_s);
+    data->recacheAll(false, true);
+    waitIdle();
+    for (const bool automatic : { true, false }) {
+        setLastCached(alpha, longAgo);
+        setLastCached(beta, longAgo);
+        server->requests.clear();
+        data->recacheAll(automatic, true);
+        waitIdle();
+        QCOMPARE(server->hits(u"/shows/beta/printable"_s), automatic ? 0 : 1);
+        QCOMPARE(server->hits(alphaPrintable), 1);
+        QVERIFY(lastCached(beta) > longAgo);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_updateCycle)

@@ -80,6 +80,9 @@ private slots:
     void trayOverview_data();
     void trayOverview();
     void trayClick();
+    void trayEntryOpensItsEpisode_data();
+    void trayEntryOpensItsEpisode();
+    void scheduleOverviewShowsTheWindow();
     void notifications();
     void notifyOffMarksNothing();
     void zoneMoveAnnouncesOnTheNewClock();
@@ -87,6 +90,8 @@ private slots:
 private:
     void start(const QStringList &arguments = { u"-quiet"_s });
     void exec(const QString &statement);
+    // Stores episodes given as "show|no|network|day offset|airFrom".
+    void storeEpisodes(const QStringList &episodes);
     QString setting(const QString &name);
     QStringList column(const QString &statement);
 
@@ -365,6 +370,13 @@ void tst_window::trayOverview()
     QFETCH(int, todayOffset);
     QFETCH(QStringList, entries);
     start();
+    storeEpisodes(episodes);
+    window->parts().tray->populate(QDate::currentDate().addDays(todayOffset));
+    QCOMPARE(shownEntries(window->parts().trayMenu), entries);
+}
+
+void tst_window::storeEpisodes(const QStringList &episodes)
+{
     QHash<QString, int> shows;
     QHash<QString, int> networks;
     for (const QString &episode : episodes) {
@@ -384,8 +396,89 @@ void tst_window::trayOverview()
              "(%1, '%2', 'x', '', '%3', '%4', '23:00:00', 3, 'true')"_s.arg(shows[f[0]])
                  .arg(f[1], day(f[3].toInt()), f[4]));
     }
-    window->parts().tray->populate(QDate::currentDate().addDays(todayOffset));
-    QCOMPARE(shownEntries(window->parts().trayMenu), entries);
+}
+
+void tst_window::trayEntryOpensItsEpisode_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("offset"); // the entry's day, from today
+    QTest::addColumn<QString>("before"); // what the user had set: "show:NAME", "hide unaired", "hide aired"
+
+    QTest::newRow("yesterday's, from the week") << u"Beta [02x07]"_s << -1 << QString();
+    QTest::newRow("tomorrow's, the last of many") << u"Zeta [01x30]"_s << 1 << QString();
+    QTest::newRow("another show chosen") << u"Alpha [01x01]"_s << 0 << u"show:Beta"_s;
+    QTest::newRow("its kind hidden") << u"Zeta [01x30]"_s << 1 << u"hide unaired"_s;
+    QTest::newRow("another kind hidden") << u"Beta [02x07]"_s << -1 << u"hide unaired"_s;
+}
+
+void tst_window::trayEntryOpensItsEpisode()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, offset);
+    QFETCH(QString, before);
+
+    start();
+    // Enough rows on tomorrow's day that the last is out of a small window's view.
+    QStringList episodes { u"Beta|02x07|CBS|-1|20:00:00"_s, u"Alpha|01x01|NBC|0|00:00:00"_s,
+        u"Beta|02x08|CBS|0|20:00:00"_s };
+    for (int number = 1; number <= 30; ++number)
+        episodes << u"Zeta|01x%1|NBC|1|21:%2:00"_s.arg(number, 2, 10, QChar(u'0')).arg(number, 2, 10, QChar(u'0'));
+    storeEpisodes(episodes);
+    window->updateCombos(false);
+    window->resize(700, 400);
+    if (before.startsWith(u"show:"_s))
+        window->parts().navigation->chooseShow(before.mid(5));
+    else if (before == u"hide unaired"_s)
+        window->parts().hideUnaired->setChecked(true);
+    QVERIFY(window->parts().actionWeek->isChecked() || window->parts().actionDay->isChecked());
+    QVERIFY(!window->isVisible());
+
+    window->parts().tray->populate(QDate::currentDate());
+    QAction *chosen = nullptr;
+    for (QAction *action : window->parts().trayMenu->actions()) {
+        if (action->iconText() == entry)
+            chosen = action;
+    }
+    QVERIFY(chosen);
+    chosen->trigger();
+
+    QVERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QDate date = QDate::currentDate().addDays(offset);
+    QVERIFY(window->parts().actionDay->isChecked());
+    QCOMPARE(window->parts().dateFrom->date(), date);
+    QCOMPARE(window->parts().dateTo->date(), date);
+    treeViewEpisodes *view = window->parts().episodes;
+    const QModelIndex current = view->currentIndex();
+    QVERIFY(current.isValid());
+    const QString show = entry.section(u' ', 0, 0);
+    const QString number = entry.section(u'[', 1).chopped(1);
+    QCOMPARE(current.siblingAtColumn(episodeModel::showColumn).data().toString(), show);
+    QCOMPARE(current.siblingAtColumn(episodeModel::numberColumn).data().toString(), number);
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(view->selectionModel()->selectedRows().first().row(), current.row());
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(current)));
+    // Tomorrow's rows do not all fit: the one chosen was scrolled to.
+    if (offset == 1)
+        QVERIFY(view->verticalScrollBar()->value() > 0);
+    QVERIFY(view->hasFocus() || QApplication::focusWidget() == view);
+    // What kept it out is put back; what did not stays.
+    if (before.startsWith(u"show:"_s))
+        QCOMPARE(window->parts().showFilter->currentIndex(), 0);
+    QCOMPARE(window->parts().hideUnaired->isChecked(), before == u"hide unaired"_s && offset < 0);
+}
+
+void tst_window::scheduleOverviewShowsTheWindow()
+{
+    start();
+    const int mode = window->currentMode();
+    window->parts().tray->populate(QDate::currentDate());
+    QAction *overview = window->parts().trayMenu->actions().first();
+    QCOMPARE(overview->text(), u"Schedule Overview"_s);
+    overview->trigger();
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isMinimized());
+    QCOMPARE(window->currentMode(), mode);
 }
 
 void tst_window::trayClick()

@@ -105,6 +105,7 @@ private slots:
     void filterLinksByKeyboard();
     void emptyTexts_data();
     void emptyTexts();
+    void endedShowsInAiredUnaired();
     void emptySchedule();
     void updateNowWithNothing();
     void seasonSaysWhy();
@@ -460,6 +461,44 @@ void tst_windowKeys::emptyTexts()
     query.show = filterOn(show);
     query.hideAired = hideAired;
     QCOMPARE(emptyScheduleNote::textFor(subscribed, query), text);
+}
+
+// An ended show stays in Aired/Unaired with its last episode; the shows left
+// out are named in the empty schedule, with why.
+void tst_windowKeys::endedShowsInAiredUnaired()
+{
+    start(true);
+    showActive();
+    const windowParts &ui = window->parts();
+    const auto setBetaStatus = [this](const QString &status) {
+        QMutexLocker lock(&window->updater()->dbLock);
+        QSqlQuery q(window->updater()->database());
+        q.prepare(u"update show set status = ? where subscription_id = 2"_s);
+        q.addBindValue(status);
+        QVERIFY(q.exec());
+    };
+    setBetaStatus(u"Ended"_s);
+    ui.actionAiredUnaired->trigger();
+    QCOMPARE(shownShows(), QStringList { u"Beta (ended)"_s });
+    const QModelIndex beta = ui.episodes->model()->index(0, episodeModel::titleColumn);
+    QCOMPARE(beta.data().toString(), u"Start"_s);
+    QVERIFY(!ui.emptyNote->isVisible());
+    // The name still names the show wherever it is used as one.
+    std::unique_ptr<QMenu> menu(ui.rowActions->menuFor(beta, window.get()));
+    QVERIFY(entry(menu.get(), u"Remove Beta…"_s));
+    QVERIFY(entry(menu.get(), u"Show Only Beta"_s));
+    ui.episodes->indexClicked(beta.siblingAtColumn(episodeModel::showColumn));
+    QCOMPARE(ui.showFilter->chosen(), std::optional<QString>(u"Beta"_s));
+
+    setBetaStatus(QString());
+    ui.actionAll->trigger();
+    ui.showFilter->setCurrentIndex(0);
+    emit ui.showFilter->activated(0);
+    ui.actionAiredUnaired->trigger();
+    QCOMPARE(ui.episodes->model()->rowCount(), 0);
+    QVERIFY(ui.emptyNote->isVisible());
+    QCOMPARE(
+        ui.emptyNote->text(), u"No episodes to show.\nWith nothing to come: Alpha, Beta.\nWithout episodes: Gamma."_s);
 }
 
 void tst_windowKeys::emptySchedule()

@@ -123,7 +123,8 @@ bool desktopTray::available()
 void desktopTray::populate(const QDate &today)
 {
     trayMenu->clear();
-    trayMenu->addAction(QStringLiteral("Schedule Overview"));
+    connect(trayMenu->addAction(QStringLiteral("Schedule Overview")), &QAction::triggered, this,
+        &desktopTray::overviewChosen);
     trayMenu->addSeparator();
     {
         QMutexLocker lock(&store.dbLock);
@@ -138,9 +139,12 @@ void desktopTray::populate(const QDate &today)
             if (entries.isEmpty())
                 continue;
             trayMenu->addAction(QLatin1String(day.header));
+            const QDate date = today.addDays(day.offset);
             for (const episodeTable::trayEpisode &episode : entries) {
                 const QString entry = episodeText::label(episode.name, episode.no, episodeText::inLine);
-                trayMenu->addAction(statusNotifierHost ? busMenuText(entry) : menuText(entry));
+                QAction *action = trayMenu->addAction(statusNotifierHost ? busMenuText(entry) : menuText(entry));
+                connect(action, &QAction::triggered, this,
+                    [this, name = episode.name, no = episode.no, date] { emit episodeChosen(name, no, date); });
             }
             if (day.offset < 1)
                 trayMenu->addSeparator();

@@ -86,6 +86,10 @@ public:
 
 signals:
     void exitChosen();
+    // "Schedule Overview" was chosen.
+    void overviewChosen();
+    // An episode's entry was chosen: subscription `name`'s episode `no` on `date`.
+    void episodeChosen(const QString &name, const QString &no, const QDate &date);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

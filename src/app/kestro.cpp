@@ -27,6 +27,7 @@
 #include "app/appCore.h"
 #include "app/calendarExport.h"
 #include "app/desktopTray.h"
+#include "app/plainTips.h"
 #include "app/rowMenu.h"
 #include "app/screenFit.h"
 #include "app/singleInstance.h"
@@ -87,6 +88,7 @@ kestro::kestro(appCore &core, const QStringList &arguments)
     QApplication::setQuitOnLastWindowClosed(false);
     // This window and every dialog stay within the screen as they show.
     qApp->installEventFilter(new screenFit(this));
+    qApp->installEventFilter(new plainTips(this));
     cycleDialogs = new updateDialogs(*data, this);
     // Rows just moved to the computer's clock may be due at once.
     connect(times, &storedTimes::rowsSettled, this, &kestro::announceDue);
@@ -171,6 +173,8 @@ void kestro::createTray()
     connect(ui.trayMenu, &QMenu::aboutToShow, this, &kestro::populateTrayMenu);
     connect(ui.trayIcon, &QSystemTrayIcon::activated, this, &kestro::trayClickedSlot);
     connect(ui.tray, &desktopTray::exitChosen, this, &kestro::exit);
+    connect(ui.tray, &desktopTray::overviewChosen, this, &kestro::bringToFront);
+    connect(ui.tray, &desktopTray::episodeChosen, this, &kestro::showEpisode);
 }
 
 void kestro::keepCalendar()
@@ -375,6 +379,17 @@ void kestro::bringToFront()
     show();
     raise();
     activateWindow();
+}
+
+void kestro::showEpisode(const QString &show, const QString &number, const QDate &date)
+{
+    bringToFront();
+    ui.navigation->showDay(date);
+    if (!ui.episodes->selectEpisode(show, number, date)) {
+        ui.navigation->showDay(date, true);
+        ui.episodes->selectEpisode(show, number, date);
+    }
+    ui.episodes->setFocus();
 }
 
 void kestro::readPreferences()

@@ -161,6 +161,10 @@ public slots:
     void showAbout();
     // Shows the window in front and active, from the tray or minimised alike.
     void bringToFront();
+    // Brings the window to the front in Day mode on `date`, with the row of
+    // subscription `show`'s episode `number` selected and in view; filters
+    // or hide boxes that leave it out are put back so that it shows.
+    void showEpisode(const QString &show, const QString &number, const QDate &date);
 
 signals:
     // exit() was called: the program ends once the window has closed.

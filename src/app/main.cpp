@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/appCore.h"
+#include "app/desktopSession.h"
 #include "app/kestro.h"
 #include "app/quitSignals.h"
 #include "app/singleInstance.h"
@@ -51,6 +52,14 @@ int main(int argc, char *argv[])
     const QStringList arguments = kestro::argumentList(argc, argv);
     if (answeredOnTerminal(arguments))
         return 0;
+    QStringList commandLine;
+    for (int i = 1; i < argc; ++i)
+        commandLine << QString::fromLocal8Bit(argv[i]);
+    // Qt would abort with advice to reinstall; say what is missing instead.
+    if (const QString problem = desktopSession::unreachable(commandLine); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 1;
+    }
     QApplication app(argc, argv);
     // The name a desktop's tray and notifications give the program.
     QCoreApplication::setApplicationName(QStringLiteral("Kestro"));

@@ -35,7 +35,7 @@ QMenu *rowMenu::menuFor(const QModelIndex &index, QWidget *parent)
     if (!index.isValid())
         return nullptr;
     const QString network = index.siblingAtColumn(episodeModel::networkColumn).data().toString();
-    const QString show = index.siblingAtColumn(episodeModel::showColumn).data().toString();
+    const QString show = index.siblingAtColumn(episodeModel::showColumn).data(episodeModel::valueRole).toString();
     // The filters the rows were read with.
     const scheduleQuery filters = view->shownQuery().value_or(scheduleQuery());
 
@@ -77,7 +77,10 @@ bool rowMenu::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && view->currentIndex().isValid()) {
-            emit removalAsked(view->currentIndex().siblingAtColumn(episodeModel::showColumn).data().toString());
+            emit removalAsked(view->currentIndex()
+                                  .siblingAtColumn(episodeModel::showColumn)
+                                  .data(episodeModel::valueRole)
+                                  .toString());
             return true;
         }
     }

@@ -323,7 +323,7 @@ void subscriptionMenus::importMerged(const subscriptionFile::importResult &resul
     if (result.added > 0)
         emit updater.storeChanges().subscriptionsAdded();
     askUser::tell(window, QMessageBox::Information, title, text);
-    updater.recacheAll(false, false);
+    updater.recacheAdded(false);
     endImport();
 }
 

@@ -16,6 +16,7 @@ updateDialogs::updateDialogs(guideUpdater &updater, QWidget *window)
         return askUser::question(window, QStringLiteral(" "), question) == QMessageBox::Yes;
     });
     connect(&updater, &guideUpdater::cycleStarted, this, &updateDialogs::cycleStarted);
+    connect(&updater, &guideUpdater::cycleJoined, this, &updateDialogs::cycleJoined);
     // Its cycle has just been cut off, so the last automatic dialog has nothing
     // more to wait for.
     connect(&updater, &guideUpdater::cycleCutOff, this, [this] {
@@ -39,12 +40,26 @@ subUpdater *updateDialogs::openProgress(const QDateTime &threshold, bool all)
 void updateDialogs::cycleStarted(const QDateTime &threshold, bool all, bool automatic)
 {
     subUpdater *dialog = openProgress(threshold, all);
+    latestDialog = dialog;
     if (!automatic) {
         dialog->show();
         return;
     }
     dialog->automatic = true;
     automaticDialog = dialog;
+}
+
+void updateDialogs::cycleJoined(const QDateTime &threshold, const QVector<subscriptionTable::subscriptionRef> &joined)
+{
+    // Gone while the cycle runs on: what is still stale is counted anew.
+    if (!latestDialog)
+        latestDialog = openProgress(threshold, false);
+    latestDialog->join(joined);
+    // The user added these and would see a cycle of their own: the dialog shows.
+    latestDialog->automatic = false;
+    if (automaticDialog == latestDialog)
+        automaticDialog.clear();
+    latestDialog->show();
 }
 
 void updateDialogs::warnNotSaved(const QString &databasePath, const QString &reason)

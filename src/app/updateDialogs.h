@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QVector>
+
+#include "store/subscriptionTable.h"
 
 class QWidget;
 class guideUpdater;
@@ -25,10 +28,14 @@ public:
 
 private:
     void cycleStarted(const QDateTime &threshold, bool all, bool automatic);
+    // What the user added joined the cycle under way: its dialog counts it, in sight.
+    void cycleJoined(const QDateTime &threshold, const QVector<subscriptionTable::subscriptionRef> &joined);
     void warnNotSaved(const QString &databasePath, const QString &reason);
 
     guideUpdater &updater;
     QWidget *window;
     // The hidden dialog of the latest automatic cycle, if it still lives.
     QPointer<subUpdater> automaticDialog;
+    // The dialog of the latest cycle, if it still lives.
+    QPointer<subUpdater> latestDialog;
 };

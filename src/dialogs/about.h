@@ -7,7 +7,8 @@ namespace Ui {
 class about;
 }
 
-// Names the program and its version.
+// Names the program and its version, what it does, its licence, whose guide
+// data it shows and where it keeps the user's data.
 class about : public QDialog
 {
     Q_OBJECT

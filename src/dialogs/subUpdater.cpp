@@ -58,6 +58,21 @@ subUpdater::~subUpdater()
     delete ui;
 }
 
+void subUpdater::join(const QVector<subscriptionTable::subscriptionRef> &joined)
+{
+    for (const subscriptionTable::subscriptionRef &sub : joined) {
+        if (remaining.contains(sub.id))
+            continue;
+        remaining.insert(sub.id, sub.name);
+        ++total;
+    }
+    if (progressBar->maximum() != 0)
+        progressBar->setMaximum(total);
+    // A cycle that had come to its end has work again.
+    buttonClose->setText(QStringLiteral("&Cancel"));
+    showProgress();
+}
+
 void subUpdater::updateStatus(int subId)
 {
     const QString name = remaining.take(subId);

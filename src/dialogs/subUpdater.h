@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QMap>
+#include <QVector>
+
+#include "store/subscriptionTable.h"
 
 class QLabel;
 class QProgressBar;
@@ -46,6 +49,8 @@ signals:
     void closed();
 
 public slots:
+    // Subscriptions added while the cycle ran joined it: they are counted too.
+    void join(const QVector<subscriptionTable::subscriptionRef> &joined);
     void updateStatus(int subId);
     void updateFailed(int subId, const QString &reason);
     // The guide asked to wait before the subscription's next request.

@@ -184,7 +184,7 @@ subadd::~subadd()
     // Should the update cycle be gone first, nothing starts; it starts no
     // cycle while shutting down either.
     if (addedCount != 0 && data)
-        data->recacheAll(false, true);
+        data->recacheAdded(true);
     delete ui;
 }
 

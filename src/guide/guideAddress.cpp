@@ -33,6 +33,19 @@ QString tvmazeBase()
     return fromEnvironment("KESTRO_TVMAZE_URL", QStringLiteral("https://api.tvmaze.com/"));
 }
 
+QString imageBase()
+{
+    return fromEnvironment("KESTRO_IMAGE_URL", QStringLiteral("https://static.tvmaze.com/"));
+}
+
+bool imageAllowed(const QUrl &url)
+{
+    const QUrl base(imageBase());
+    return url.isValid() && !url.host().isEmpty() && url.scheme() == base.scheme()
+        && url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && url.port() == base.port()
+        && url.userInfo().isEmpty();
+}
+
 QString reducedToLatin1(const QString &text)
 {
     QString reduced = text;

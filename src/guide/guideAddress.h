@@ -14,6 +14,11 @@ QString siteBase();
 QString flagBase();
 // TVmaze's API; KESTRO_TVMAZE_URL replaces it.
 QString tvmazeBase();
+// The one host posters are fetched from, as TVmaze names it for its images;
+// KESTRO_IMAGE_URL replaces it. Only its scheme, host and port count.
+QString imageBase();
+// Whether `url` is on imageBase()'s scheme, host and port.
+bool imageAllowed(const QUrl &url);
 
 // Every character outside Latin-1 becomes '?', as the site only knows Latin-1 names.
 QString reducedToLatin1(const QString &text);

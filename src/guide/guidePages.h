@@ -50,6 +50,9 @@ struct showDetails
     QString zone; // the network's zone when the source knows it, else empty
     QTime airtime;
     int runtime = 0; // minutes
+    QString image; // the poster's address as the source gives it; empty: none
+    // Whether the show still runs, in the source's words; null when not given.
+    QString status;
 };
 
 struct attribution

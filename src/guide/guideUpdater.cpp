@@ -7,11 +7,13 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
+#include <limits>
 
 #include "guide/siteSource.h"
 #include "guide/tvmazeSource.h"
 #include "store/episodeTable.h"
 #include "store/settingsTable.h"
+#include "store/showStatus.h"
 #include "store/showTable.h"
 #include "store/storeTransaction.h"
 #include "store/storedForms.h"
@@ -70,8 +72,15 @@ guideUpdater::guideUpdater(localStore &store, const timezoneConverter &converter
     connect(this, &guideUpdater::safeGet, this, &guideUpdater::safeGetSlot);
     connect(this, &guideUpdater::updateStatusSignal, this, &guideUpdater::relayStatus);
     connect(this, &guideUpdater::updateFailedSignal, this, &guideUpdater::relayFailure);
-    // What was stored is shown once the user is done with the cycle, all at once.
-    connect(this, &guideUpdater::cycleClosed, this, [this] { emit this->events.episodesChanged(0); });
+    // What was stored shows while the cycle runs, a query for every few shows,
+    // and all of it once the user is done with the cycle.
+    showTimer = new QTimer(this);
+    showTimer->setSingleShot(true);
+    connect(showTimer, &QTimer::timeout, this, [this] { emit this->events.episodesChanged(0); });
+    connect(this, &guideUpdater::cycleClosed, this, [this] {
+        showTimer->stop();
+        emit this->events.episodesChanged(0);
+    });
 }
 
 guideUpdater::~guideUpdater()
@@ -173,7 +182,7 @@ void guideUpdater::recacheAll(bool automatic, bool prompt)
         // Once only chains in flight are left, some of them slow, whatever has
         // gone stale since joins them: one slow show holds back no other.
         if (queue.exhausted() && !awaitingChanges)
-            select(threshold, false, now);
+            select(threshold, false, now, true);
         return;
     }
     abortAll();
@@ -206,27 +215,68 @@ void guideUpdater::recacheAll(bool automatic, bool prompt)
             return;
         all = true;
     }
+    {
+        QMutexLocker lock(&dbLock);
+        knownUpTo = subscriptionTable::lastSubscriptionId(database());
+    }
+    cycleThreshold = threshold;
     emit cycleStarted(threshold, all, automatic);
-    select(threshold, all, now);
+    select(threshold, all, now, automatic);
 }
 
-void guideUpdater::select(const QDateTime &threshold, bool all, const QDateTime &now)
+void guideUpdater::recacheAdded(bool prompt)
+{
+    if (shuttingDown)
+        return;
+    if (!cycleInProgress()) {
+        recacheAll(false, prompt);
+        return;
+    }
+    QVector<subscriptionTable::rememberedShow> added;
+    {
+        QMutexLocker lock(&dbLock);
+        added = subscriptionTable::staleShowsAfter(
+            database(), cycleThreshold, knownUpTo, std::numeric_limits<int>::max());
+    }
+    if (added.isEmpty())
+        return;
+    knownUpTo = added.last().subId;
+    QVector<subscriptionTable::subscriptionRef> joined;
+    for (const subscriptionTable::rememberedShow &show : std::as_const(added)) {
+        joinedIds.insert(show.subId);
+        joined.append({ show.subId, show.name });
+    }
+    joinedShows += added;
+    emit cycleJoined(cycleThreshold, joined);
+    startChains();
+}
+
+void guideUpdater::select(const QDateTime &threshold, bool all, const QDateTime &now, bool automatic)
 {
     queue.start(threshold, all);
-    QString oldestText;
+    automaticSelection = automatic;
+    constexpr qint64 day = 24 * 3600;
+    QVector<subscriptionTable::oldestOfStatus> oldest;
     // Asked for by the user, every show is fetched afresh.
     if (source().remembersShows() && !all) {
         QMutexLocker lock(&dbLock);
-        oldestText = subscriptionTable::oldestRememberedCached(database(), threshold);
+        oldest = subscriptionTable::oldestRememberedByStatus(database(), threshold);
     }
-    if (oldestText.isNull()) {
+    if (oldest.isEmpty()) {
         changesRead({}, false);
         return;
     }
+    qint64 age = 0;
+    for (const subscriptionTable::oldestOfStatus &stored : qAsConst(oldest)) {
+        qint64 storedAge = storedForms::cachedTime(stored.oldest).secsTo(now);
+        // An automatic cycle fetches an ended show only when the answer lists
+        // it, so it never stretches the question beyond what can be answered.
+        if (automatic && statusOf(stored.status) == showStatus::ended)
+            storedAge = std::min(storedAge, 30 * day);
+        age = std::max(age, storedAge);
+    }
     // The shortest period that reaches back to the oldest store; beyond a
     // month the answer would not cover it, so every show is fetched.
-    const qint64 age = storedForms::cachedTime(oldestText).secsTo(now);
-    constexpr qint64 day = 24 * 3600;
     const QString period = age <= day ? QStringLiteral("day")
         : age <= 7 * day              ? QStringLiteral("week")
         : age <= 30 * day             ? QStringLiteral("month")
@@ -278,7 +328,14 @@ void guideUpdater::startChains()
         return;
     startingChains = true;
     subscriptionTable::rememberedShow show;
-    while (unsettled.size() < maxChains && queue.next(database(), dbLock, show)) {
+    while (unsettled.size() < maxChains) {
+        if (!joinedShows.isEmpty()) {
+            show = joinedShows.takeFirst();
+        } else if (!queue.next(database(), dbLock, show)) {
+            break;
+        } else if (joinedIds.contains(show.subId)) {
+            continue;
+        }
         // Selected again by a later tick while its chain still runs.
         if (!unsettled.contains(show.subId))
             startChain(show);
@@ -286,9 +343,23 @@ void guideUpdater::startChains()
     startingChains = false;
 }
 
+bool guideUpdater::listedAsChanged(const QString &showKey, qint64 cachedAt) const
+{
+    const auto it = changes.constFind(showKey);
+    return changesKnown && it != changes.cend() && it.value() >= cachedAt;
+}
+
 void guideUpdater::startChain(const subscriptionTable::rememberedShow &show)
 {
     unsettled.insert(show.subId);
+    // Age alone does not bring an ended show back in an automatic cycle;
+    // Update Now still does.
+    if (automaticSelection && show.showId != 0 && show.lastCached != storedForms::neverCached
+        && statusOf(show.status) == showStatus::ended
+        && !listedAsChanged(show.showKey, storedForms::cachedTime(show.lastCached).toSecsSinceEpoch())) {
+        reportUnchanged(show.subId);
+        return;
+    }
     // A source without lasting ids, or a show not found there yet: search for it.
     if (!source().remembersShows() || show.showKey.isEmpty()) {
         emit safeGet(searchManager, searchRequest(show.subId, show.name, currentCycle));
@@ -310,8 +381,7 @@ void guideUpdater::startChain(const subscriptionTable::rememberedShow &show)
     context.zone = show.zone;
     context.sourceZone = show.guideZone;
     context.cachedAt = storedForms::cachedTime(show.lastCached).toSecsSinceEpoch();
-    const auto it = changes.constFind(context.showKey);
-    if (changesKnown && (it == changes.cend() || it.value() < context.cachedAt)) {
+    if (changesKnown && !listedAsChanged(context.showKey, context.cachedAt)) {
         reportUnchanged(context.subId);
         return;
     }
@@ -380,6 +450,8 @@ void guideUpdater::abortAll()
     ++currentCycle;
     unsettled.clear();
     queue.clear();
+    joinedShows.clear();
+    joinedIds.clear();
     awaitingChanges = false;
     changes.clear();
     pacer->clear();
@@ -560,8 +632,10 @@ void guideUpdater::recordShow(const guidePages::showDetails &show, const request
             = show.airtime.isValid() ? show.airtime.toString(QStringLiteral("hh:mm")) : QString::fromLatin1("", 0);
         recorded = showTable::recordShow(
             connection.database(), context.subId, show.networkName, show.country, zone, airtime, show.runtime);
+        showTable::recordShowImage(connection.database(), context.subId, show.image);
         if (source().remembersShows())
             showTable::recordGuideZone(connection.database(), show.networkName, show.zone);
+        showTable::recordStatus(connection.database(), recorded.showId, show.status);
     }
 
     requestContext next = context;
@@ -657,6 +731,8 @@ void guideUpdater::relayStatus(int subId)
 {
     emit statusReported(subId);
     emit events.episodesStored(subId);
+    if (!showTimer->isActive())
+        showTimer->start(showStoredMs);
     chainSettled(subId);
 }
 

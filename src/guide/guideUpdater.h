@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QTime>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -94,7 +95,14 @@ public:
     // for by a task waits to be sent.
     bool busy();
     // Whether subscriptions of the current cycle are neither stored nor failed.
-    bool cycleInProgress() const { return !unsettled.isEmpty() || awaitingChanges || !queue.exhausted(); }
+    bool cycleInProgress() const
+    {
+        return !unsettled.isEmpty() || awaitingChanges || !queue.exhausted() || !joinedShows.isEmpty();
+    }
+    // Subscriptions were added (the add dialog closed, an import): while a
+    // cycle runs they join it, and its dialog counts them; else a cycle
+    // starts as recacheAll(false, prompt) starts one.
+    void recacheAdded(bool prompt);
 
     // A reply that brings no data for this long fails; one larger than this is
     // cut off as it arrives. Tests shorten them.
@@ -106,6 +114,9 @@ public:
     static inline int replyDeadlineMs = 120000;
     // Subscriptions whose chains run at once; the rest wait in the store.
     static inline int maxChains = 8;
+    // What a cycle stores is shown within this long, one query for however
+    // many shows were stored in it. Tests shorten it.
+    static inline int showStoredMs = 1000;
 
     // Every guide request goes out this way: redirects come back as replies
     // of their own, silence ends it after transferTimeoutMs, a reply past
@@ -169,6 +180,9 @@ signals:
     // A new call cut off whatever cycle was under way. Reports still on their
     // way are recorded all the same.
     void cycleCutOff();
+    // Subscriptions added while a cycle ran joined it (recacheAdded); the
+    // cycle is of those stale at `threshold`.
+    void cycleJoined(const QDateTime &threshold, const QVector<subscriptionTable::subscriptionRef> &joined);
     // The store refused a fetched guide; once a cycle. `reason` is SQLite's.
     void saveFailed(const QString &databasePath, const QString &reason);
     // Whoever followed a cycle is done with it: the store may hold new shows
@@ -204,13 +218,17 @@ private:
 
     // Selects the subscriptions stale at `threshold` (or all) for the current
     // cycle; a source that keeps show ids is first asked which shows changed.
-    void select(const QDateTime &threshold, bool all, const QDateTime &now);
+    // An automatic selection asks for an ended show only when the answer
+    // lists it as changed.
+    void select(const QDateTime &threshold, bool all, const QDateTime &now, bool automatic);
     // `known`: `changed` holds the answer which shows changed; else every
     // stored show is fetched. Then the chains start.
     void changesRead(QHash<QString, qint64> changed, bool known);
     // Starts chains from the queue while fewer than maxChains run.
     void startChains();
     void startChain(const subscriptionTable::rememberedShow &show);
+    // The answer which shows changed lists the show as changed since `cachedAt`.
+    bool listedAsChanged(const QString &showKey, qint64 cachedAt) const;
     // A chain of the current cycle ended, stored or failed: its slot is free.
     void chainSettled(int subId);
     // Every request goes out through the pacer, spaced as the source asks.
@@ -235,6 +253,7 @@ private:
     subscriptionQueue queue;
     bool awaitingChanges = false;
     bool changesKnown = false;
+    bool automaticSelection = false;
     QHash<QString, qint64> changes;
     bool startingChains = false;
     updatePreferences preferences;
@@ -245,6 +264,15 @@ private:
     // Subscriptions of the current cycle whose chains run: neither stored nor
     // failed yet. At most maxChains.
     QSet<int> unsettled;
+    // The cycle's threshold, and the last subscription it knew of when it
+    // began: any later one joins it through recacheAdded, first in line,
+    // and is not started a second time when the queue reaches it.
+    QDateTime cycleThreshold;
+    int knownUpTo = 0;
+    QVector<subscriptionTable::rememberedShow> joinedShows;
+    QSet<int> joinedIds;
+    // Shows what was stored, showStoredMs after the first store not yet shown.
+    QTimer *showTimer = nullptr;
     // The store could not be written in this cycle; the user has been told.
     bool toldNotSaved = false;
     // Tasks running and requests they asked for that are not yet sent.

@@ -68,6 +68,12 @@ guidePages::showDetails readShowPage(const QString &html, const QString &flagBas
         return page;
     page.networkName = names.at(0);
     page.country = names.at(1);
+    // Not every show page has a Status cell; without one the status is not known.
+    const QStringList status
+        = extractBetween(QStringLiteral("<b>Status: </b></td><td>"), QStringLiteral("</td>"), html);
+    const QString statusText = status.isEmpty() ? QString() : guidePages::decodeEntities(status.first()).trimmed();
+    if (!statusText.isEmpty())
+        page.status = statusText;
     page.valid = true;
     return page;
 }

@@ -288,6 +288,10 @@ namespace {
         details.runtime = minutes(show.value(QLatin1String("runtime")));
         if (details.runtime == 0)
             details.runtime = minutes(show.value(QLatin1String("averageRuntime")));
+        details.image = show.value(QLatin1String("image")).toObject().value(QLatin1String("medium")).toString();
+        const QString status = show.value(QLatin1String("status")).toString().trimmed();
+        if (!status.isEmpty())
+            details.status = status;
         details.valid = true;
         return details;
     }

@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include "schedule/treeViewEpisodes.h"
+#include "text/showNames.h"
 
 emptyScheduleNote::emptyScheduleNote(treeViewEpisodes *view)
     : QLabel(view->viewport())
@@ -25,7 +26,34 @@ emptyScheduleNote::emptyScheduleNote(treeViewEpisodes *view)
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &emptyScheduleNote::follow);
 }
 
-QString emptyScheduleNote::textFor(bool anySubscription, const scheduleQuery &query)
+namespace {
+
+QString leftOutText(const QVector<leftOutShow> &leftOut)
+{
+    const std::pair<leftOutShow::reason, QString> reasons[] = {
+        { leftOutShow::nothingToCome, QStringLiteral("With nothing to come") },
+        { leftOutShow::nothingAired, QStringLiteral("With nothing aired") },
+        { leftOutShow::noEpisodes, QStringLiteral("Without episodes") },
+        { leftOutShow::hidden, QStringLiteral("Hidden") },
+    };
+    QString text;
+    for (const auto &[why, words] : reasons) {
+        QStringList names;
+        for (const leftOutShow &show : leftOut) {
+            if (show.why == why)
+                names << showNames::shown(show.name);
+        }
+        if (!names.isEmpty())
+            text += QLatin1Char('\n') + words + QStringLiteral(": ") + names.join(QStringLiteral(", "))
+                + QLatin1Char('.');
+    }
+    return text;
+}
+
+} // namespace
+
+QString emptyScheduleNote::textFor(
+    bool anySubscription, const scheduleQuery &query, const QVector<leftOutShow> &leftOut)
 {
     if (!anySubscription)
         return QStringLiteral("No shows yet.\nAdd one with Subscriptions > Add\u2026 (Ctrl+N).");
@@ -49,7 +77,7 @@ QString emptyScheduleNote::textFor(bool anySubscription, const scheduleQuery &qu
         text += QStringLiteral("\nAired episodes are hidden.");
     else if (query.hideUnaired)
         text += QStringLiteral("\nUnaired episodes are hidden.");
-    return text;
+    return text + leftOutText(leftOut);
 }
 
 bool emptyScheduleNote::eventFilter(QObject *watched, QEvent *event)
@@ -65,7 +93,7 @@ void emptyScheduleNote::follow()
         hide();
         return;
     }
-    setText(textFor(!anySubscription || anySubscription(), *view->shownQuery()));
+    setText(textFor(!anySubscription || anySubscription(), *view->shownQuery(), view->leftOutShows()));
     setGeometry(view->viewport()->rect());
     show();
 }

@@ -21,8 +21,9 @@ public:
     // Whether any show is subscribed; asked only while the schedule is empty.
     std::function<bool()> anySubscription;
 
-    // What the empty schedule says for the query `query`.
-    static QString textFor(bool anySubscription, const scheduleQuery &query);
+    // What the empty schedule says for the query `query`, naming the shows
+    // it left out.
+    static QString textFor(bool anySubscription, const scheduleQuery &query, const QVector<leftOutShow> &leftOut = {});
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -89,7 +89,9 @@ QVariant episodeModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    if (role == Qt::DisplayRole && index.column() == showColumn && rows[shown[index.row()]].ended)
+        return QString(text(index.row(), index.column()) + QStringLiteral(" (ended)"));
+    if (role == Qt::DisplayRole || role == Qt::EditRole || role == valueRole)
         return text(index.row(), index.column());
     if (role == dateRole && index.column() == airdateColumn)
         return rows[shown[index.row()]].date;

@@ -30,6 +30,9 @@ public:
         dateRole = Qt::UserRole + 1,
         // Where an Airtime cell sorts (scheduleRows::airtimeOrder).
         timeRole,
+        // The cell's value as stored, where the display adds to it: the
+        // Show cell of an ended show says so after the name.
+        valueRole,
         // The row's rowCues, in every column: what the painter shows.
         cueRole
     };

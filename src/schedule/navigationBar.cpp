@@ -232,7 +232,7 @@ void navigationBar::drive(treeViewEpisodes *view)
         [this](const QString &name) { chooseEntry(ui.networkFilter, name); });
     connect(
         view, &treeViewEpisodes::showChosen, this, [this](const QString &name) { chooseEntry(ui.showFilter, name); });
-    connect(view, &treeViewEpisodes::dayChosen, this, &navigationBar::showDay);
+    connect(view, &treeViewEpisodes::dayChosen, this, [this](const QDate &day) { showDay(day); });
 }
 
 void navigationBar::restore(bool modeSaved)
@@ -431,13 +431,25 @@ void navigationBar::chooseAsUser(filterBox *box, const QString &name)
     emit box->activated(entry);
 }
 
-void navigationBar::showDay(const QDate &day)
+void navigationBar::showDay(const QDate &day, bool everything)
 {
-    if (state.mode == scheduleNavigation::dayMode && state.from == day && state.to == day)
+    const bool hiding = state.hideAired || state.hideUnaired || state.network || state.show;
+    if (state.mode == scheduleNavigation::dayMode && state.from == day && state.to == day && !(everything && hiding))
         return;
     if (state.mode != scheduleNavigation::dayMode)
         state.setMode(scheduleNavigation::dayMode, localZone::computer().today());
     state.from = state.to = day;
+    if (everything) {
+        state.setHideAired(false);
+        state.setHideUnaired(false);
+        // The boxes bring their choice into the state themselves; a network
+        // that goes gives back every show to the show list.
+        if (state.network) {
+            ui.networkFilter->setCurrentIndex(0);
+            updateCombos(true);
+        }
+        ui.showFilter->setCurrentIndex(0);
+    }
     showState();
     refresh();
 }

@@ -98,6 +98,10 @@ public:
     // either starts on the latest season.
     void chooseNetwork(const QString &name);
     void chooseShow(const QString &name);
+    // Day mode on `day`, as a double-click on its date asks. `everything`
+    // also puts both filters back to All and unticks the hide boxes, so that
+    // every episode of the day is there.
+    void showDay(const QDate &day, bool everything = false);
 
 public slots:
     // Runs the schedule's query as the navigation stands.
@@ -133,8 +137,6 @@ private:
     void chooseEntry(filterBox *box, const QString &name);
     // The same, as the user's choice in the box, with all that follows.
     void chooseAsUser(filterBox *box, const QString &name);
-    // A double-click on a full air date: that day.
-    void showDay(const QDate &day);
 
     localStore &store;
     QMainWindow *window;

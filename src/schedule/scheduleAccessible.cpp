@@ -114,8 +114,15 @@ public:
     {
         if (!isValid())
             return {};
-        if (t == QAccessible::Description)
-            return index.data(Qt::AccessibleDescriptionRole).toString();
+        if (t == QAccessible::Description) {
+            // A cut cell's whole text is in its tool tip, which is drawn, not
+            // heard: the description says it.
+            const QString given = index.data(Qt::AccessibleDescriptionRole).toString();
+            const QString whole = view->cellTip(index);
+            if (whole.isEmpty())
+                return given;
+            return given.isEmpty() ? whole : whole + QLatin1Char('\n') + given;
+        }
         if (t != QAccessible::Name)
             return {};
         const QString spoken = index.data(Qt::AccessibleTextRole).toString();

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -24,6 +25,7 @@
 
 #include "schedule/scheduleSql.h"
 #include "store/localStore.h"
+#include "store/showTable.h"
 #include "store/storedForms.h"
 #include "text/episodeText.h"
 
@@ -367,7 +369,7 @@ dateRange storedRange(const QSqlDatabase &db, QMutex &dbLock, bool direct)
 }
 
 // Finds the shown season of `show` (the latest one moved by the offset, which
-// is kept within the seasons that exist) and its first and last episode.
+// is kept within the seasons that exist) and the dates its episodes span.
 void seasonRange(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock, scheduleResult &result)
 {
     double &offset = result.seasonOffset;
@@ -686,7 +688,8 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<scheduleRow> &rows, rowKeys &ke
 
 // The last `airedCount` ended and the next `unairedCount` other episodes of
 // each show in the filters.
-void readAiredUnaired(const scheduleQuery &query, const QSqlDatabase &db, rowReader &reader, QVector<scheduleRow> &rows)
+void readAiredUnaired(const scheduleQuery &query, const QSqlDatabase &db, rowReader &reader, QVector<scheduleRow> &rows,
+    QVector<leftOutShow> &leftOut)
 {
     QStringList names;
     if (!query.show) {
@@ -713,17 +716,54 @@ void readAiredUnaired(const scheduleQuery &query, const QSqlDatabase &db, rowRea
     airedRows.prepare(scheduleSql::airedQuery);
     unairedRows.prepare(scheduleSql::unairedQuery);
     const auto addRowsOf = [&](QSqlQuery &q, const QString &name, int limit) {
+        const qsizetype before = rows.size();
         q.bindValue(0, name);
         q.bindValue(1, now);
         q.bindValue(2, limit);
         q.exec();
         reader.addRows(q, rows);
+        return rows.size() > before;
     };
+    QSqlQuery anyEpisode(db);
+    anyEpisode.setForwardOnly(true);
+    anyEpisode.prepare(scheduleSql::anyEpisode);
+    const auto hasEpisodes = [&](const QString &name) {
+        anyEpisode.bindValue(0, name);
+        anyEpisode.exec();
+        const bool any = anyEpisode.next();
+        anyEpisode.finish();
+        return any;
+    };
+    QSet<QString> ended;
+    for (const showTable::subscriptionStatus &show : showTable::subscriptionStatuses(db)) {
+        if (show.kind == showStatus::ended)
+            ended.insert(show.name);
+    }
     for (const QString &name : qAsConst(names)) {
+        const qsizetype first = rows.size();
         if (query.airedCount > 0)
             addRowsOf(airedRows, name, query.airedCount);
-        if (query.unairedCount > 0)
-            addRowsOf(unairedRows, name, query.unairedCount);
+        const bool toCome = query.unairedCount > 0 && addRowsOf(unairedRows, name, query.unairedCount);
+        // An ended show has nothing to come: its last aired episode stands in
+        // for the next one, so it does not drop out of the list unexplained.
+        if (!toCome && query.unairedCount > 0 && ended.contains(name)) {
+            if (query.airedCount == 0)
+                addRowsOf(airedRows, name, 1);
+            for (qsizetype k = first; k < rows.size(); ++k)
+                rows[k].ended = true;
+        }
+        if (rows.size() > first)
+            continue;
+        leftOutShow::reason why = leftOutShow::noEpisodes;
+        if (query.hideAired || query.hideUnaired)
+            why = leftOutShow::hidden;
+        else if (!hasEpisodes(name))
+            why = leftOutShow::noEpisodes;
+        else if (query.airedCount == 0)
+            why = leftOutShow::nothingToCome;
+        else if (query.unairedCount == 0)
+            why = leftOutShow::nothingAired;
+        leftOut.append({ name, why });
     }
 }
 
@@ -806,7 +846,7 @@ scheduleResult readWith(
     adviseHugePages(result.rows.constData(), size_t(result.rows.capacity()) * sizeof(scheduleRow));
     QMutexLocker lock(&dbLock);
     if (query.mode == scheduleQuery::airedUnairedMode)
-        readAiredUnaired(query, db, reader, result.rows);
+        readAiredUnaired(query, db, reader, result.rows, result.leftOut);
     else
         readRange(query, range, db, reader, result, direct);
     return result;

@@ -32,6 +32,8 @@ struct scheduleRow
     qint64 airtimeOrder = 0;
     // Which parts of the date are known: 0 to 2 as stored, 3 the whole date.
     qint8 mask = 3;
+    // Aired/Unaired: the show has ended and nothing of it is to come.
+    bool ended = false;
 };
 
 // Rows are moved around in bulk when read and sorted.
@@ -62,6 +64,20 @@ struct rowKeys
     QVector<qint64> queryOrder;
 };
 
+// A show of the filters that Aired/Unaired gave no row, and why.
+struct leftOutShow
+{
+    enum reason
+    {
+        nothingToCome, // and no aired episode asked for
+        nothingAired, // and no episode to come asked for
+        noEpisodes, // neither aired nor to come
+        hidden, // by Hide aired or Hide unaired
+    };
+    QString name;
+    reason why = noEpisodes;
+};
+
 struct scheduleResult
 {
     QVector<scheduleRow> rows;
@@ -79,6 +95,8 @@ struct scheduleResult
     bool seasonEnabled = false;
     // Season mode with every show: no rows and nothing to sort.
     bool nothing = false;
+    // Aired/Unaired: the shows it gave no row, by name.
+    QVector<leftOutShow> leftOut;
 
     // What the navigation takes from this run.
     navigationFound found() const { return { from, to, seasonOffset, seasonEnabled }; }

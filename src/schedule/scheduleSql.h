@@ -38,10 +38,15 @@ inline const QString andShow = QStringLiteral(" and subscription.name=?");
 inline const QString latestSeason = QStringLiteral(
     "select e.no from episode as e, show, subscription where e.show_id=show.rowid and show.subscription_id = "
     "subscription.rowid and e.no like '%x%' and subscription.name = ?  order by no desc limit 1; ");
+inline const QString anyEpisode = QStringLiteral(
+    "select 1 from episode as e, show, subscription where e.show_id=show.rowid and show.subscription_id = "
+    "subscription.rowid and subscription.name = ? limit 1");
+// A season spans its earliest and latest dates, in whatever order the guide
+// lists its episodes (TVmaze may list a season's special before its first).
 inline const QString seasonFirstDate = QStringLiteral(
     "select date from episode as e, show, subscription where e.show_id=show.rowid and show.subscription_id = "
-    "subscription.rowid and e.no like ? and subscription.name = ?  order by e.rowid asc limit 1; ");
+    "subscription.rowid and e.no like ? and subscription.name = ?  order by e.date asc limit 1; ");
 inline const QString seasonLastDate = QStringLiteral(
     "select date from episode as e, show, subscription where e.show_id=show.rowid and show.subscription_id = "
-    "subscription.rowid and e.no like ? and subscription.name = ?  order by e.rowid desc limit 1; ");
+    "subscription.rowid and e.no like ? and subscription.name = ?  order by e.date desc limit 1; ");
 } // namespace scheduleSql

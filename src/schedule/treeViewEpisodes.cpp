@@ -328,6 +328,7 @@ void treeViewEpisodes::refresh(const scheduleQuery &query)
     // Room for as many rows as the last time: refreshes mostly differ little.
     scheduleResult result = scheduleRows::readForView(query, store.database(), store.dbLock, rowsModel->rowCount());
     currentSeason = result.currentSeason;
+    leftOut = std::move(result.leftOut);
     emit queried(result.found());
     if (result.nothing) {
         rowsModel->clear();
@@ -348,6 +349,24 @@ void treeViewEpisodes::refresh(const scheduleQuery &query)
     hideColumn(episodeModel::summaryColumn);
     applyingSort = false;
     setSummary(sortProxy->index(0, 0));
+}
+
+bool treeViewEpisodes::selectEpisode(const QString &show, const QString &number, const QDate &date)
+{
+    for (int r = 0; r < rowsModel->rowCount(); ++r) {
+        const scheduleRow &row = rowsModel->row(r);
+        if (row.date != date || row.show != show || row.number != number)
+            continue;
+        const QModelIndex shownRow = sortProxy->mapFromSource(rowsModel->index(r, headerView->firstVisibleColumn()));
+        if (!shownRow.isValid())
+            continue;
+        setCurrentIndex(shownRow);
+        selectionModel()->select(
+            shownRow, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows | QItemSelectionModel::Current);
+        scrollTo(shownRow, QAbstractItemView::PositionAtCenter);
+        return true;
+    }
+    return false;
 }
 
 void treeViewEpisodes::setCredit(const QString &name, const QUrl &home)
@@ -376,7 +395,7 @@ void treeViewEpisodes::setSummary(const QModelIndex &current)
 
 void treeViewEpisodes::indexClicked(const QModelIndex &index)
 {
-    const QString text = index.data().toString();
+    const QString text = index.data(episodeModel::valueRole).toString();
     switch (index.column()) {
     case episodeModel::networkColumn:
         emit networkChosen(text);

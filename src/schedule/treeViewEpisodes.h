@@ -69,8 +69,14 @@ public:
     firstColDelegate *firstDelegate() const { return firstPadding; }
     lastColDelegate *lastDelegate() const { return lastPadding; }
 
+    // Makes the row of `show`'s episode `number` on `date` the current and
+    // only selected one, in view; false when no row shown is that episode.
+    bool selectEpisode(const QString &show, const QString &number, const QDate &date);
+
     // The query the rows were read for last; none before the first.
     const std::optional<scheduleQuery> &shownQuery() const { return shown; }
+    // The shows that query gave no row (Aired/Unaired), and why.
+    const QVector<leftOutShow> &leftOutShows() const { return leftOut; }
 
     int currentSeason = 0;
     bool applyingSort = false;
@@ -122,4 +128,5 @@ private:
     lastColDelegate *lastPadding;
     summaryCredit givenCredit;
     std::optional<scheduleQuery> shown;
+    QVector<leftOutShow> leftOut;
 };

@@ -94,6 +94,25 @@ recordedShow recordShow(QSqlDatabase db, int subId, const QString &networkName, 
     return recorded;
 }
 
+void recordShowImage(QSqlDatabase db, int subId, const QString &address)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update show set image = ? where subscription_id = ?"));
+    q.addBindValue(address.isNull() ? QString::fromLatin1("", 0) : address);
+    q.addBindValue(subId);
+    q.exec();
+}
+
+QString showImage(QSqlDatabase db, const QString &name)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select show.image from show, subscription where show.subscription_id = "
+                             "subscription.rowid and subscription.name = ? limit 1;"));
+    q.addBindValue(name);
+    q.exec();
+    return q.next() ? q.value(0).toString() : QString();
+}
+
 void recordGuideZone(QSqlDatabase db, const QString &networkName, const QString &zone)
 {
     QSqlQuery q(db);
@@ -151,6 +170,38 @@ bool assignNetworkZone(QSqlDatabase db, const QString &network, const QString &z
                              "and show.subscription_id = subscription.rowid and network.name = ?);"));
     q.addBindValue(network);
     return q.exec();
+}
+
+void recordStatus(QSqlDatabase db, int showId, const QString &status)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update show set status = ? where rowid = ?"));
+    q.addBindValue(status.isEmpty() ? QString() : status);
+    q.addBindValue(showId);
+    q.exec();
+}
+
+QVector<subscriptionStatus> subscriptionStatuses(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select s.rowid, s.name, show.status from subscription as s left join show on "
+                          "show.subscription_id = s.rowid order by s.name;"));
+    QVector<subscriptionStatus> found;
+    while (q.next()) {
+        const QString status = q.value(2).toString();
+        found.append({ q.value(0).toInt(), q.value(1).toString(), status, statusOf(status) });
+    }
+    return found;
+}
+
+QStringList endedShows(QSqlDatabase db)
+{
+    QStringList names;
+    for (const subscriptionStatus &row : subscriptionStatuses(db)) {
+        if (row.kind == showStatus::ended)
+            names << row.name;
+    }
+    return names;
 }
 
 QStringList networkNames(QSqlDatabase db)

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include "store/showStatus.h"
+
 // The statements of the show and network tables: which network a resolved
 // subscription airs on, at what time for how long, and each network's
 // country and zone. Each takes the connection of the calling thread; the
@@ -30,6 +32,10 @@ struct recordedShow
 };
 recordedShow recordShow(QSqlDatabase db, int subId, const QString &networkName, const QString &country,
     const QString &zone, const QString &airtime, int runtime);
+// The poster's address the guide gave the subscription's show; empty for none.
+void recordShowImage(QSqlDatabase db, int subId, const QString &address);
+// The poster's address of the subscription called `name`; empty when there is none.
+QString showImage(QSqlDatabase db, const QString &name);
 // The zone the guide itself gives the network, beside the one in use.
 void recordGuideZone(QSqlDatabase db, const QString &networkName, const QString &zone);
 // The countries of the stored networks, upper case, each once; "" stands
@@ -54,6 +60,21 @@ std::optional<networkPlace> placeOfNetwork(QSqlDatabase db, const QString &name)
 // the next update fetches them again. False, at the first statement that
 // failed, when one did; the caller's transaction then keeps neither.
 bool assignNetworkZone(QSqlDatabase db, const QString &network, const QString &zone);
+
+// The guide's word on whether the show `showId` still runs, as it gives it;
+// a null text stores "not known".
+void recordStatus(QSqlDatabase db, int showId, const QString &status);
+struct subscriptionStatus
+{
+    int subId = 0;
+    QString name;
+    QString status; // as the guide gave it; null when not known or not fetched yet
+    showStatus kind = showStatus::other;
+};
+// Every subscription by name, with its show's status.
+QVector<subscriptionStatus> subscriptionStatuses(QSqlDatabase db);
+// The subscriptions whose shows have ended, by name.
+QStringList endedShows(QSqlDatabase db);
 
 QStringList networkNames(QSqlDatabase db);
 // Subscriptions that have a show, on any network or on `network`.

@@ -8,8 +8,10 @@
 // on the GUI thread, after the change is in the store and dbLock is free.
 //
 // Writers:
-// - the update cycle: episodesStored as each subscription is stored, then
-//   episodesChanged(0) once whoever follows the cycle is done with it;
+// - the update cycle: episodesStored as each subscription is stored,
+//   episodesChanged(0) a moment after the first store not yet shown (one for
+//   every store within that moment), and once more when whoever follows the
+//   cycle is done with it;
 // - the time keeper: announceEpisodes when stored times moved (0) or a
 //   subscription's air-time offset was applied;
 // - Subscriptions > Remove: subscriptionsRemoved; the add dialog and
@@ -43,9 +45,9 @@ public:
 signals:
     // The episodes of subscription `subId` (0: of every one) were written.
     // What is written from the rows follows at once. During a cycle this
-    // comes once per stored subscription, so what the user sees waits for
-    // episodesChanged instead: a cycle of five hundred shows runs the
-    // schedule's query once, and the view does not move under the progress.
+    // comes once per stored subscription, so what the user sees follows
+    // episodesChanged instead, which the cycle sends for a moment's stores at
+    // once: five hundred shows stored in a burst run the schedule's query once.
     void episodesStored(int subId);
     // What is shown of the episodes of `subId` (0: of any subscription, and
     // with them the shows and networks they belong to) is out of date.

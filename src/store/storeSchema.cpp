@@ -61,6 +61,10 @@ void localStore::createTables(QSqlDatabase db)
     // from which its local columns are worked out again (store/airTimes.h).
     addColumn(db, QStringLiteral("subscription"), QStringLiteral("air_offset"), QStringLiteral("INTEGER"));
     addColumn(db, QStringLiteral("episode"), QStringLiteral("air_utc"), QStringLiteral("INTEGER"));
+    // The address of the show's poster as the guide last gave it; null or empty: none.
+    addColumn(db, QStringLiteral("show"), QStringLiteral("image"), QStringLiteral("TEXT"));
+    // The guide's word on whether a show still runs, as it gives it; null: not known.
+    addColumn(db, QStringLiteral("show"), QStringLiteral("status"), QStringLiteral("TEXT"));
     // The schedule looks episodes up by date and by show; the sweep and the
     // joins look shows up by subscription and networks by name.
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_show ON episode (show_id)"));

@@ -24,8 +24,8 @@ namespace {
 
     const QString rememberedColumns
         = QStringLiteral("select s.rowid, s.name, s.lastCached, s.tvmaze_id, show.rowid, show.airtime, show.runtime, "
-                         "n.timezone, n.guide_zone from subscription as s left join show on show.subscription_id = "
-                         "s.rowid left join network as n on n.rowid = show.network_id ");
+                         "n.timezone, n.guide_zone, show.status from subscription as s left join show on "
+                         "show.subscription_id = s.rowid left join network as n on n.rowid = show.network_id ");
 
     QVector<rememberedShow> rememberedRows(QSqlQuery &q)
     {
@@ -34,7 +34,7 @@ namespace {
             const qint64 key = q.value(3).toLongLong();
             found.append({ q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(),
                 key > 0 ? QString::number(key) : QString(), q.value(4).toInt(), q.value(5).toString(),
-                q.value(6).toInt(), q.value(7).toString(), q.value(8).toString() });
+                q.value(6).toInt(), q.value(7).toString(), q.value(8).toString(), q.value(9).toString() });
         }
         return found;
     }
@@ -45,6 +45,13 @@ int subscriptionCount(QSqlDatabase db)
 {
     QSqlQuery q(db);
     q.exec(QStringLiteral("select count(name) from subscription;"));
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+int lastSubscriptionId(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select max(rowid) from subscription"));
     return q.next() ? q.value(0).toInt() : 0;
 }
 
@@ -226,15 +233,19 @@ QVector<rememberedShow> showsByNameAfter(QSqlDatabase db, const QString &afterNa
     return rememberedRows(q);
 }
 
-QString oldestRememberedCached(QSqlDatabase db, const QDateTime &threshold)
+QVector<oldestOfStatus> oldestRememberedByStatus(QSqlDatabase db, const QDateTime &threshold)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("select min(s.lastCached) from subscription as s join show on show.subscription_id = "
-                             "s.rowid where s.lastCached <= ? and s.lastCached <> ? and s.tvmaze_id > 0"));
+    q.prepare(QStringLiteral("select show.status, min(s.lastCached) from subscription as s join show on "
+                             "show.subscription_id = s.rowid where s.lastCached <= ? and s.lastCached <> ? and "
+                             "s.tvmaze_id > 0 group by show.status"));
     q.addBindValue(storedForms::cachedText(threshold));
     q.addBindValue(storedForms::neverCached);
     q.exec();
-    return q.next() ? q.value(0).toString() : QString();
+    QVector<oldestOfStatus> found;
+    while (q.next())
+        found.append({ q.value(0).toString(), q.value(1).toString() });
+    return found;
 }
 
 int showOffset(QSqlDatabase db, int subId)

@@ -22,6 +22,8 @@ struct subscriptionRef
     QString name;
 };
 int subscriptionCount(QSqlDatabase db);
+// The highest rowid: a subscription added later has a higher one. 0 when none.
+int lastSubscriptionId(QSqlDatabase db);
 // Subscriptions whose guide was last stored at or before `threshold`.
 int staleCount(QSqlDatabase db, const QDateTime &threshold);
 QVector<subscriptionRef> staleSubscriptions(QSqlDatabase db, const QDateTime &threshold);
@@ -78,15 +80,22 @@ struct rememberedShow
     int runtime = 0;
     QString zone; // the network's zone as stored
     QString guideZone; // the zone the guide gives the network, empty when not known
+    QString status; // the show's status as the guide gave it (showTable), null when not known
 };
 // An update cycle reads its subscriptions a batch at a time, each with
 // what is stored of its show. Stale at `threshold`, by rowid, after `afterId`:
 QVector<rememberedShow> staleShowsAfter(QSqlDatabase db, const QDateTime &threshold, int afterId, int limit);
 // Every one, by name, after `afterName` (from the first when it is null):
 QVector<rememberedShow> showsByNameAfter(QSqlDatabase db, const QString &afterName, int limit);
-// The oldest lastCached, stale at `threshold`, of a show that is stored and
-// remembered at the guide; null when there is none.
-QString oldestRememberedCached(QSqlDatabase db, const QDateTime &threshold);
+// The oldest lastCached, stale at `threshold`, of the shows that are stored
+// and remembered at the guide, for each status they have as stored; empty
+// when there is none.
+struct oldestOfStatus
+{
+    QString status;
+    QString oldest;
+};
+QVector<oldestOfStatus> oldestRememberedByStatus(QSqlDatabase db, const QDateTime &threshold);
 
 // A show's air-time offset in minutes on the local clock (store/airTimes.h
 // moves its episodes by it), as airTimes::offsetFrom reads the stored value.

@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 build="$top/build-fuzz"
 runs=${1:-1000000}
 target=${target:-fuzz_pages}
-unset KESTRO_GUIDE_URL KESTRO_FLAG_URL KESTRO_TVMAZE_URL
+unset KESTRO_GUIDE_URL KESTRO_FLAG_URL KESTRO_TVMAZE_URL KESTRO_IMAGE_URL
 cmake -S "$top" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target "$target" -j2
 corpus="$build/fuzz-corpus-$target"
