@@ -11,6 +11,18 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Alpha on NBC, its show the store's first.
+void addAlpha(QSqlQuery &q)
+{
+    QVERIFY(q.exec(u"insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')"_s));
+    QVERIFY(q.exec(u"insert into subscription (name, lastCached) values ('Alpha', '2100-01-01')"_s));
+    QVERIFY(q.exec(u"insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60)"_s));
+}
+
+} // namespace
+
 class tst_announcements : public QObject
 {
     Q_OBJECT
@@ -22,6 +34,7 @@ private slots:
     void announcedOnce_data();
     void announcedOnce();
     void spanCarriesOverToANewClock();
+    void refetchInTheWindowIsNotAnnouncedAgain();
 };
 
 void tst_announcements::tickSpan_data()
@@ -138,9 +151,7 @@ void tst_announcements::announcedOnce()
     store.open();
     QSqlDatabase db = store.database();
     QSqlQuery q(db);
-    QVERIFY(q.exec(u"insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')"_s));
-    QVERIFY(q.exec(u"insert into subscription (name, lastCached) values ('Alpha', '2100-01-01')"_s));
-    QVERIFY(q.exec(u"insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60)"_s));
+    addAlpha(q);
     QVERIFY(
         q.exec(u"insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
                "values (1, '01x01', 'a', '', '%1', '%2', '%3', 3, 'true')"_s.arg(start.left(10), start.mid(11), end)));
@@ -174,9 +185,7 @@ void tst_announcements::spanCarriesOverToANewClock()
     store.open();
     QSqlDatabase db = store.database();
     QSqlQuery q(db);
-    QVERIFY(q.exec(u"insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')"_s));
-    QVERIFY(q.exec(u"insert into subscription (name, lastCached) values ('Alpha', '2100-01-01')"_s));
-    QVERIFY(q.exec(u"insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60)"_s));
+    addAlpha(q);
     // On Berlin's clock: one ended while the ticks were held back, one two
     // hours before.
     QVERIFY(q.exec(u"insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
@@ -189,6 +198,34 @@ void tst_announcements::spanCarriesOverToANewClock()
     const announcements::message m
         = ticker.announce(db, localZone::named("Europe/Berlin"), first.addSecs(180), 0, false, u"hh:mm"_s);
     QCOMPARE(m.lines, QStringList { u"Alpha [01x01] finished airing on NBC at 20:01"_s });
+}
+
+// A balloon at 18:22 for an episode at 18:32, the guide read again at 18:29
+// (F5) with the episode where it was: the tick at 18:30 does not tell it again.
+void tst_announcements::refetchInTheWindowIsNotAnnouncedAgain()
+{
+    temporaryHome home;
+    localStore store;
+    store.open();
+    QSqlDatabase db = store.database();
+    QSqlQuery q(db);
+    addAlpha(q);
+    const QVector<storedEpisode> rows {
+        { u"01x01"_s, u"a"_s, u""_s, u"2011-07-04"_s, u"18:32:00"_s, u"19:02:00"_s, 3, true, std::nullopt, 71 },
+        { u"01x02"_s, u"b"_s, u""_s, u"2011-07-11"_s, u"18:32:00"_s, u"19:02:00"_s, 3, true, std::nullopt, 72 },
+    };
+    QVERIFY(episodeTable::replaceEpisodes(db, 1, rows));
+
+    announcements::ticker ticker;
+    const auto tick = [&](const char *time) {
+        const QDateTime now = QDateTime::fromString(u"2011-07-04 "_s + QLatin1String(time), u"yyyy-MM-dd hh:mm:ss"_s);
+        return ticker.announce(db, now, 10, true, u"hh:mm"_s).lines;
+    };
+    QCOMPARE(tick("18:22:10"), QStringList { u"Alpha [01x01] airs on NBC at 18:32"_s });
+    QVERIFY(tick("18:29:10").isEmpty());
+    QVERIFY(episodeTable::replaceEpisodes(db, 1, rows));
+    QVERIFY(tick("18:30:10").isEmpty());
+    QVERIFY(tick("18:31:10").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_announcements)

@@ -53,13 +53,17 @@ const char *const fixture[] = {
     "(4, '01x02', 'Trailing', 'T.', '2011-01-05x', '21:00:00', '22:00:00', 3, 'true'), "
     "(4, '01x03', 'No such day', 'D.', '2011-02-30', '21:00:00', '22:00:00', 3, 'true'), "
     "(4, '01x04', CAST(X'EFBD8177696465' AS TEXT), 'W.', '2011-01-05', '25:61:00', '26:00:00', 3, 'true')",
+    // The guide's ids and the watched copies, as the rows carry them, odd ones too.
+    "update episode set guide_id = case when show_id = 2 then null when show_id = 3 then '31' else rowid * 1000 end, "
+    "watched = case rowid % 4 when 0 then 'true' when 1 then 'false' when 2 then null else 1 end",
 };
 
 // Every value of a row, as one text.
 QString rowText(const scheduleRow &row)
 {
     return QStringList { row.network, row.show, row.number, row.title, row.airdate, row.airtime, row.summary,
-        row.date.toString(Qt::ISODate) }
+        row.date.toString(Qt::ISODate), row.guideId ? QString::number(*row.guideId) : QStringLiteral("none"),
+        storedForms::boolText(row.watched) }
         .join(QLatin1Char('|'));
 }
 
@@ -206,6 +210,16 @@ void tst_directRows::sameRowsAsTheDriver()
     QVERIFY(!driver.rows.isEmpty());
     // In the same order too: the view keeps it for rows its sort cannot tell apart.
     QCOMPARE(rowTexts(direct.rows), rowTexts(driver.rows));
+    // Each row's mark and guide id are its own episode's.
+    const QStringList stored = queryRows(store.database(),
+        QStringLiteral("select e.name || '|' || e.summary || '|' || ifnull(e.guide_id, 'none') || '|' || case when "
+                       "e.watched in ('true', 1) then 'true' else 'false' end from episode as e"));
+    for (const scheduleRow &row : direct.rows) {
+        const QString mark = row.title + QLatin1Char('|') + row.summary + QLatin1Char('|')
+            + (row.guideId ? QString::number(*row.guideId) : QStringLiteral("none")) + QLatin1Char('|')
+            + storedForms::boolText(row.watched);
+        QVERIFY2(stored.contains(mark), qPrintable(mark));
+    }
     QCOMPARE(direct.from, driver.from);
     QCOMPARE(direct.to, driver.to);
 }

@@ -297,8 +297,8 @@ void tst_localStore::firstStartCreatesEverything()
 
     QSqlDatabase db = store.database();
     QCOMPARE(column(db, QStringLiteral("select name from sqlite_master where type = 'table' order by name")),
-        QStringList({ QStringLiteral("episode"), QStringLiteral("network"), QStringLiteral("settings"),
-            QStringLiteral("show"), QStringLiteral("subscription") }));
+        QStringList({ QStringLiteral("episode"), QStringLiteral("mark"), QStringLiteral("network"),
+            QStringLiteral("settings"), QStringLiteral("show"), QStringLiteral("subscription") }));
 
     const QStringList expected = { QStringLiteral("default_timezone=America/New_York"),
         QStringLiteral("sort_order=3:A,2:A,1:A,0:A,5:A,4:A"),

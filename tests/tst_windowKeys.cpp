@@ -205,7 +205,8 @@ void tst_windowKeys::menusAndKeys()
     QCOMPARE(titles, (QStringList { u"&File"_s, u"&Edit"_s, u"&View"_s, u"&Subscriptions"_s, u"&Help"_s }));
 
     // An entry that opens a dialog says so with "…".
-    QCOMPARE(entries(menuOf(*window, u"&Edit"_s)), (QStringList { u"&Time Zones"_s, u"-"_s, u"&Preferences…"_s }));
+    QCOMPARE(entries(menuOf(*window, u"&Edit"_s)),
+        (QStringList { u"&Find…"_s, u"-"_s, u"&Time Zones"_s, u"-"_s, u"&Preferences…"_s }));
     QCOMPARE(entries(menuOf(*window, u"&Subscriptions"_s)),
         (QStringList { u"&Add…"_s, u"&Remove"_s, u"Adjust Air &Time"_s, u"-"_s, u"&Import…"_s, u"&Export…"_s, u"-"_s,
             u"&Update Now"_s }));
@@ -218,6 +219,7 @@ void tst_windowKeys::menusAndKeys()
         QKeySequence key;
     } keys[] = {
         { "&File", "E&xit", QKeySequence(u"Ctrl+Q"_s) },
+        { "&Edit", "&Find…", QKeySequence(u"Ctrl+F"_s) },
         // The platform has no Preferences key here: Ctrl+, as elsewhere.
         { "&Edit", "&Preferences…", QKeySequence(u"Ctrl+,"_s) },
         { "&Subscriptions", "&Add…", QKeySequence(u"Ctrl+N"_s) },

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
 #include <utility>
 
 #include "guide/guideAddress.h"
@@ -181,6 +182,7 @@ namespace {
     bool fieldsTyped(const QJsonObject &o)
     {
         static const std::pair<QLatin1String, QJsonValue::Type> fields[] = {
+            { QLatin1String("id"), QJsonValue::Double },
             { QLatin1String("season"), QJsonValue::Double },
             { QLatin1String("number"), QJsonValue::Double },
             { QLatin1String("name"), QJsonValue::String },
@@ -337,6 +339,10 @@ apiEpisodes readEpisodes(const QByteArray &json)
         if (!fieldsTyped(o))
             return apiEpisodes();
         episode e;
+        // A whole number within what a double holds exactly, else none.
+        const double id = o.value(QLatin1String("id")).toDouble(0);
+        if (id >= 1 && id <= 9007199254740992.0 && id == std::floor(id))
+            e.id = qint64(id);
         e.season = qBound(0, o.value(QLatin1String("season")).toInt(0), 9999);
         const QJsonValue number = o.value(QLatin1String("number"));
         e.number = number.isDouble() ? qBound(0, number.toInt(0), 99999) : -1;
@@ -406,7 +412,8 @@ guidePages::episodeRows storedRows(
         const int runtimeSeconds = (e.runtime > 0 ? e.runtime : show.runtime) * 60;
 
         storedEpisode row { entry.no, notNull(e.name), notNull(e.summary), QString(), notNull(QString()),
-            notNull(QString()), entry.mask, false, std::nullopt };
+            notNull(QString()), entry.mask, false, std::nullopt,
+            e.id > 0 ? std::optional<qint64>(e.id) : std::nullopt };
         if (!e.airtime.isValid()) {
             // No time to convert: the day as given, and no clock at all.
             row.date = storedForms::dateText(entry.date);

@@ -33,6 +33,7 @@ guidePages::showDetails readSearchShow(const QByteArray &json);
 
 struct episode
 {
+    qint64 id = 0; // the API's episode id; 0 when not given
     int season = 0;
     int number = -1; // -1: a special, which has no number
     QString name;

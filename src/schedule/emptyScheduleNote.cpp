@@ -89,7 +89,8 @@ bool emptyScheduleNote::eventFilter(QObject *watched, QEvent *event)
 
 void emptyScheduleNote::follow()
 {
-    if (view->model()->rowCount() > 0 || !view->shownQuery()) {
+    // Rows a find hides are there: the find's count says none matches.
+    if (view->sourceModel()->rowCount() > 0 || !view->shownQuery()) {
         hide();
         return;
     }

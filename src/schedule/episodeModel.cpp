@@ -97,6 +97,8 @@ QVariant episodeModel::data(const QModelIndex &index, int role) const
         return rows[shown[index.row()]].date;
     if (role == timeRole && index.column() == airtimeColumn)
         return rows[shown[index.row()]].airtimeOrder;
+    if (role == watchedRole)
+        return rows[shown[index.row()]].watched;
     if (role == cueRole)
         return rowCues::of(rows[shown[index.row()]], cueClock);
     if (role == Qt::AccessibleDescriptionRole)

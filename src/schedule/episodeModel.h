@@ -18,8 +18,9 @@ struct episodeSortKey
 
 // The schedule's source model. A plain table of rows, rebuilt whole on every
 // refresh: it starts with six columns and has seven (the hidden summary) once a
-// row was added, and keeps the air date of column 4 under dateRole and the
-// air time's order of column 5 under timeRole. No. sorts by season and number.
+// row was added, and keeps the air date of column 4 under dateRole, the air
+// time's order of column 5 under timeRole and the row's watched mark on every
+// cell under watchedRole. No. sorts by season and number.
 class episodeModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -33,6 +34,8 @@ public:
         // The cell's value as stored, where the display adds to it: the
         // Show cell of an ended show says so after the name.
         valueRole,
+        // Whether the user marked the row's episode watched, on every cell.
+        watchedRole,
         // The row's rowCues, in every column: what the painter shows.
         cueRole
     };
@@ -72,6 +75,9 @@ public:
     // What a screen reader is told of a row with `cues`.
     static QString cueWords(int cues);
     const scheduleRow &row(int r) const { return rows[shown[r]]; }
+    // Where row `r` stands among the rows as they were read: a sort does not
+    // change it, the next setRows does.
+    int readPlace(int r) const { return shown[r]; }
     // The display text of a cell, without going through QVariant.
     const QString &text(int row, int column) const;
     // <0, 0 or >0 as text `a` of `column` sorts before, with or after `b`:

@@ -473,4 +473,6 @@ void navigationBar::follow(const storeEvents &events)
         updateCombos(true);
         refresh();
     });
+    // A mark changes no filter entry: the rows are read again.
+    connect(&events, &storeEvents::marksChanged, this, [this] { refresh(); });
 }

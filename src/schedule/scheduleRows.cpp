@@ -129,6 +129,15 @@ bool cellBool(sqlite3_value *v)
     return driverValue(v).toBool();
 }
 
+std::optional<qint64> guideIdOf(sqlite3_value *v)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return std::nullopt;
+    if (sqlite3_value_type(v) == SQLITE_INTEGER)
+        return sqlite3_value_int64(v);
+    return driverValue(v).toLongLong();
+}
+
 // Whether `text` holds these bytes.
 bool sameBytes(const QByteArray &text, const char *bytes, int size)
 {
@@ -572,6 +581,9 @@ void rowReader::addRows(QSqlQuery &q, QVector<scheduleRow> &rows)
         const int time = airtime(fromText, toText, airTo, converted);
         row.airtime = airtimeTexts[time];
         row.airtimeOrder = airtimeOrders[time];
+        if (!q.value(10).isNull())
+            row.guideId = q.value(10).toLongLong();
+        row.watched = q.value(11).toBool();
         row.mask = rowMask(mask);
         rows.append(std::move(row));
     }
@@ -590,7 +602,9 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<scheduleRow> &rows, rowKeys &ke
         fromCell,
         toCell,
         maskCell,
-        convertedCell
+        convertedCell,
+        guideIdCell,
+        watchedCell
     };
     enum
     {
@@ -610,8 +624,8 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<scheduleRow> &rows, rowKeys &ke
     while (sqlite3_step(q) == SQLITE_ROW) {
         // Each cell once through the statement; its value is then read
         // without the statement's own locking, as dbLock is held.
-        sqlite3_value *cells[convertedCell + 1];
-        for (int c = 0; c <= convertedCell; ++c)
+        sqlite3_value *cells[watchedCell + 1];
+        for (int c = 0; c <= watchedCell; ++c)
             cells[c] = sqlite3_column_value(q, c);
         const cellView dateBytes = cellView::of(cells[dateCell]);
         const QDate date = dateBytes.date(cells[dateCell]);
@@ -633,7 +647,8 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<scheduleRow> &rows, rowKeys &ke
             : airtime(cellText(cells[fromCell]), cellText(cells[toCell]), airTo, converted);
         rows.append({ networks.text(network), shows.text(show), numbers.text(number), cellText(cells[titleCell]),
             airdate(date, mask), airtimeTexts.constData()[time], cellText(cells[summaryCell]), date,
-            airtimeOrders.constData()[time], rowMask(mask) });
+            airtimeOrders.constData()[time], guideIdOf(cells[guideIdCell]), cellBool(cells[watchedCell]),
+            rowMask(mask) });
         keys.ranks[networkColumn].append(network);
         keys.ranks[showColumn].append(show);
         keys.ranks[numberColumn].append(number);
@@ -893,21 +908,7 @@ qint64 airtimeOrder(const QTime &from, const QTime &to, bool converted)
 
 qint64 numberOrder(const QString &number)
 {
-    // "<season>x<episode>" or "<season>xS<special>", digits only.
-    constexpr qint64 otherText = std::numeric_limits<qint64>::max();
-    const qsizetype x = number.indexOf(QLatin1Char('x'));
-    if (x <= 0)
-        return otherText;
-    const bool special = number.mid(x + 1, 1) == QLatin1String("S");
-    const QStringView seasonText = QStringView(number).left(x);
-    const QStringView episodeText = QStringView(number).mid(x + (special ? 2 : 1));
-    const auto digits = [](QStringView text) {
-        return !text.isEmpty() && text.size() <= 9
-            && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    };
-    if (!digits(seasonText) || !digits(episodeText))
-        return otherText;
-    return (seasonText.toLongLong() << 31) | (qint64(special) << 30) | episodeText.toLongLong();
+    return episodeText::numberOrder(number);
 }
 
 int compareNumbers(const QString &a, const QString &b)

@@ -8,7 +8,10 @@
 #include <QUrl>
 #include <QVector>
 
+#include <optional>
+
 #include "schedule/scheduleNavigation.h"
+#include "store/markTable.h"
 #include "store/settingsTable.h"
 #include "tz/localZone.h"
 
@@ -30,6 +33,12 @@ struct scheduleRow
     // What the Airtime column sorts by: the times themselves, whatever the
     // format shows (see airtimeOrder).
     qint64 airtimeOrder = 0;
+    // The guide's own id of the episode, where its source gives one: with
+    // the show and number, what finds the episode again after a refetch
+    // (episodeKeyOf).
+    std::optional<qint64> guideId;
+    // The user marked it watched (store/markTable.h).
+    bool watched = false;
     // Which parts of the date are known: 0 to 2 as stored, 3 the whole date.
     qint8 mask = 3;
     // Aired/Unaired: the show has ended and nothing of it is to come.
@@ -137,6 +146,12 @@ scheduleResult readForView(const scheduleQuery &query, const QSqlDatabase &db, Q
 // stand, in the order SQLite returns them: what read() is held to.
 scheduleResult readThroughDriver(const scheduleQuery &query, const QSqlDatabase &db, QMutex &dbLock);
 
+// The row's episode as the watched marks name it.
+inline markTable::episodeKey episodeKeyOf(const scheduleRow &row)
+{
+    return { row.show, 0, row.guideId, row.number };
+}
+
 // Where an Airtime cell sorts: by start, then end, a converted time before
 // the same one unconverted; a cell without a time before all others. A
 // 12-hour "10:00 PM" so sorts after "7:00 AM", as a 24-hour text would.
@@ -145,7 +160,7 @@ qint64 airtimeOrder(const QTime &from, const QTime &to, bool converted);
 // season's specials ("01xS02") after its numbered episodes in their own
 // order, and any other text (N/A) after every numbered episode. So "01x100"
 // comes after "01x99" and "2x01" before "10x01".
-qint64 numberOrder(const QString &number);
+qint64 numberOrder(const QString &number); // episodeText::numberOrder
 // -1, 0 or 1 as No. text `a` sorts before, with or after `b`: by numberOrder,
 // then by the texts themselves, so that only equal texts tie.
 int compareNumbers(const QString &a, const QString &b);

@@ -13,18 +13,20 @@ inline const QString whereShowOnNetwork
     = QStringLiteral(" where subscription.rowid in (select show.subscription_id from show, network where "
                      "show.network_id = network.rowid and network.name = ?)");
 inline const QString airedQuery = QStringLiteral(
-    "select n.name, subscription.name, e.no, e.name, e.summary, e.date, e.airFrom, e.airTo, e.mask, e.converted from "
+    "select n.name, subscription.name, e.no, e.name, e.summary, e.date, e.airFrom, e.airTo, e.mask, e.converted, "
+    "e.guide_id, e.watched from "
     "episode as e, show, subscription, network as n where show.subscription_id=subscription.rowid and show.network_id "
     "= n.rowid and e.show_id=show.rowid and subscription.name=? and e.date || ' ' || e.airTo < ? and e.mask = '3' "
     "order by date desc, airTo desc, e.rowid desc limit ?;");
 inline const QString unairedQuery = QStringLiteral(
-    "select n.name, subscription.name, e.no, e.name, e.summary, e.date, e.airFrom, e.airTo, e.mask, e.converted from "
+    "select n.name, subscription.name, e.no, e.name, e.summary, e.date, e.airFrom, e.airTo, e.mask, e.converted, "
+    "e.guide_id, e.watched from "
     "episode as e, show, subscription, network as n where show.subscription_id=subscription.rowid and show.network_id "
     "= n.rowid and e.show_id=show.rowid and subscription.name=? and e.date || ' ' || e.airTo >= ? order by date asc, "
     "airTo asc, e.rowid asc limit ?;");
 inline const QString rangeQuery = QStringLiteral(
     "select n.name, subscription.name, e.no, e.name, e.summary, e.date,              e.airFrom, e.airTo, e.mask, "
-    "e.converted from episode as e, show, subscription, network as n              where "
+    "e.converted, e.guide_id, e.watched from episode as e, show, subscription, network as n              where "
     "show.subscription_id=subscription.rowid and show.network_id = n.rowid and e.show_id=show.rowid                    "
     "                                                                                    and date>=? and date <= ?");
 // The range query that walks the episode table instead of the date index: for

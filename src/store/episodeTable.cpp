@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "episodeTable.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -8,9 +10,112 @@
 
 #include "store/airTimes.h"
 #include "store/localStore.h"
+#include "store/markTable.h"
 #include "store/storeTransaction.h"
 
 namespace episodeTable {
+
+namespace {
+
+    // What of a show's old rows and of the user's marks the new rows keep:
+    // read in the transaction that replaces the rows.
+    struct keptState
+    {
+        // Marks by guide id (with their rowid and number) and by number.
+        QHash<qint64, std::pair<qint64, QString>> markedIds;
+        QSet<QString> markedNumbers; // of marks without a guide id
+        QSet<QString> numbersOfMarked; // of every mark
+        // Announced old rows by their key, with the times they had.
+        QHash<QString, QVector<airTimes::localTimes>> announced;
+    };
+
+    QString rowKey(const std::optional<qint64> &guideId, const QString &no)
+    {
+        return guideId ? QString::number(*guideId) : QLatin1Char('#') + no;
+    }
+
+    bool readKept(QSqlDatabase db, int showId, keptState &kept)
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("select rowid, guide_id, no from mark where subscription_id = (select "
+                                 "subscription_id from show where rowid = ?)"));
+        q.addBindValue(showId);
+        if (!q.exec())
+            return false;
+        while (q.next()) {
+            const QString no = q.value(2).toString();
+            kept.numbersOfMarked.insert(no);
+            if (q.value(1).isNull())
+                kept.markedNumbers.insert(no);
+            else
+                kept.markedIds.insert(q.value(1).toLongLong(), { q.value(0).toLongLong(), no });
+        }
+        q.prepare(QStringLiteral("select guide_id, no, date, airFrom, airTo from episode where show_id = ? and "
+                                 "announced = 'true'"));
+        q.addBindValue(showId);
+        if (!q.exec())
+            return false;
+        while (q.next()) {
+            const std::optional<qint64> guideId
+                = q.value(0).isNull() ? std::nullopt : std::optional<qint64>(q.value(0).toLongLong());
+            kept.announced[rowKey(guideId, q.value(1).toString())].append(
+                { q.value(2).toString(), q.value(3).toString(), q.value(4).toString() });
+        }
+        return true;
+    }
+
+    // The rule of markTable.h, on the marks read.
+    bool watchedBy(const keptState &kept, const storedEpisode &row)
+    {
+        if (row.guideId && kept.markedIds.contains(*row.guideId))
+            return true;
+        return kept.markedNumbers.contains(row.no) || (!row.guideId && kept.numbersOfMarked.contains(row.no));
+    }
+
+    // Whether a new row is announced already: an old one of its key was at
+    // the same times. One the guide moved is announced again at its new
+    // time unless that has ended by `clock`, as airTimes moves rows.
+    bool announcedBy(const keptState &kept, const storedEpisode &row, const QDateTime &clock)
+    {
+        const auto found = kept.announced.constFind(rowKey(row.guideId, row.no));
+        if (found == kept.announced.constEnd())
+            return false;
+        for (const airTimes::localTimes &times : *found) {
+            if (times.date == row.date && times.airFrom == row.airFrom && times.airTo == row.airTo)
+                return true;
+        }
+        const QDateTime start(storedForms::parseDate(row.date), storedForms::parseTime(row.airFrom), Qt::UTC);
+        return !start.isValid() || start.addSecs(airTimes::durationOf(row.airFrom, row.airTo)) <= clock;
+    }
+
+    // A mark follows its episode when the guide numbers it anew.
+    bool renumberMarks(QSqlDatabase db, const keptState &kept, const QVector<storedEpisode> &rows)
+    {
+        QSqlQuery q(db);
+        bool prepared = false;
+        for (const storedEpisode &row : rows) {
+            if (!row.guideId)
+                continue;
+            const auto found = kept.markedIds.constFind(*row.guideId);
+            if (found == kept.markedIds.constEnd() || found->second == row.no)
+                continue;
+            if (!prepared) {
+                q.prepare(QStringLiteral("update mark set no = ?, season = ?, number = ? where rowid = ?"));
+                prepared = true;
+            }
+            const markTable::mark renumbered = markTable::markOf({ QString(), 0, row.guideId, row.no }, {});
+            q.bindValue(0, row.no);
+            q.bindValue(1, renumbered.season ? QVariant(*renumbered.season) : QVariant(QMetaType::fromType<int>()));
+            q.bindValue(2, renumbered.number ? QVariant(*renumbered.number) : QVariant(QMetaType::fromType<int>()));
+            q.bindValue(3, found->first);
+            if (!q.exec())
+                return false;
+        }
+        return true;
+    }
+
+} // namespace
 
 bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error,
     const subscriptionTable::cachedMark &cached)
@@ -25,15 +130,23 @@ bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &
     };
     if (!transaction.begun())
         return failed(transaction.error());
+    const localZone clock = airTimes::storedClock(db);
     QVector<storedEpisode> onClock = rows;
-    airTimes::putOnClock(onClock, airTimes::storedClock(db), subscriptionTable::offsetOfShowRow(db, showId));
+    airTimes::putOnClock(onClock, clock, subscriptionTable::offsetOfShowRow(db, showId));
     QSqlQuery q(db);
+    // The user's marks and the announcements are kept by the episode's key.
+    keptState kept;
+    if (!readKept(db, showId, kept) || !renumberMarks(db, kept, onClock))
+        return failed(db.lastError());
+    const QDateTime now = clock.readingAt(QDateTime::currentDateTimeUtc());
     q.prepare(QStringLiteral("delete from episode where show_id = ?"));
     q.addBindValue(showId);
     if (!q.exec())
         return failed(q.lastError());
     q.prepare(QStringLiteral("INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted, "
-                             "air_utc) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                             "air_utc, guide_id, watched, announced) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QString yes = storedForms::boolText(true);
+    const QString no = storedForms::boolText(false);
     for (const storedEpisode &row : qAsConst(onClock)) {
         q.bindValue(0, showId);
         q.bindValue(1, row.no);
@@ -43,8 +156,11 @@ bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &
         q.bindValue(5, row.airFrom);
         q.bindValue(6, row.airTo);
         q.bindValue(7, row.mask);
-        q.bindValue(8, storedForms::boolText(row.converted));
+        q.bindValue(8, row.converted ? yes : no);
         q.bindValue(9, row.converted && row.airUtc ? QVariant(*row.airUtc) : QVariant());
+        q.bindValue(10, row.guideId ? QVariant(*row.guideId) : QVariant());
+        q.bindValue(11, watchedBy(kept, row) ? yes : no);
+        q.bindValue(12, !kept.announced.isEmpty() && announcedBy(kept, row, now) ? yes : no);
         if (!q.exec())
             return failed(q.lastError());
     }
@@ -77,7 +193,7 @@ QVector<dueEpisode> dueEpisodes(QSqlDatabase db, bool before, const QString &fro
                   "select e.rowid, su.name, e.no, n.name, e.airFrom, e.airTo from episode as e, show as s, subscription"
                   " as su,              network as n where e.show_id = s.rowid and s.subscription_id = su.rowid and n.r"
                   "owid = s.network_id                                                                                 "
-                  "                   and e.announced = 'false' and e.converted='true' ")
+                  "                   and e.announced = 'false' and e.converted='true' and e.watched is not 'true' ")
         + (before ? QStringLiteral("and date || ' ' || airFrom between ? and ?")
                   // An end before the start is on the next day.
                   : QStringLiteral("and (case when airTo < airFrom then date(date, '+1 day') else date end) "

@@ -38,7 +38,7 @@ struct trayEpisode
 };
 // Every episode stored for `day`, in order of start, network, name, number.
 QVector<trayEpisode> trayEpisodes(QSqlDatabase db, const QDate &day);
-// Converted episodes not yet announced whose start (`before`) or end lies
+// Converted episodes not yet announced nor marked watched whose start (`before`) or end lies
 // between the two "yyyy-MM-dd hh:mm:ss" limits, both included. An end
 // earlier in the day than the start is on the day after the start.
 struct dueEpisode

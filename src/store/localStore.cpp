@@ -516,6 +516,7 @@ void localStore::sweepOrphans(QSqlDatabase db)
         q.finish();
         q.exec(QStringLiteral("delete from %1 where %2;").arg(table, orphaned));
     };
+    sweep(QStringLiteral("mark"), QStringLiteral("subscription_id not in (select rowid from subscription)"));
     sweep(QStringLiteral("show"), QStringLiteral("subscription_id not in (select rowid from subscription)"));
     sweep(QStringLiteral("network"), QStringLiteral("network.rowid not in (select network_id from show)"));
     // The shows the episodes belong to are read from the episode(show_id)

@@ -18,13 +18,16 @@
 //   Import: subscriptionsAdded;
 // - a network's new zone: networksChanged;
 // - Preferences: settingsChanged;
-// - Restore Backup: storeReplaced.
+// - Restore Backup: storeReplaced;
+// - whoever writes watched marks (store/markTable.h): marksChanged.
 //
 // Readers connect once each: the calendar file follows what is written
 // (episodesStored, subscriptionsRemoved, networksChanged, settingsChanged,
 // storeReplaced); the filter lists, then the schedule, and the tray follow
 // what is shown (episodesChanged, subscriptionsRemoved, storeReplaced). The
 // filter lists come before the schedule, whose query reads their choice.
+// The schedule also reads the marks again on marksChanged; the calendar file
+// does not follow it, as it shows the schedule, not what was watched.
 // Notifications read the store at every minute tick and keep nothing to
 // bring up to date.
 class storeEvents : public QObject
@@ -63,4 +66,7 @@ signals:
     void settingsChanged();
     // The whole store was put back from its backup: everything is new.
     void storeReplaced();
+    // The user's watched marks of subscription `subId` (0: of any) were
+    // written, and the episodes' copies of them with them.
+    void marksChanged(int subId);
 };

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "store/markTable.h"
 #include "store/settingsTable.h"
 
 namespace {
@@ -65,6 +66,23 @@ void localStore::createTables(QSqlDatabase db)
     addColumn(db, QStringLiteral("show"), QStringLiteral("image"), QStringLiteral("TEXT"));
     // The guide's word on whether a show still runs, as it gives it; null: not known.
     addColumn(db, QStringLiteral("show"), QStringLiteral("status"), QStringLiteral("TEXT"));
+    // The user's watched marks: written by no update, so they outlive every
+    // refetch (store/markTable.h). An episode keeps the guide's own id where
+    // the source gives one, and a copy of its mark the schedule reads for
+    // free; null watched means not worked out yet (rows an older program
+    // inserted), which the start does from the marks.
+    q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS mark (subscription_id INTEGER NOT NULL, guide_id INTEGER, "
+                          "no TEXT NOT NULL, season INTEGER, number INTEGER, watched_at TEXT NOT NULL)"));
+    q.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS mark_guide ON mark (subscription_id, guide_id) WHERE "
+                          "guide_id IS NOT NULL"));
+    q.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS mark_number ON mark (subscription_id, no) WHERE "
+                          "guide_id IS NULL"));
+    q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS mark_no ON mark (subscription_id, no)"));
+    addColumn(db, QStringLiteral("episode"), QStringLiteral("guide_id"), QStringLiteral("INTEGER"));
+    addColumn(db, QStringLiteral("episode"), QStringLiteral("watched"), QStringLiteral("BOOL"));
+    q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_without_watched ON episode (show_id) WHERE watched IS "
+                          "NULL"));
+    markTable::deriveWatched(db, 0);
     // The schedule looks episodes up by date and by show; the sweep and the
     // joins look shows up by subscription and networks by name.
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_show ON episode (show_id)"));

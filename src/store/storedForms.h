@@ -61,6 +61,9 @@ struct storedEpisode
     bool converted = false;
     // A converted row's instant, seconds since 1970 UTC, before any offset.
     std::optional<qint64> airUtc;
+    // The guide's own id of the episode, where the source gives one: what
+    // the user's marks follow it by through a renumbering.
+    std::optional<qint64> guideId = std::nullopt;
 };
 
 // A stored episode as a statement's row holds it, its texts in UTF-8 and

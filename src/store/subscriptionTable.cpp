@@ -140,6 +140,12 @@ bool addSubscription(QSqlDatabase db, const QString &name)
 bool removeSubscription(QSqlDatabase db, const QString &name)
 {
     QSqlQuery q(db);
+    // Its marks go with it: a later subscription may be given its rowid.
+    q.prepare(QStringLiteral("delete from mark where subscription_id in (select rowid from subscription where name "
+                             "= ?)"));
+    q.addBindValue(name);
+    if (!q.exec())
+        return false;
     q.prepare(QStringLiteral("delete from subscription where name = ?;"));
     q.addBindValue(name);
     return q.exec();
@@ -148,7 +154,7 @@ bool removeSubscription(QSqlDatabase db, const QString &name)
 bool removeAllSubscriptions(QSqlDatabase db)
 {
     QSqlQuery q(db);
-    return q.exec(QStringLiteral("delete from subscription"));
+    return q.exec(QStringLiteral("delete from mark")) && q.exec(QStringLiteral("delete from subscription"));
 }
 
 void mergeSubscriptions(QSqlDatabase db, const QStringList &names)

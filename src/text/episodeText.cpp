@@ -3,6 +3,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 
 namespace episodeText {
@@ -91,6 +92,25 @@ QString summaryHeading(const headingParts &episode)
     if (!when.isEmpty())
         heading += QStringLiteral(" \u2014 ") + when.join(QStringLiteral(", "));
     return heading;
+}
+
+qint64 numberOrder(QStringView number)
+{
+    // "<season>x<episode>" or "<season>xS<special>", digits only.
+    constexpr qint64 otherText = std::numeric_limits<qint64>::max();
+    const qsizetype x = number.indexOf(QLatin1Char('x'));
+    if (x <= 0)
+        return otherText;
+    const bool special = number.mid(x + 1, 1) == QLatin1String("S");
+    const QStringView seasonText = number.left(x);
+    const QStringView numberText = number.mid(x + (special ? 2 : 1));
+    const auto digits = [](QStringView text) {
+        return !text.isEmpty() && text.size() <= 9
+            && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (!digits(seasonText) || !digits(numberText))
+        return otherText;
+    return (seasonText.toLongLong() << 31) | (qint64(special) << 30) | numberText.toLongLong();
 }
 
 } // namespace episodeText

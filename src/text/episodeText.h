@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTime>
 
+#include <limits>
+
 #include "text/showNames.h"
 
 // How an episode is named and its air date and time are written wherever
@@ -76,5 +78,16 @@ struct headingParts
 // The line over an episode's summary naming the episode: show, number,
 // title, air date and time, network; each piece cut to a line.
 QString summaryHeading(const headingParts &episode);
+
+// Where an episode's number text sorts: by season, then the episode's number
+// in it, the season's specials ("01xS02") after its numbered episodes in
+// their own order, and any other text (N/A) after every numbered episode.
+// The schedule's No. column and the watched marks' "up to here" share it.
+qint64 numberOrder(QStringView number);
+// The season of a number that numberOrder reads, else -1.
+inline int seasonOf(qint64 order)
+{
+    return order == std::numeric_limits<qint64>::max() ? -1 : int(order >> 31);
+}
 
 } // namespace episodeText
