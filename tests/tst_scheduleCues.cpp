@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -34,15 +35,17 @@ QDateTime at(const QString &clock, int days = 0)
 }
 const QDateTime evening = at(QStringLiteral("20:30:00"));
 
-// A row from "days from-to mask c|u": days from today, the times ("-" for
-// none), the date's mask, converted or not; "none" for a row without a date.
+// A row from "days from-to mask c|u [w]": days from today, the times ("-"
+// for none), the date's mask, converted or not, and watched; "none" for a
+// row without a date.
 scheduleRow rowFrom(const QString &spec)
 {
     scheduleRow row;
     row.number = spec;
-    if (spec == QLatin1String("none"))
-        return row;
     const QStringList parts = spec.split(QLatin1Char(' '));
+    row.watched = parts.last() == QLatin1String("w");
+    if (parts.first() == QLatin1String("none"))
+        return row;
     row.date = firstDay.addDays(parts[0].toInt());
     const QStringList times = parts[1].split(QLatin1Char('-'));
     const QTime from = QTime::fromString(times.value(0), QStringLiteral("hh:mm"));
@@ -117,8 +120,8 @@ private slots:
     void accentStandsOut_data();
     void accentStandsOut();
     void tickMovesOnlyChangedRows();
-    void readRowsKnowTheirDates_data();
-    void readRowsKnowTheirDates();
+    void readRowsKnowTheirDatesAndMarks_data();
+    void readRowsKnowTheirDatesAndMarks();
     void windowTickRepaintsWithoutQuery();
 };
 
@@ -173,6 +176,15 @@ void tst_scheduleCues::cues_data()
         { "no air time", { QStringLiteral("0 - 3 c") }, 0, today | aired, "Today, aired" },
         { "no air time tomorrow", { QStringLiteral("1 - 3 c") }, 0, 0, "Not aired yet" },
         { "no date", { QStringLiteral("none") }, 0, aired, "Aired" },
+        { "watched", { QStringLiteral("-1 20:00-21:00 3 c w") }, 0, aired | watched, "Aired, watched" },
+        { "watched today", { QStringLiteral("0 19:00-20:00 3 c w") }, 0, today | aired | watched,
+            "Today, aired, watched" },
+        { "watched, on now", { QStringLiteral("0 20:00-21:00 3 c w") }, 0, today | onNow | watched,
+            "Today, on now, watched" },
+        // Marked ahead, as a single toggle may: still next to air.
+        { "watched, next", { QStringLiteral("1 20:00-21:00 3 c w"), QStringLiteral("2 20:00-21:00 3 c") }, 0,
+            nextToAir | watched, "Next to air, not aired yet, watched" },
+        { "watched, no date", { QStringLiteral("none w") }, 0, aired | watched, "Aired, watched" },
     };
     for (const auto &c : cases)
         QTest::newRow(c.name) << c.rows << c.checked << c.cues << QString::fromLatin1(c.words);
@@ -220,6 +232,9 @@ void tst_scheduleCues::painted_data()
         { "next, another day", nextToAir, false, false, true, false, true },
         { "on now", today | onNow, false, true, true, false, false },
         { "aired, selected", aired, true, false, false, false, false },
+        { "watched", aired | watched, false, false, false, true, true },
+        { "watched today, next", today | nextToAir | watched, false, true, true, true, true },
+        { "watched, selected", aired | watched, true, false, false, false, true },
         { "today, next, selected", today | nextToAir, true, true, true, false, true },
     };
     const std::pair<const char *, QPalette> palettes[] = { { "light", lightPalette() }, { "dark", darkPalette() } };
@@ -276,7 +291,8 @@ void tst_scheduleCues::painted()
     const QColor base = palette.color(QPalette::Active, QPalette::Base);
     QCOMPARE(text != plain, soft);
     if (soft) {
-        QCOMPARE(text, cueDelegate::softened(plain, base, cueDelegate::airedSoftening));
+        const qreal by = (cues & rowCues::watched) ? cueDelegate::watchedSoftening : cueDelegate::airedSoftening;
+        QCOMPARE(text, cueDelegate::softened(plain, base, by));
         QVERIFY(qMin(lightness(plain), lightness(base)) < lightness(text));
         QVERIFY(lightness(text) < qMax(lightness(plain), lightness(base)));
     }
@@ -286,12 +302,27 @@ void tst_scheduleCues::painted()
     QCOMPARE(!number.icon.isNull(), marked);
     if (marked) {
         QCOMPARE(number.decorationPosition, QStyleOptionViewItem::Right);
-        // The marker is drawn in the palette's colours, the selection's own when selected.
-        const QPixmap drawn = number.icon.pixmap(number.decorationSize, selected ? QIcon::Selected : QIcon::Normal);
-        const QImage image = drawn.toImage();
-        const QColor expected
-            = selected ? palette.color(QPalette::Active, QPalette::HighlightedText) : cueDelegate::accent(palette);
-        QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2).rgb(), expected.rgb());
+        // The marks are drawn in the palette's colours: the next-to-air
+        // marker in the accent, the check mark as the row's text, both in
+        // the selection's own text colour when selected.
+        const QImage image
+            = number.icon.pixmap(number.decorationSize, selected ? QIcon::Selected : QIcon::Normal).toImage();
+        QSet<QRgb> solid;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) == 255)
+                    solid << image.pixel(x, y);
+            }
+        }
+        const QColor selection = palette.color(QPalette::Active, QPalette::HighlightedText);
+        const QColor accent = selected ? selection : cueDelegate::accent(palette);
+        const QColor check = selected ? selection : text;
+        QVERIFY(solid.contains(accent.rgb()) || !(cues & rowCues::nextToAir));
+        QVERIFY(solid.contains(check.rgb()) || !(cues & rowCues::watched));
+        if (!selected) {
+            QCOMPARE(solid.contains(accent.rgb()), bool(cues & rowCues::nextToAir));
+            QCOMPARE(solid.contains(check.rgb()), bool(cues & rowCues::watched));
+        }
     }
     QVERIFY(!(optionFor(episodeModel::titleColumn).features & QStyleOptionViewItem::HasDecoration));
 }
@@ -431,7 +462,7 @@ void tst_scheduleCues::tickMovesOnlyChangedRows()
     QCOMPARE(reset.count(), 0);
 }
 
-void tst_scheduleCues::readRowsKnowTheirDates_data()
+void tst_scheduleCues::readRowsKnowTheirDatesAndMarks_data()
 {
     QTest::addColumn<int>("mode");
     // Month is stepped through SQLite's own calls, Aired/Unaired through the driver.
@@ -439,7 +470,7 @@ void tst_scheduleCues::readRowsKnowTheirDates_data()
     QTest::newRow("aired/unaired") << int(scheduleQuery::airedUnairedMode);
 }
 
-void tst_scheduleCues::readRowsKnowTheirDates()
+void tst_scheduleCues::readRowsKnowTheirDatesAndMarks()
 {
     QFETCH(int, mode);
     temporaryHome home;
@@ -453,6 +484,8 @@ void tst_scheduleCues::readRowsKnowTheirDates()
         "insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) values "
         "(1, '01x01', 'Whole', '', '2011-01-05', '21:00:00', '22:00:00', 3, 'true'), "
         "(2, '01x01', 'Month', '', '2011-01-05', '20:00:00', '21:00:00', 2, 'true')",
+        "insert into mark (subscription_id, guide_id, no, season, number, watched_at) values "
+        "(2, NULL, '01x01', 1, 1, '2011-01-05T19:00:00Z')",
     };
     fillStore(fixture);
     startedWindow window(QStringList { QStringLiteral("-quiet") });
@@ -469,9 +502,10 @@ void tst_scheduleCues::readRowsKnowTheirDates()
     for (int r = 0; r < rows->rowCount(); ++r)
         cues[rows->index(r, episodeModel::titleColumn).data().toString()]
             = rows->index(r, 0).data(episodeModel::cueRole).toInt();
-    // A date known to the month is neither today's nor next, whatever day stands for it.
+    // A date known to the month is neither today's nor next, whatever day
+    // stands for it; the user's mark comes with the row.
     QCOMPARE(cues.value(QStringLiteral("Whole")), rowCues::today | rowCues::nextToAir);
-    QCOMPARE(cues.value(QStringLiteral("Month")), 0);
+    QCOMPARE(cues.value(QStringLiteral("Month")), int(rowCues::watched));
 }
 
 void tst_scheduleCues::windowTickRepaintsWithoutQuery()

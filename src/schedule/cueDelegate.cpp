@@ -158,6 +158,8 @@ void cueDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInde
         return;
     const int cues = given.toInt();
     const bool selected = option->state & QStyle::State_Selected;
+    // The marks keep the palette's accent whatever softens the text.
+    const QPalette unsoftened = option->palette;
     if (!selected && (cues & (rowCues::aired | rowCues::watched)))
         option->palette = softPalette(option->palette, option->features & QStyleOptionViewItem::Alternate,
             (cues & rowCues::watched) ? watchedSoftening : airedSoftening);
@@ -177,7 +179,7 @@ void cueDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInde
         const int side = qMax(8, option->fontMetrics.height() * 4 / 5);
         const qreal ratio = option->widget ? option->widget->devicePixelRatioF() : 1.0;
         const QColor text = option->palette.color(QPalette::Active, QPalette::Text);
-        option->icon = marksIcon(next, watched, side, ratio, text, option->palette);
+        option->icon = marksIcon(next, watched, side, ratio, text, unsoftened);
         option->features |= QStyleOptionViewItem::HasDecoration;
         option->decorationPosition = QStyleOptionViewItem::Right;
         option->decorationAlignment = Qt::AlignCenter;

@@ -61,9 +61,9 @@ cueClock cueClock::over(const QDateTime &now, const QVector<scheduleRow> &rows)
 int of(const scheduleRow &row, const cueClock &when)
 {
     const moments m = of(row);
+    int cues = row.watched ? watched : 0;
     if (!m.validDate)
-        return aired;
-    int cues = 0;
+        return cues | aired;
     if (m.fullDate && row.date.toJulianDay() == when.todayDay)
         cues |= today;
     if (m.end < when.now)

@@ -24,6 +24,7 @@ enum cue
     onNow = 4,
     // Ended, as Hide aired counts it; every other row has not aired yet.
     aired = 8,
+    // Marked watched by the user, aired or not.
     watched = 16
 };
 
