@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +53,7 @@
 #include "schedule/myHeaderView.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/splitterEpisodes.h"
+#include "schedule/summaryPoster.h"
 #include "schedule/treeViewEpisodes.h"
 #include "store/settingsTable.h"
 #include "store/showTable.h"
@@ -312,7 +314,17 @@ void kestro::createCentralArea()
     ui.episodes = new treeViewEpisodes(data->store, this);
     const guidePages::attribution credit = data->source().attribution();
     ui.episodes->setCredit(credit.name, credit.home);
-    ui.splitter = new splitterEpisodes(ui.episodes, ui.summaryPanel, this);
+    // The poster sits beside the summary's heading, as tall as the panel.
+    auto *summaryArea = new QWidget(this);
+    auto *summaryLayout = new QHBoxLayout(summaryArea);
+    summaryLayout->setContentsMargins(0, 0, 0, 0);
+    summaryLayout->setSpacing(4);
+    ui.poster = new summaryPoster(summaryArea);
+    ui.poster->follow(appData.posters(), data->store);
+    connect(ui.episodes, &treeViewEpisodes::summaryShowChanged, ui.poster, &summaryPoster::showFor);
+    summaryLayout->addWidget(ui.poster);
+    summaryLayout->addWidget(ui.summaryPanel, 1);
+    ui.splitter = new splitterEpisodes(ui.episodes, summaryArea, this);
 
     addToolBar(Qt::TopToolBarArea, ui.navigation->createFilterBar());
     // Every control of the navigation bar is made by now.
@@ -575,8 +587,11 @@ void kestro::timerMinute()
     // The computer may have changed zone since the last tick.
     times->follow();
     announceDue();
-    // The tray's overview and its next episode move on with the clock.
-    ui.tray->refresh(localZone::computer().now(), prefs.timeFormat);
+    // The tray's overview and its next episode, and the schedule's cues,
+    // move on with the clock.
+    const QDateTime now = localZone::computer().now();
+    ui.tray->refresh(now, prefs.timeFormat);
+    ui.episodes->sourceModel()->setNow(now);
     if (prefs.autoUpdate)
         data->recacheAll(true, true);
 }

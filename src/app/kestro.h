@@ -23,6 +23,7 @@ class findBar;
 class rowMenu;
 class singleInstance;
 class myTextBrowser;
+class summaryPoster;
 class splitterEpisodes;
 class treeViewEpisodes;
 class guideUpdater;
@@ -54,6 +55,8 @@ struct windowParts : navigationControls
     treeViewEpisodes *episodes = nullptr;
     splitterEpisodes *splitter = nullptr;
     myTextBrowser *summaryPanel = nullptr;
+    // Beside the panel: the summarised show's poster.
+    summaryPoster *poster = nullptr;
     // What a schedule row offers, and what the empty schedule says.
     rowMenu *rowActions = nullptr;
     emptyScheduleNote *emptyNote = nullptr;

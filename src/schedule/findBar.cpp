@@ -136,12 +136,14 @@ void findBar::goTo(int row)
 
 void findBar::showCount()
 {
-    if (findField->text().isEmpty()) {
-        findCount->clear();
-        return;
+    QString text;
+    if (!findField->text().isEmpty()) {
+        const QModelIndex current = view->currentIndex();
+        text = countText(current.isValid() ? current.row() + 1 : 0, view->model()->rowCount());
     }
-    const QModelIndex current = view->currentIndex();
-    findCount->setText(countText(current.isValid() ? current.row() + 1 : 0, view->model()->rowCount()));
+    findCount->setText(text);
+    // Read out with the field too, where the typing is.
+    findField->setAccessibleDescription(text);
 }
 
 bool findBar::eventFilter(QObject *watched, QEvent *event)
