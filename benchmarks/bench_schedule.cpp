@@ -83,10 +83,5 @@ BENCHMARK(BM_geometryHook)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    return runOnGeneratedStore(argc, argv, window, [] {
-        window->resize(1200, 800);
-        window->show();
-        window->parts().actionAll->setChecked(true);
-        QCoreApplication::processEvents();
-    });
+    return runOnGeneratedStore(argc, argv, window, [] { showAllView(window); });
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QAction>
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -29,4 +30,16 @@ inline int runOnGeneratedStore(int argc, char **argv, kestro *&window, const std
     if (prepare)
         prepare();
     return runRegisteredBenchmarks(argc, argv);
+}
+
+// The window shown at 1200 by 800 pixels on the All view of the generated
+// store, laid out; then `more`, before the events are run.
+inline void showAllView(kestro *window, const std::function<void()> &more = {})
+{
+    window->resize(1200, 800);
+    window->show();
+    window->parts().actionAll->setChecked(true);
+    if (more)
+        more();
+    QCoreApplication::processEvents();
 }

@@ -3,7 +3,9 @@
 // double clicks.
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QBuffer>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
@@ -19,6 +21,8 @@
 
 #include "app/kestro.h"
 #include "guide/guideUpdater.h"
+#include "guide/posterStore.h"
+#include "guideServer.h"
 #include "schedule/datePicker.h"
 #include "schedule/filterBox.h"
 #include "schedule/firstColDelegate.h"
@@ -26,6 +30,7 @@
 #include "schedule/myHeaderView.h"
 #include "schedule/mySortFilterProxyModel.h"
 #include "schedule/myTextBrowser.h"
+#include "schedule/summaryPoster.h"
 #include "schedule/treeViewEpisodes.h"
 #include "startedWindow.h"
 #include "store/markTable.h"
@@ -33,6 +38,8 @@
 #include "store/userPreferences.h"
 #include "storeFixture.h"
 #include "testSupport.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -97,6 +104,8 @@ private slots:
     void summaryText_data();
     void summaryText();
     void summaryPanelFollowsSelection();
+    void posterBesideSummary_data();
+    void posterBesideSummary();
     void onlyWebLinksLeaveThePanel_data();
     void onlyWebLinksLeaveThePanel();
     void panelLoadsNothing();
@@ -674,6 +683,65 @@ void tst_schedule::summaryPanelFollowsSelection()
     block = block.next();
     QVERIFY(block.text().startsWith(QStringLiteral("\u00a9 127.0.0.1")));
     QCOMPARE(block.textDirection(), Qt::LeftToRight);
+}
+
+void tst_schedule::posterBesideSummary_data()
+{
+    QTest::addColumn<QString>("image"); // the show's address; "@" stands for the image host
+    QTest::addColumn<bool>("shown"); // the poster, or else the placeholder
+
+    QTest::newRow("a poster") << u"@/p.png"_s << true;
+    QTest::newRow("none given") << QString() << false;
+    QTest::newRow("on another host") << u"https://elsewhere.example/p.png"_s << false;
+    QTest::newRow("broken") << u"@/broken.png"_s << false;
+    QTest::newRow("missing") << u"@/gone.png"_s << false;
+}
+
+void tst_schedule::posterBesideSummary()
+{
+    QFETCH(QString, image);
+    QFETCH(bool, shown);
+    guideServer server;
+    qputenv("KESTRO_IMAGE_URL", server.base().toUtf8());
+    QImage picture(210, 295, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    server.json(u"/p.png"_s, bytes);
+    server.json(u"/broken.png"_s, "<html>no image</html>");
+    {
+        QMutexLocker lock(&window->updater()->dbLock);
+        QSqlQuery q(window->updater()->database());
+        q.prepare(u"update show set image = ? where subscription_id = 1"_s);
+        q.addBindValue(image.isNull() ? QVariant() : QVariant(image.replace(u"@/"_s, server.base())));
+        QVERIFY(q.exec());
+    }
+    summaryPoster *poster = window->parts().poster;
+    // Beta first, so Alpha's row is a change of show.
+    view->setCurrentIndex(view->model()->index(proxyRowOf(3, u"Tea"_s), 0));
+    QVERIFY(poster->isVisible());
+    QCOMPARE(poster->shownShow(), u"Beta"_s);
+    view->setCurrentIndex(view->model()->index(proxyRowOf(3, u"Pilot"_s), 0));
+    QCOMPARE(poster->shownShow(), u"Alpha"_s);
+    QTRY_VERIFY(!window->core().posters().waiting(image));
+    QCOMPARE(!poster->poster().isNull(), shown);
+    // The credit goes with the image, and nothing else tells of a failure.
+    QCOMPARE(poster->credit()->isVisible(), shown);
+    QVERIFY(poster->credit()->text().contains(u"https://www.tvmaze.com/"_s));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    // Another episode of the show: the poster stays, and is not fetched again.
+    view->setCurrentIndex(view->model()->index(proxyRowOf(3, u"Second"_s), 0));
+    QCOMPARE(!poster->poster().isNull(), shown);
+    QVERIFY(server.requests.size() <= 1);
+    // No episode, no poster.
+    window->parts().dateFrom->setDate(QDate(2011, 3, 7));
+    window->parts().dateTo->setDate(QDate(2011, 3, 13));
+    window->parts().navigation->refresh();
+    QCOMPARE(view->model()->rowCount(), 0);
+    QVERIFY(!poster->isVisible());
+    qunsetenv("KESTRO_IMAGE_URL");
 }
 
 namespace {

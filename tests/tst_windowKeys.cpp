@@ -205,7 +205,8 @@ void tst_windowKeys::menusAndKeys()
     QCOMPARE(titles, (QStringList { u"&File"_s, u"&Edit"_s, u"&View"_s, u"&Subscriptions"_s, u"&Help"_s }));
 
     // An entry that opens a dialog says so with "…".
-    QCOMPARE(entries(menuOf(*window, u"&Edit"_s)), (QStringList { u"&Time Zones"_s, u"-"_s, u"&Preferences…"_s }));
+    QCOMPARE(entries(menuOf(*window, u"&Edit"_s)),
+        (QStringList { u"&Find…"_s, u"-"_s, u"&Time Zones"_s, u"-"_s, u"&Preferences…"_s }));
     QCOMPARE(entries(menuOf(*window, u"&Subscriptions"_s)),
         (QStringList { u"&Add…"_s, u"&Remove"_s, u"Adjust Air &Time"_s, u"-"_s, u"&Import…"_s, u"&Export…"_s, u"-"_s,
             u"&Update Now"_s }));
@@ -218,6 +219,7 @@ void tst_windowKeys::menusAndKeys()
         QKeySequence key;
     } keys[] = {
         { "&File", "E&xit", QKeySequence(u"Ctrl+Q"_s) },
+        { "&Edit", "&Find…", QKeySequence(u"Ctrl+F"_s) },
         // The platform has no Preferences key here: Ctrl+, as elsewhere.
         { "&Edit", "&Preferences…", QKeySequence(u"Ctrl+,"_s) },
         { "&Subscriptions", "&Add…", QKeySequence(u"Ctrl+N"_s) },
@@ -482,7 +484,10 @@ void tst_windowKeys::endedShowsInAiredUnaired()
     QCOMPARE(shownShows(), QStringList { u"Beta (ended)"_s });
     const QModelIndex beta = ui.episodes->model()->index(0, episodeModel::titleColumn);
     QCOMPARE(beta.data().toString(), u"Start"_s);
-    QVERIFY(!ui.emptyNote->isVisible());
+    // Below the rows, the shows left out.
+    QVERIFY(ui.emptyNote->isVisible());
+    QCOMPARE(ui.emptyNote->text(), u"Left out, with nothing to come: Alpha.\nLeft out, without episodes: Gamma."_s);
+    QVERIFY(ui.emptyNote->geometry().top() > ui.episodes->visualRect(beta).bottom());
     // The name still names the show wherever it is used as one.
     std::unique_ptr<QMenu> menu(ui.rowActions->menuFor(beta, window.get()));
     QVERIFY(entry(menu.get(), u"Remove Beta…"_s));
@@ -497,8 +502,8 @@ void tst_windowKeys::endedShowsInAiredUnaired()
     ui.actionAiredUnaired->trigger();
     QCOMPARE(ui.episodes->model()->rowCount(), 0);
     QVERIFY(ui.emptyNote->isVisible());
-    QCOMPARE(
-        ui.emptyNote->text(), u"No episodes to show.\nWith nothing to come: Alpha, Beta.\nWithout episodes: Gamma."_s);
+    QCOMPARE(ui.emptyNote->text(),
+        u"No episodes to show.\nLeft out, with nothing to come: Alpha, Beta.\nLeft out, without episodes: Gamma."_s);
 }
 
 void tst_windowKeys::emptySchedule()

@@ -7,6 +7,7 @@
 #include "app/announcements.h"
 #include "calendar/calendarWriter.h"
 #include "guide/guideUpdater.h"
+#include "guide/posterStore.h"
 #include "guide/storedTimes.h"
 #include "store/localStore.h"
 #include "store/storeEvents.h"
@@ -37,6 +38,8 @@ public:
     guideUpdater &updater() { return cycle; }
     storedTimes &times() { return timeKeeper; }
     calendarWriter &calendar() { return calendarFile; }
+    // Show posters, for whatever shows them.
+    posterStore &posters() { return posterFiles; }
 
     // What went wrong opening the store, in the user's words
     // (app/storeMessages.h); empty when nothing did.
@@ -65,5 +68,6 @@ private:
     guideUpdater cycle;
     storedTimes timeKeeper;
     calendarWriter calendarFile;
+    posterStore posterFiles;
     announcements::ticker ticks;
 };

@@ -7,8 +7,10 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -45,10 +47,12 @@
 #include "schedule/emptyScheduleNote.h"
 #include "schedule/filterBox.h"
 #include "schedule/filterQLabel.h"
+#include "schedule/findBar.h"
 #include "schedule/layoutFilter.h"
 #include "schedule/myHeaderView.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/splitterEpisodes.h"
+#include "schedule/summaryPoster.h"
 #include "schedule/treeViewEpisodes.h"
 #include "store/settingsTable.h"
 #include "store/showTable.h"
@@ -217,6 +221,10 @@ void kestro::createMenus()
     connect(exitAction, &QAction::triggered, this, &kestro::exit);
 
     QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    // Connected once the schedule and its find bar are made.
+    ui.findAction = edit->addAction(QStringLiteral("&Find…"));
+    ui.findAction->setShortcuts(standardKeys(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)));
+    edit->addSeparator();
     ui.timeZonesMenu = edit->addMenu(QStringLiteral("&Time Zones"));
     connect(ui.timeZonesMenu, &QMenu::aboutToShow, this, &kestro::menuTzPopulate);
     edit->addSeparator();
@@ -299,7 +307,17 @@ void kestro::createCentralArea()
     ui.episodes = new treeViewEpisodes(data->store, this);
     const guidePages::attribution credit = data->source().attribution();
     ui.episodes->setCredit(credit.name, credit.home);
-    ui.splitter = new splitterEpisodes(ui.episodes, ui.summaryPanel, this);
+    // The poster sits beside the summary's heading, as tall as the panel.
+    auto *summaryArea = new QWidget(this);
+    auto *summaryLayout = new QHBoxLayout(summaryArea);
+    summaryLayout->setContentsMargins(0, 0, 0, 0);
+    summaryLayout->setSpacing(4);
+    ui.poster = new summaryPoster(summaryArea);
+    ui.poster->follow(appData.posters(), data->store);
+    connect(ui.episodes, &treeViewEpisodes::summaryShowChanged, ui.poster, &summaryPoster::showFor);
+    summaryLayout->addWidget(ui.poster);
+    summaryLayout->addWidget(ui.summaryPanel, 1);
+    ui.splitter = new splitterEpisodes(ui.episodes, summaryArea, this);
 
     addToolBar(Qt::TopToolBarArea, ui.navigation->createFilterBar());
     // Every control of the navigation bar is made by now.
@@ -308,8 +326,12 @@ void kestro::createCentralArea()
     auto *central = new QWidget(this);
     auto *centralLayout = new QVBoxLayout(central);
     centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    ui.find = new findBar(ui.episodes, central);
+    centralLayout->addWidget(ui.find);
     centralLayout->addWidget(ui.splitter);
     setCentralWidget(central);
+    connect(ui.findAction, &QAction::triggered, ui.find, &findBar::open);
 }
 
 void kestro::firstRunCheck()
@@ -385,7 +407,13 @@ void kestro::showEpisode(const QString &show, const QString &number, const QDate
 {
     bringToFront();
     ui.navigation->showDay(date);
-    if (!ui.episodes->selectEpisode(show, number, date)) {
+    bool shown = ui.episodes->selectEpisode(show, number, date);
+    // A find that hides the episode goes first, then a filter or hide box.
+    if (!shown && ui.find->isVisible()) {
+        ui.find->close();
+        shown = ui.episodes->selectEpisode(show, number, date);
+    }
+    if (!shown) {
         ui.navigation->showDay(date, true);
         ui.episodes->selectEpisode(show, number, date);
     }
@@ -679,7 +707,7 @@ void kestro::setTabOrderTopToBottom()
     const QList<QWidget *> modes = buttons.mid(moves.size());
     const QList<QWidget *> order = QList<QWidget *> { ui.filterLayout->networkLink, ui.networkFilter,
         ui.filterLayout->showLink, ui.showFilter, ui.dateFrom, ui.dateTo }
-        + moves + QList<QWidget *> { ui.episodes, ui.summaryPanel } + modes
+        + moves + QList<QWidget *> { ui.find->field(), ui.episodes, ui.summaryPanel } + modes
         + QList<QWidget *> { ui.airedCount, ui.unairedCount, ui.hideAired, ui.hideUnaired };
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);

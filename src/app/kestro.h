@@ -19,9 +19,11 @@ class appCore;
 class calendarWriter;
 class desktopTray;
 class emptyScheduleNote;
+class findBar;
 class rowMenu;
 class singleInstance;
 class myTextBrowser;
+class summaryPoster;
 class splitterEpisodes;
 class treeViewEpisodes;
 class guideUpdater;
@@ -44,6 +46,7 @@ struct windowParts : navigationControls
     QMenu *viewMenu = nullptr;
     QAction *updateNowAction = nullptr;
     QAction *exportCalendarAction = nullptr;
+    QAction *findAction = nullptr;
 
     // The modes, range, counts, hide boxes and filters, bound to one value.
     navigationBar *navigation = nullptr;
@@ -52,9 +55,13 @@ struct windowParts : navigationControls
     treeViewEpisodes *episodes = nullptr;
     splitterEpisodes *splitter = nullptr;
     myTextBrowser *summaryPanel = nullptr;
+    // Beside the panel: the summarised show's poster.
+    summaryPoster *poster = nullptr;
     // What a schedule row offers, and what the empty schedule says.
     rowMenu *rowActions = nullptr;
     emptyScheduleNote *emptyNote = nullptr;
+    // Edit > Find: the field over the schedule.
+    findBar *find = nullptr;
 
     // The clock's tool bar; the others are the navigation bar's.
     QToolBar *naviTime = nullptr;

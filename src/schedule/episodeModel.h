@@ -62,6 +62,9 @@ public:
     // the rows in the order of the statement first where it says so.
     void setRows(QVector<scheduleRow> rows, const QList<episodeSortKey> &keysByWeight, rowKeys given = {});
     const scheduleRow &row(int r) const { return rows[shown[r]]; }
+    // Where row `r` stands among the rows as they were read: a sort does not
+    // change it, the next setRows does.
+    int readPlace(int r) const { return shown[r]; }
     // The display text of a cell, without going through QVariant.
     const QString &text(int row, int column) const;
     // <0, 0 or >0 as text `a` of `column` sorts before, with or after `b`:

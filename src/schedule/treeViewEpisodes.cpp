@@ -380,14 +380,17 @@ void treeViewEpisodes::setSummary(const QModelIndex &current)
 {
     QString text;
     QString heading;
+    QString show;
     if (current.isValid() && current.row() < sortProxy->rowCount()) {
         const QModelIndex source = sortProxy->mapToSource(sortProxy->index(current.row(), 0));
         const scheduleRow &row = rowsModel->row(source.row());
         text = row.summary;
         heading
             = episodeText::summaryHeading({ row.show, row.number, row.title, row.airdate, row.airtime, row.network });
+        show = row.show;
     }
     emit summaryChanged(summaryHtml(text, heading));
+    emit summaryShowChanged(show);
 }
 
 void treeViewEpisodes::indexClicked(const QModelIndex &index)

@@ -97,6 +97,8 @@ signals:
     void queried(const navigationFound &found);
     // The summary panel's HTML.
     void summaryChanged(const QString &html);
+    // The show of the episode summarised, as stored; empty for none.
+    void summaryShowChanged(const QString &show);
     // A double-click on a Network or Show cell asks for that filter entry.
     void networkChosen(const QString &name);
     void showChosen(const QString &name);
