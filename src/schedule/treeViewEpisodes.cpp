@@ -322,6 +322,13 @@ void treeViewEpisodes::refresh(const scheduleQuery &query)
 {
     ++queryCount;
     shown = query;
+    // The row the user is on stays current where it is still shown: an update
+    // refreshes the schedule while it is being read.
+    std::optional<scheduleRow> kept;
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        kept = rowsModel->row(sortProxy->mapToSource(current).row());
+    const int keptColumn = current.column();
     // Room for as many rows as the last time: refreshes mostly differ little.
     scheduleResult result = scheduleRows::readForView(query, store.database(), store.dbLock, rowsModel->rowCount());
     currentSeason = result.currentSeason;
@@ -345,22 +352,26 @@ void treeViewEpisodes::refresh(const scheduleQuery &query)
     showSortIndicator(keys);
     hideColumn(episodeModel::summaryColumn);
     applyingSort = false;
+    if (kept && selectEpisode(kept->show, kept->number, kept->date, QAbstractItemView::EnsureVisible, keptColumn))
+        return;
     setSummary(sortProxy->index(0, 0));
 }
 
-bool treeViewEpisodes::selectEpisode(const QString &show, const QString &number, const QDate &date)
+bool treeViewEpisodes::selectEpisode(
+    const QString &show, const QString &number, const QDate &date, QAbstractItemView::ScrollHint hint, int column)
 {
     for (int r = 0; r < rowsModel->rowCount(); ++r) {
         const scheduleRow &row = rowsModel->row(r);
         if (row.date != date || row.show != show || row.number != number)
             continue;
-        const QModelIndex shownRow = sortProxy->mapFromSource(rowsModel->index(r, headerView->firstVisibleColumn()));
+        const QModelIndex shownRow
+            = sortProxy->mapFromSource(rowsModel->index(r, column >= 0 ? column : headerView->firstVisibleColumn()));
         if (!shownRow.isValid())
             continue;
         setCurrentIndex(shownRow);
         selectionModel()->select(
             shownRow, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows | QItemSelectionModel::Current);
-        scrollTo(shownRow, QAbstractItemView::PositionAtCenter);
+        scrollTo(shownRow, hint);
         return true;
     }
     return false;

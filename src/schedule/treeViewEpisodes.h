@@ -68,7 +68,8 @@ public:
 
     // Makes the row of `show`'s episode `number` on `date` the current and
     // only selected one, in view; false when no row shown is that episode.
-    bool selectEpisode(const QString &show, const QString &number, const QDate &date);
+    bool selectEpisode(const QString &show, const QString &number, const QDate &date,
+        QAbstractItemView::ScrollHint hint = QAbstractItemView::PositionAtCenter, int column = -1);
 
     // The query the rows were read for last; none before the first.
     const std::optional<scheduleQuery> &shownQuery() const { return shown; }
