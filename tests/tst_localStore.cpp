@@ -1463,6 +1463,10 @@ void tst_localStore::olderShowTableGainsStatus()
         QCOMPARE(column(store.database(),
                      QStringLiteral("select count(*) from pragma_table_info('show') where name = 'status'")),
             QStringList { QStringLiteral("1") });
+        // And the poster's address beside it.
+        QCOMPARE(column(store.database(),
+                     QStringLiteral("select count(*) from pragma_table_info('show') where name = 'image'")),
+            QStringList { QStringLiteral("1") });
         // Not known until the guide says; an older program's insert still goes in.
         exec(store.database(),
             QStringLiteral(
