@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include "schedule/cueDelegate.h"
 #include "schedule/firstColDelegate.h"
 #include "schedule/lastColDelegate.h"
 #include "schedule/myHeaderView.h"
@@ -55,6 +56,7 @@ treeViewEpisodes::treeViewEpisodes(localStore &store, QWidget *parent)
     , rowsModel(new episodeModel(this))
     , sortProxy(new mySortFilterProxyModel(this))
     , headerView(new myHeaderView(this))
+    , cuePainter(new cueDelegate(this))
     , firstPadding(new firstColDelegate(this))
     , lastPadding(new lastColDelegate(this))
 {
@@ -67,6 +69,7 @@ treeViewEpisodes::treeViewEpisodes(localStore &store, QWidget *parent)
     connect(headerView, &QHeaderView::sectionMoved, this, &treeViewEpisodes::assignDelegates);
     setHeader(headerView);
     setModel(sortProxy);
+    setItemDelegate(cuePainter);
     setAccessibleName(QStringLiteral("Episode schedule"));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAlternatingRowColors(true);
@@ -348,7 +351,7 @@ void treeViewEpisodes::refresh(const scheduleQuery &query)
     QList<mySortFilterProxyModel::sortKey> byWeight;
     for (auto it = keys.crbegin(); it != keys.crend(); ++it)
         byWeight << *it;
-    rowsModel->setRows(std::move(result.rows), byWeight, std::move(result.keys));
+    rowsModel->setRows(std::move(result.rows), byWeight, std::move(result.keys), query.now);
     showSortIndicator(keys);
     hideColumn(episodeModel::summaryColumn);
     applyingSort = false;

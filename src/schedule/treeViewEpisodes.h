@@ -13,6 +13,7 @@
 #include "store/settingsTable.h"
 
 class QMenu;
+class cueDelegate;
 class firstColDelegate;
 class lastColDelegate;
 class localStore;
@@ -63,6 +64,8 @@ public:
     episodeModel *sourceModel() const { return rowsModel; }
     mySortFilterProxyModel *proxy() const { return sortProxy; }
     myHeaderView *columns() const { return headerView; }
+    // Paints every cell with its row's cues; the padded columns are its kind.
+    cueDelegate *cellDelegate() const { return cuePainter; }
     firstColDelegate *firstDelegate() const { return firstPadding; }
     lastColDelegate *lastDelegate() const { return lastPadding; }
 
@@ -123,6 +126,7 @@ private:
     episodeModel *rowsModel;
     mySortFilterProxyModel *sortProxy;
     myHeaderView *headerView;
+    cueDelegate *cuePainter;
     firstColDelegate *firstPadding;
     lastColDelegate *lastPadding;
     summaryCredit givenCredit;
