@@ -2,6 +2,9 @@
 // TVmaze's API as the guide, without a window: its JSON readers, and the
 // update cycle against an API of our own on 127.0.0.1, its politeness and
 // faults, the question which shows changed, and an older store.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtTest>
@@ -14,6 +17,7 @@
 #include "guideServer.h"
 #include "schedule/scheduleRows.h"
 #include "store/airTimes.h"
+#include "store/markTable.h"
 #include "store/showTable.h"
 #include "store/storedForms.h"
 #include "storeFixture.h"
@@ -77,6 +81,7 @@ private slots:
     void endedShowsOnlyWhenChanged_data();
     void endedShowsOnlyWhenChanged();
     void seasonSpansItsDatesInAnyOrder();
+    void marksFollowTheGuidesIds();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached, qint64 key = 0);
@@ -921,6 +926,64 @@ void tst_tvmazeCycle::endedShowsOnlyWhenChanged()
     QVERIFY(lastCached(over) > endedCached);
     const bool fetched = requests.contains(u"/shows/2/episodes?specials=1"_s);
     QCOMPARE(rows(episodeQuery(over)).size(), fetched ? alphaRows.size() : 1);
+}
+
+// Marks follow TVmaze's episode ids through an answer that renumbers,
+// reorders and leaves one out, through an offset and a move of the
+// computer's zone, and apply again when the episode is back.
+void tst_tvmazeCycle::marksFollowTheGuidesIds()
+{
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha"_s);
+    const auto refetch = [&] {
+        cycleFixture::setLastCached(*data, alpha, neverCached);
+        data->recacheAll(false, true);
+        waitIdle();
+        QVERIFY(lastCached(alpha) != neverCached);
+    };
+    data->recacheAll(false, true);
+    waitIdle();
+    QCOMPARE(rows(u"select group_concat(guide_id) from (select guide_id from episode order by rowid)"_s),
+        QStringList { u"1,2,3,4,5,6"_s });
+    {
+        QMutexLocker lock(&data->dbLock);
+        QVERIFY(!markTable::setWatched(data->database(),
+            { { u"Alpha"_s, 0, 2, u"01x02"_s }, { u"Alpha"_s, 0, 5, u"01x04"_s }, { u"Alpha"_s, 0, 6, u"10x12"_s } },
+            true, QDateTime::currentDateTimeUtc()));
+    }
+    const QString marked = u"select no || '|' || guide_id from episode where watched = 'true' order by guide_id"_s;
+
+    QJsonArray changed;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(fixture(u"episodes_alpha.json"_s)).array()) {
+        QJsonObject episode = entry.toObject();
+        if (episode.value(u"id"_s).toInt() == 5)
+            continue;
+        if (episode.value(u"id"_s).toInt() == 2)
+            episode.insert(u"number"_s, 5);
+        changed.prepend(episode);
+    }
+    server->json(alphaEpisodes, QJsonDocument(changed).toJson());
+    refetch();
+    QCOMPARE(rows(u"select no from episode order by rowid"_s).first(), u"10x12"_s);
+    QCOMPARE(rows(marked), QStringList({ u"01x05|2"_s, u"10x12|6"_s }));
+    QCOMPARE(rows(u"select guide_id || '|' || no from mark order by guide_id"_s),
+        QStringList({ u"2|01x05"_s, u"5|01x04"_s, u"6|10x12"_s }));
+
+    const QString times = u"select date || ' ' || airFrom from episode order by rowid"_s;
+    const QStringList timesBefore = rows(times);
+    {
+        QMutexLocker lock(&data->dbLock);
+        QVERIFY(airTimes::setShowOffset(data->database(), u"Alpha"_s, 90, QDateTime::currentDateTime()));
+    }
+    const std::atomic<bool> stop { false };
+    QCOMPARE(airTimes::followZone(data->dbLock, data->database(), "America/New_York", stop).zone,
+        QByteArray("America/New_York"));
+    QVERIFY(rows(times) != timesBefore);
+    QCOMPARE(rows(marked), QStringList({ u"01x05|2"_s, u"10x12|6"_s }));
+
+    serveAlpha();
+    refetch();
+    QCOMPARE(rows(marked), QStringList({ u"01x02|2"_s, u"01x04|5"_s, u"10x12|6"_s }));
 }
 
 QTEST_GUILESS_MAIN(tst_tvmazeCycle)
