@@ -279,6 +279,15 @@ std::optional<upcomingEpisode> nextEpisode(QSqlDatabase db, const QDateTime &fro
         storedForms::parseDate(q.value(3).toString()), storedForms::parseTime(q.value(4).toString()) };
 }
 
+bool anyToCome(QSqlDatabase db, int showId, const QDateTime &from)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select 1 from episode where show_id = ? and date || ' ' || airTo >= ? limit 1"));
+    q.addBindValue(showId);
+    q.addBindValue(storedForms::momentText(from));
+    return q.exec() && q.next();
+}
+
 void markAnnounced(QSqlDatabase db, const QVariantList &rowIds)
 {
     if (rowIds.isEmpty())
