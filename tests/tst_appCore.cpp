@@ -25,6 +25,8 @@ private slots:
     void cleanup();
 
     void writtenAtStart();
+    void startWritesOnlyWhatChanged_data();
+    void startWritesOnlyWhatChanged();
     void keptCalendarIsTheUsersAlone();
     void followsStoredEpisodes();
     void restoreBringsTheBackupBack();
@@ -77,6 +79,76 @@ void tst_appCore::writtenAtStart()
     QCOMPARE(path, QDir::toNativeSeparators(home->path() + u"/.kestro/kestro.ics"_s));
     QTRY_VERIFY(QFile::exists(path));
     QTRY_COMPARE(calendarSummaries(contents(path)), QStringList { u"Alpha [01x01] Pilot"_s });
+}
+
+void tst_appCore::startWritesOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("between"); // what happens between the two starts
+    QTest::addColumn<bool>("written");
+    QTest::newRow("nothing") << QString() << false;
+    QTest::newRow("the clock moved the store's times") << "clock" << false;
+    QTest::newRow("rows stored, Kestro ended before the file") << "unwritten" << true;
+    QTest::newRow("rows stored, then a crash") << "crash" << true;
+    QTest::newRow("rows stored, then the clock set back") << "setBack" << true;
+    QTest::newRow("the file removed") << "removed" << true;
+    QTest::newRow("the computer's zone changed") << "zone" << true;
+}
+
+void tst_appCore::startWritesOnlyWhatChanged()
+{
+    QFETCH(QString, between);
+    QFETCH(bool, written);
+    start();
+    const QString path = calendarFile::defaultPath();
+    core->times().follow();
+    QTRY_VERIFY(QFile::exists(path));
+    QTRY_VERIFY(core->times().settled());
+    QTRY_VERIFY(!core->calendar().busy());
+    const QString rename = u"update episode set name = 'Renamed'"_s;
+    const QString store = localStore::databasePath();
+    const auto setModified = [](const QString &file, const QDateTime &when) {
+        QFile opened(file);
+        QVERIFY(opened.open(QIODevice::ReadWrite));
+        QVERIFY(opened.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    if (between == QLatin1String("unwritten")) {
+        // A worker's rows whose news the end of the program cut off.
+        threadConnection worker;
+        QMutexLocker lock(&core->dbLock());
+        QVERIFY(QSqlQuery(worker.database()).exec(rename));
+    } else if (between == QLatin1String("setBack")) {
+        exec(rename);
+    }
+    core.reset();
+    const QDateTime ahead = QDateTime::currentDateTimeUtc().addYears(1);
+    if (between == QLatin1String("clock")) {
+        setModified(store, ahead);
+    } else if (between == QLatin1String("crash")) {
+        crashAfter(rename);
+    } else if (between == QLatin1String("setBack")) {
+        setModified(store, QDateTime(QDate(2001, 1, 1), QTime(12, 0), Qt::UTC));
+    } else if (between == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(path));
+    }
+    const QByteArray before = contents(path);
+
+    core = std::make_unique<appCore>();
+    QSignalSpy ended(&core->calendar(), &calendarWriter::writeEnded);
+    if (between == QLatin1String("zone"))
+        core->times().computerZone = [] { return QByteArrayLiteral("America/Los_Angeles"); };
+    core->times().follow();
+    if (!written) {
+        QVERIFY(!core->calendar().busy());
+        QTest::qWait(5 * calendarWriter::gatherMs);
+        QCOMPARE(ended.size(), 0);
+        QCOMPARE(contents(path), before);
+        return;
+    }
+    QTRY_COMPARE(ended.size(), 1);
+    const QString title = between == QLatin1String("removed") || between == QLatin1String("zone")
+        ? u"Alpha [01x01] Pilot"_s
+        : u"Alpha [01x01] Renamed"_s;
+    QCOMPARE(calendarSummaries(contents(path)), QStringList { title });
 }
 
 void tst_appCore::keptCalendarIsTheUsersAlone()
