@@ -522,37 +522,52 @@ void tst_backup::commandLineBesideARunningKestro()
 
 void tst_backup::commandLineFailures_data()
 {
-    QTest::addColumn<bool>("withStore");
+    QTest::addColumn<QString>("store"); // "", "current" or "older"
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("told");
-    QTest::newRow("no file named") << true << QStringList { u"--export-backup"_s } << 2
+    QTest::newRow("no file named") << u"current"_s << QStringList { u"--export-backup"_s } << 2
                                    << u"kestro: --export-backup needs the FILE to write\n"_s;
-    QTest::newRow("no store") << false << QStringList { u"--export-backup"_s, u"@HOME@/b.json"_s } << 1
+    QTest::newRow("no store") << QString() << QStringList { u"--export-backup"_s, u"@HOME@/b.json"_s } << 1
                               << u"kestro: no backup was written: there is no store at @HOME@/.kestro/kestro.db "
                                  "to back up\n"_s;
+    QTest::newRow("older store") << u"older"_s << QStringList { u"--export-backup"_s, u"@HOME@/b.json"_s } << 1
+                                 << u"kestro: no backup was written: the store at @HOME@/.kestro/kestro.db could not "
+                                    "be read: it is from an older Kestro; start Kestro once to bring it up to date\n"_s;
     QTest::newRow("folder not writable")
-        << true << QStringList { u"--export-backup"_s, u"@HOME@/shut/b.json"_s } << 1
+        << u"current"_s << QStringList { u"--export-backup"_s, u"@HOME@/shut/b.json"_s } << 1
         << u"kestro: no backup was written: @HOME@/shut/b.json could not be written: "_s;
     // These hold for root too.
     QTest::newRow("inside a regular file")
-        << true << QStringList { u"--export-backup"_s, u"@HOME@/plain/b.json"_s } << 1
+        << u"current"_s << QStringList { u"--export-backup"_s, u"@HOME@/plain/b.json"_s } << 1
         << u"kestro: no backup was written: @HOME@/plain/b.json could not be written: "_s;
-    QTest::newRow("folder missing") << true << QStringList { u"--export-backup"_s, u"@HOME@/gone/b.json"_s } << 1
+    QTest::newRow("folder missing") << u"current"_s << QStringList { u"--export-backup"_s, u"@HOME@/gone/b.json"_s }
+                                    << 1
                                     << u"kestro: no backup was written: @HOME@/gone/b.json could not be written: "_s;
 }
 
 void tst_backup::commandLineFailures()
 {
-    QFETCH(bool, withStore);
+    QFETCH(QString, store);
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, told);
     if (arguments.value(1).contains(u"/shut/"_s) && ::geteuid() == 0)
         QSKIP("root writes in any folder");
-    if (withStore) {
+    if (store == u"current"_s) {
         fillStore(gammaOnly);
         QVERIFY(!QTest::currentTestFailed());
+    } else if (store == u"older"_s) {
+        // As a Kestro from before the marks left it.
+        QVERIFY(QDir().mkpath(home->path() + u"/.kestro"_s));
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"older"_s);
+        db.setDatabaseName(localStore::databasePath());
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(u"CREATE TABLE subscription (name TEXT PRIMARY KEY NOT NULL, lastCached "
+                                   "DATETIME DEFAULT '1900-01-01' NOT NULL)"_s));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"older"_s);
     }
     const QString folder = home->path() + u"/shut"_s;
     QVERIFY(QDir().mkdir(folder));
