@@ -153,6 +153,7 @@ void tst_uiLanguage::nativeNames_data()
     QTest::newRow("English") << u"en"_s << u"English"_s;
     QTest::newRow("German") << u"de"_s << u"Deutsch"_s;
     QTest::newRow("French, capitalised") << u"fr"_s << u"Français"_s;
+    QTest::newRow("Spanish, not Spain's") << u"es"_s << u"Español"_s;
     QTest::newRow("Brazilian Portuguese") << u"pt_BR"_s << u"Português (Brasil)"_s;
     QTest::newRow("Japanese") << u"ja"_s << u"日本語"_s;
     QTest::newRow("Hebrew") << u"he"_s << u"עברית"_s;

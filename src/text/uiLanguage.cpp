@@ -81,9 +81,12 @@ QString chosen(const QString &setting, const QStringList &wanted)
 
 QString nativeName(const QString &code)
 {
-    // QLocale("en") is the United States', whose name says "American".
+    // Qt names a few by the country it takes them for ("American English",
+    // "español de España"); a language chosen alone is named alone.
     if (code == english)
         return QStringLiteral("English");
+    if (code == u"es")
+        return QStringLiteral("Español");
     const QLocale locale(code);
     QString name = locale.nativeLanguageName();
     // Most languages write their own name in lower case within a sentence; a list starts it in capitals.
