@@ -339,8 +339,9 @@ void tst_desktopTray::overviewIsBuiltWithoutOpening()
             entries << action->text();
     }
     const QString header = now.date().toString(Qt::ISODate) == today ? u"Today:"_s : u"Yesterday:"_s;
-    QCOMPARE(
-        entries, (QStringList { u"Schedule Overview"_s, header, u"Alpha [01x01]"_s, u"Show Kestro"_s, u"Exit"_s }));
+    QCOMPARE(entries,
+        (QStringList {
+            u"Schedule Overview"_s, header, u"Alpha [01x01]"_s, u"My Shows…"_s, u"Show Kestro"_s, u"Exit"_s }));
     QCOMPARE(tray.trayIcon->toolTip(), u"Kestro: no episode to come"_s);
 }
 

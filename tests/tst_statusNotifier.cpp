@@ -294,15 +294,15 @@ void tst_statusNotifier::trayIsReadAndUsedOverTheBus()
     QVERIFY(!menuPath.isEmpty());
     // A date that turned while the program started puts the episode under yesterday.
     const QString day = QDate::currentDate() == today ? u"Today:"_s : u"Yesterday:"_s;
-    const QStringList shown { u"Schedule Overview"_s, day, u"<b>Night</b> & Day_2 & More [01x01]"_s, u"Hide Kestro"_s,
-        u"Exit"_s };
+    const QStringList shown { u"Schedule Overview"_s, day, u"<b>Night</b> & Day_2 & More [01x01]"_s, u"My Shows…"_s,
+        u"Hide Kestro"_s, u"Exit"_s };
     QTRY_COMPARE_WITH_TIMEOUT(labels(menu(menuPath)), shown, 10000);
 
     // A click on the item hides the window; the entry follows without the
     // menu being opened.
     ask(watcher.path, itemInterface, u"Activate"_s, { 0, 0 });
     QStringList hidden = shown;
-    hidden.replace(3, u"Show Kestro"_s);
+    hidden.replace(4, u"Show Kestro"_s);
     QTRY_COMPARE_WITH_TIMEOUT(labels(menu(menuPath)), hidden, 10000);
 
     // Opening the menu rebuilds it; Exit chosen there ends the program.
