@@ -66,6 +66,8 @@ void localStore::createTables(QSqlDatabase db)
     addColumn(db, QStringLiteral("show"), QStringLiteral("image"), QStringLiteral("TEXT"));
     // The guide's word on whether a show still runs, as it gives it; null: not known.
     addColumn(db, QStringLiteral("show"), QStringLiteral("status"), QStringLiteral("TEXT"));
+    // What the calendar file kept from the rows was written from (store/calendarMark.h).
+    q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS calendar_mark (file TEXT NOT NULL)"));
     // The user's watched marks: written by no update, so they outlive every
     // refetch (store/markTable.h). An episode keeps the guide's own id where
     // the source gives one, and a copy of its mark the schedule reads for
@@ -78,6 +80,10 @@ void localStore::createTables(QSqlDatabase db)
     q.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS mark_number ON mark (subscription_id, no) WHERE "
                           "guide_id IS NULL"));
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS mark_no ON mark (subscription_id, no)"));
+    // Zones the user chose for networks whose shows are not stored yet, as a
+    // backup brings them in: the network takes its zone from here when made.
+    q.exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS zone_choice (name TEXT PRIMARY KEY NOT NULL, country TEXT, zone TEXT NOT NULL)"));
     addColumn(db, QStringLiteral("episode"), QStringLiteral("guide_id"), QStringLiteral("INTEGER"));
     addColumn(db, QStringLiteral("episode"), QStringLiteral("watched"), QStringLiteral("BOOL"));
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_without_watched ON episode (show_id) WHERE watched IS "
