@@ -29,6 +29,7 @@
 #include "app/appCore.h"
 #include "app/calendarExport.h"
 #include "app/desktopTray.h"
+#include "app/minuteClock.h"
 #include "app/plainTips.h"
 #include "app/rowMenu.h"
 #include "app/screenFit.h"
@@ -292,9 +293,9 @@ void kestro::createToolBars()
     ui.naviTime->addWidget(new QWidget(ui.naviTime));
     bottomTimeUpdate();
 
-    ui.clockTimer = new QTimer(this);
-    connect(ui.clockTimer, &QTimer::timeout, this, &kestro::bottomTimeUpdate);
-    ui.clockTimer->start(1000);
+    // The label shows minutes: it changes as each begins, and not while hidden.
+    ui.clock = new minuteClock(
+        ui.dateTimeLabel, [this] { bottomTimeUpdate(); }, this);
     ui.minuteTimer = new QTimer(this);
     connect(ui.minuteTimer, &QTimer::timeout, this, &kestro::timerMinute);
     ui.minuteTimer->start(60000);
