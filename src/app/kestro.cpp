@@ -27,6 +27,7 @@
 #include "app/airTimeMenu.h"
 #include "app/announcements.h"
 #include "app/appCore.h"
+#include "app/backupMenus.h"
 #include "app/calendarExport.h"
 #include "app/desktopTray.h"
 #include "app/minuteClock.h"
@@ -216,6 +217,12 @@ void kestro::createMenus()
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
     ui.exportCalendarAction = file->addAction(QStringLiteral("Export &Calendar…"));
     connect(ui.exportCalendarAction, &QAction::triggered, this, [this] { calendarExport::run(this, data->dbLock); });
+    file->addSeparator();
+    auto *backups = new backupMenus(*data, this);
+    connect(
+        file->addAction(QStringLiteral("Export &Backup…")), &QAction::triggered, backups, &backupMenus::exportBackup);
+    connect(
+        file->addAction(QStringLiteral("Import Backu&p…")), &QAction::triggered, backups, &backupMenus::importBackup);
     file->addSeparator();
     QAction *exitAction = file->addAction(QStringLiteral("E&xit"));
     exitAction->setShortcuts(standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
