@@ -91,6 +91,9 @@ QVariant episodeModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole && index.column() == showColumn && rows[shown[index.row()]].ended)
         return QString(text(index.row(), index.column()) + QStringLiteral(" (ended)"));
+    // Up Next: the count is text of the cell, so a screen reader reads it with the name.
+    if (role == Qt::DisplayRole && index.column() == showColumn && rows[shown[index.row()]].waiting > 0)
+        return QString(text(index.row(), index.column()) + waitingText(rows[shown[index.row()]].waiting));
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == valueRole)
         return text(index.row(), index.column());
     if (role == dateRole && index.column() == airdateColumn)
@@ -100,6 +103,11 @@ QVariant episodeModel::data(const QModelIndex &index, int role) const
     if (role == watchedRole)
         return rows[shown[index.row()]].watched;
     return {};
+}
+
+QString episodeModel::waitingText(int waiting)
+{
+    return QStringLiteral(" (%1 to watch)").arg(waiting);
 }
 
 QVariant episodeModel::headerData(int section, Qt::Orientation orientation, int role) const
