@@ -4,9 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QAction>
+#include <QImage>
 
 #include "app/kestro.h"
 #include "generatedWindow.h"
+#include "schedule/episodeModel.h"
 #include "schedule/myHeaderView.h"
 #include "schedule/treeViewEpisodes.h"
 
@@ -78,6 +80,43 @@ void BM_geometryHook(benchmark::State &state)
         header->updateGeometries();
 }
 BENCHMARK(BM_geometryHook)->Unit(benchmark::kMicrosecond);
+
+// Painting the All view's rows on screen, scrolled to where today's are: what
+// the cues cost each repaint.
+void BM_paintAll(benchmark::State &state)
+{
+    treeViewEpisodes *view = window->parts().episodes;
+    QAbstractItemModel *rows = view->model();
+    const QDate today = QDate::currentDate();
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        if (rows->index(r, episodeModel::airdateColumn).data(episodeModel::dateRole).toDate() >= today) {
+            view->scrollTo(rows->index(r, 0), QAbstractItemView::PositionAtCenter);
+            break;
+        }
+    }
+    QWidget *viewport = view->viewport();
+    QImage image(viewport->size() * viewport->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(viewport->devicePixelRatio());
+    for (auto _ : state) {
+        viewport->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_paintAll)->Unit(benchmark::kMillisecond);
+
+// The minute tick's look at the All view's rows: every row's cues at the new
+// minute against the last, and the few that changed told to the view.
+void BM_cueTick(benchmark::State &state)
+{
+    episodeModel *rows = window->parts().episodes->sourceModel();
+    QDateTime now = rows->now();
+    for (auto _ : state) {
+        now = now.addSecs(60);
+        rows->setNow(now);
+    }
+    state.counters["rows"] = rows->rowCount();
+}
+BENCHMARK(BM_cueTick)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

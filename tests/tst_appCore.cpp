@@ -10,6 +10,7 @@
 #include "app/storeMessages.h"
 #include "calendar/calendarFile.h"
 #include "calendarReader.h"
+#include "store/markTable.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -25,10 +26,13 @@ private slots:
     void cleanup();
 
     void writtenAtStart();
+    void startWritesOnlyWhatChanged_data();
+    void startWritesOnlyWhatChanged();
     void keptCalendarIsTheUsersAlone();
     void followsStoredEpisodes();
     void restoreBringsTheBackupBack();
     void offsetIsAnnouncedForItsSubscription();
+    void marksLeaveTheCalendarAlone();
 
 private:
     void start();
@@ -77,6 +81,76 @@ void tst_appCore::writtenAtStart()
     QCOMPARE(path, QDir::toNativeSeparators(home->path() + u"/.kestro/kestro.ics"_s));
     QTRY_VERIFY(QFile::exists(path));
     QTRY_COMPARE(calendarSummaries(contents(path)), QStringList { u"Alpha [01x01] Pilot"_s });
+}
+
+void tst_appCore::startWritesOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("between"); // what happens between the two starts
+    QTest::addColumn<bool>("written");
+    QTest::newRow("nothing") << QString() << false;
+    QTest::newRow("the clock moved the store's times") << "clock" << false;
+    QTest::newRow("rows stored, Kestro ended before the file") << "unwritten" << true;
+    QTest::newRow("rows stored, then a crash") << "crash" << true;
+    QTest::newRow("rows stored, then the clock set back") << "setBack" << true;
+    QTest::newRow("the file removed") << "removed" << true;
+    QTest::newRow("the computer's zone changed") << "zone" << true;
+}
+
+void tst_appCore::startWritesOnlyWhatChanged()
+{
+    QFETCH(QString, between);
+    QFETCH(bool, written);
+    start();
+    const QString path = calendarFile::defaultPath();
+    core->times().follow();
+    QTRY_VERIFY(QFile::exists(path));
+    QTRY_VERIFY(core->times().settled());
+    QTRY_VERIFY(!core->calendar().busy());
+    const QString rename = u"update episode set name = 'Renamed'"_s;
+    const QString store = localStore::databasePath();
+    const auto setModified = [](const QString &file, const QDateTime &when) {
+        QFile opened(file);
+        QVERIFY(opened.open(QIODevice::ReadWrite));
+        QVERIFY(opened.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    if (between == QLatin1String("unwritten")) {
+        // A worker's rows whose news the end of the program cut off.
+        threadConnection worker;
+        QMutexLocker lock(&core->dbLock());
+        QVERIFY(QSqlQuery(worker.database()).exec(rename));
+    } else if (between == QLatin1String("setBack")) {
+        exec(rename);
+    }
+    core.reset();
+    const QDateTime ahead = QDateTime::currentDateTimeUtc().addYears(1);
+    if (between == QLatin1String("clock")) {
+        setModified(store, ahead);
+    } else if (between == QLatin1String("crash")) {
+        crashAfter(rename);
+    } else if (between == QLatin1String("setBack")) {
+        setModified(store, QDateTime(QDate(2001, 1, 1), QTime(12, 0), Qt::UTC));
+    } else if (between == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(path));
+    }
+    const QByteArray before = contents(path);
+
+    core = std::make_unique<appCore>();
+    QSignalSpy ended(&core->calendar(), &calendarWriter::writeEnded);
+    if (between == QLatin1String("zone"))
+        core->times().computerZone = [] { return QByteArrayLiteral("America/Los_Angeles"); };
+    core->times().follow();
+    if (!written) {
+        QVERIFY(!core->calendar().busy());
+        QTest::qWait(5 * calendarWriter::gatherMs);
+        QCOMPARE(ended.size(), 0);
+        QCOMPARE(contents(path), before);
+        return;
+    }
+    QTRY_COMPARE(ended.size(), 1);
+    const QString title = between == QLatin1String("removed") || between == QLatin1String("zone")
+        ? u"Alpha [01x01] Pilot"_s
+        : u"Alpha [01x01] Renamed"_s;
+    QCOMPARE(calendarSummaries(contents(path)), QStringList { title });
 }
 
 void tst_appCore::keptCalendarIsTheUsersAlone()
@@ -158,6 +232,28 @@ void tst_appCore::offsetIsAnnouncedForItsSubscription()
     QVERIFY(!core->times().applyOffset(u"Alpha"_s, 3 * 24 * 60));
     QCOMPARE(stored.size(), 1);
     QCOMPARE(changed.size(), 1);
+}
+
+// The calendar shows the schedule, not what was watched: a mark neither
+// writes the file again nor changes what it is written as.
+void tst_appCore::marksLeaveTheCalendarAlone()
+{
+    start();
+    const QString path = calendarFile::defaultPath();
+    QSignalSpy ended(&core->calendar(), &calendarWriter::writeEnded);
+    QTRY_COMPARE(ended.size(), 1);
+    const QByteArray before = contents(path);
+    {
+        QMutexLocker lock(&core->dbLock());
+        QVERIFY(!markTable::setWatched(core->store().database(), { { u"Alpha"_s, 0, std::nullopt, u"01x01"_s } }, true,
+            QDateTime::currentDateTimeUtc()));
+    }
+    emit core->events().marksChanged(1);
+    QTest::qWait(10 * calendarWriter::gatherMs);
+    QCOMPARE(ended.size(), 1);
+    emit core->events().episodesStored(1);
+    QTRY_COMPARE(ended.size(), 2);
+    QCOMPARE(contents(path), before);
 }
 
 QTEST_GUILESS_MAIN(tst_appCore)

@@ -487,30 +487,46 @@ void tst_calendarWriter::outdatedAtStart()
     temporaryHome home;
     storeEpisodes(3);
     const QString path = calendarFile::defaultPath();
-    const QString store = localStore::databasePath();
-    QVERIFY(calendarWriter::outdated(path, store));
-    QCOMPARE(write(), calendarWriter::outcome::written);
-    setModified(store, longAgo);
-    QVERIFY(!calendarWriter::outdated(path, store));
-    // A change still in the store's log is the store's.
-    setModified(path, longAgo.addSecs(60));
-    {
-        QFile log(store + u"-wal"_s);
-        QVERIFY(log.open(QIODevice::WriteOnly));
-    }
-    QVERIFY(calendarWriter::outdated(path, store));
-    QVERIFY(QFile::remove(store + u"-wal"_s));
+    localStore store;
+    QCOMPARE(storeMessages::text(store.open()), QString());
+    const auto outdated = [&](bool endedCleanly) {
+        QMutexLocker locker(&lock);
+        return calendarWriter::outdated(store.database(), path, endedCleanly);
+    };
+    QVERIFY(outdated(true));
     {
         calendarWriter writer(lock);
-        writer.writeIfOutdated();
-        QVERIFY(!writer.busy());
+        QSignalSpy ended(&writer, &calendarWriter::writeEnded);
+        writer.storeTimesChanged();
+        QTRY_COMPARE(ended.size(), 1);
     }
-    setModified(path, longAgo.addSecs(-60));
-    QVERIFY(calendarWriter::outdated(path, store));
-    calendarWriter writer(lock);
-    QSignalSpy ended(&writer, &calendarWriter::writeEnded);
-    writer.writeIfOutdated();
-    QTRY_COMPARE(ended.size(), 1);
+    // The store's mark names the file just written, whatever the clocks say.
+    QVERIFY(!outdated(true));
+    setModified(localStore::databasePath(), longAgo);
+    setModified(path, longAgo);
+    QVERIFY(outdated(true));
+    {
+        calendarWriter writer(lock);
+        QSignalSpy ended(&writer, &calendarWriter::writeEnded);
+        writer.storeTimesChanged();
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().at(0).value<calendarWriter::outcome>(), calendarWriter::outcome::unchanged);
+    }
+    QVERIFY(!outdated(true));
+    // A store whose last end was not clean may hold changes no mark was cleared for.
+    QVERIFY(outdated(false));
+    // A file of an older form is written again.
+    execInStore(u"update calendar_mark set file = '0' || substr(file, 2)"_s);
+    QVERIFY(outdated(true));
+    {
+        calendarWriter writer(lock);
+        QMutexLocker locker(&lock);
+        writer.writeIfOutdated(store.database(), true);
+        QVERIFY(writer.busy());
+    }
+    // A start that found the file outdated and ended before writing it leaves no mark.
+    QVERIFY(outdated(true));
+    QVERIFY(!QFile::exists(path + u".part"_s));
 }
 
 void tst_calendarWriter::largeScheduleIsBuiltInPieces()

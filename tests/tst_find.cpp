@@ -331,10 +331,11 @@ void tst_find::refreshKeepsFind()
     QCOMPARE(ui.episodes->sourceModel()->rowCount(), 7);
     QCOMPARE(shows(ui.episodes->model()), (QStringList { u"Gamma & Sons"_s, u"Alpha"_s }));
     QCOMPARE(ui.find->field()->text(), u"ete"_s);
-    // Nothing is current after new rows: the count says how many were found.
-    QCOMPARE(count(), u"2 matches"_s);
-    QTest::keyClick(ui.find->field(), Qt::Key_Return);
+    // The episode being read stays current through the refresh.
+    QCOMPARE(currentTitle(), u"Été"_s);
     QCOMPARE(count(), u"1 of 2"_s);
+    QTest::keyClick(ui.find->field(), Qt::Key_Return);
+    QCOMPARE(count(), u"2 of 2"_s);
 
     // Another mode and a filter: the find looks within what they show.
     ui.actionWeek->trigger();

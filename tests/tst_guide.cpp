@@ -632,11 +632,21 @@ void tst_guide::scheduleFollowsTheCycleAsItStores()
     QCOMPARE(window->parts().showFilter->count(), 3);
     QVERIFY(view->queryCount - queries <= 2);
 
+    // The row being read stays current through the next refresh.
+    const QModelIndex reading = view->model()->index(4, episodeModel::titleColumn);
+    view->setCurrentIndex(reading);
+    const QString title = reading.data().toString();
+    const QString show = reading.siblingAtColumn(episodeModel::showColumn).data().toString();
+
     const int shown = view->queryCount;
     dialog->buttonClose->click();
     // Close shows the whole cycle once more.
     QCOMPARE(view->queryCount, shown + 1);
     QCOMPARE(view->model()->rowCount(), 6);
+    QCOMPARE(view->currentIndex().data().toString(), title);
+    QCOMPARE(view->currentIndex().siblingAtColumn(episodeModel::showColumn).data().toString(), show);
+    QCOMPARE(view->currentIndex().column(), int(episodeModel::titleColumn));
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
 }
 
 void tst_guide::storesInABurstAreShownOnce()

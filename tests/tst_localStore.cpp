@@ -254,6 +254,8 @@ private slots:
     void laterStartAddsOnlyWhatIsMissing();
     void laterStartKeepsACopy();
     void settledCopyIsInPlace();
+    void onlyAChangedStoreIsCopied_data();
+    void onlyAChangedStoreIsCopied();
     void unusableStoreKeepsTheCopy_data();
     void unusableStoreKeepsTheCopy();
     void copyLeftHalfWayIsCleared_data();
@@ -297,8 +299,9 @@ void tst_localStore::firstStartCreatesEverything()
 
     QSqlDatabase db = store.database();
     QCOMPARE(column(db, QStringLiteral("select name from sqlite_master where type = 'table' order by name")),
-        QStringList({ QStringLiteral("episode"), QStringLiteral("mark"), QStringLiteral("network"),
-            QStringLiteral("settings"), QStringLiteral("show"), QStringLiteral("subscription") }));
+        QStringList({ QStringLiteral("calendar_mark"), QStringLiteral("episode"), QStringLiteral("mark"),
+            QStringLiteral("network"), QStringLiteral("settings"), QStringLiteral("show"),
+            QStringLiteral("subscription") }));
 
     const QStringList expected = { QStringLiteral("default_timezone=America/New_York"),
         QStringLiteral("sort_order=3:A,2:A,1:A,0:A,5:A,4:A"),
@@ -742,6 +745,79 @@ void tst_localStore::settledCopyIsInPlace()
     store.backup.settle();
     QCOMPARE(column(store.database(), QStringLiteral("select name from subscription order by name")),
         QStringList({ QStringLiteral("Fringe"), QStringLiteral("Lost") }));
+}
+
+void tst_localStore::onlyAChangedStoreIsCopied_data()
+{
+    QTest::addColumn<QString>("change"); // what happens to the store after its copy
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("nothing") << QString() << false;
+    QTest::newRow("written by Kestro") << "kestro" << true;
+    QTest::newRow("a crash left the write in the log") << "crash" << true;
+    QTest::newRow("written by another program") << "other" << true;
+}
+
+void tst_localStore::onlyAChangedStoreIsCopied()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, copied);
+    temporaryHome home;
+    storeEpisodes(300);
+    const QString path = localStore::databasePath();
+    const QDateTime longAgo(QDate(2001, 1, 1), QTime(12, 0), Qt::UTC);
+    const auto setModified = [](const QString &file, const QDateTime &when) {
+        QFile opened(file);
+        return opened.open(QIODevice::ReadWrite) && opened.setFileTime(when, QFileDevice::FileModificationTime);
+    };
+    // A copy put in place is a new file, its change time new.
+    const auto copyMade = [] {
+        struct stat copy = {};
+        ::stat(QFile::encodeName(localStore::backupPath()).constData(), &copy);
+        return std::pair { copy.st_ctim.tv_sec, copy.st_ctim.tv_nsec };
+    };
+    // A start that works out what older rows lack writes them.
+    {
+        localStore store;
+        store.open();
+    }
+    // The last write was long ago; the start copies the file as it is.
+    QVERIFY(setModified(path, longAgo));
+    {
+        localStore store;
+        QCOMPARE(storeMessages::text(store.open()), QString());
+    }
+    QCOMPARE(QFileInfo(localStore::backupPath()).lastModified().toUTC(), longAgo);
+    const auto firstCopy = copyMade();
+    const QString fringe = QStringLiteral("insert into subscription (name) values ('Fringe')");
+    if (change == QLatin1String("kestro")) {
+        localStore store;
+        store.open();
+        exec(store.database(), fringe);
+    } else if (change == QLatin1String("crash")) {
+        crashAfter(fringe);
+        // The file as it was: only its log holds the change.
+        QVERIFY(setModified(path, longAgo));
+    } else if (change == QLatin1String("other")) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        exec(db, fringe);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    if (QTest::currentTestFailed())
+        return;
+
+    localStore store;
+    QCOMPARE(storeMessages::text(store.open()), QString());
+    store.backup.settle();
+    // An unchanged file is not read through again: the copy's check stands for it.
+    QCOMPARE(store.backup.openCheck().get(), std::optional<QStringList>(QStringList { QStringLiteral("ok") }));
+    QCOMPARE(copyMade() != firstCopy, copied);
+    const QStringList expected = copied ? QStringList { QStringLiteral("Fringe"), QStringLiteral("Lost") }
+                                        : QStringList { QStringLiteral("Lost") };
+    QCOMPARE(
+        inCopy({ QStringLiteral("select name from subscription order by name") }), QList<QStringList> { expected });
 }
 
 void tst_localStore::unusableStoreKeepsTheCopy_data()
@@ -1462,6 +1538,10 @@ void tst_localStore::olderShowTableGainsStatus()
         QCOMPARE(storeMessages::text(store.open()), QString());
         QCOMPARE(column(store.database(),
                      QStringLiteral("select count(*) from pragma_table_info('show') where name = 'status'")),
+            QStringList { QStringLiteral("1") });
+        // And the poster's address beside it.
+        QCOMPARE(column(store.database(),
+                     QStringLiteral("select count(*) from pragma_table_info('show') where name = 'image'")),
             QStringList { QStringLiteral("1") });
         // Not known until the guide says; an older program's insert still goes in.
         exec(store.database(),

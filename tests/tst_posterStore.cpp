@@ -73,6 +73,7 @@ private slots:
     void unchangedAddressIsNotFetchedAgain();
     void changedAddressIsFetched();
     void twoRequestsAtOnce();
+    void unreachableIsAskedAgainLater();
 };
 
 void tst_posterStore::fetchRules_data()
@@ -255,6 +256,28 @@ void tst_posterStore::twoRequestsAtOnce()
     QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 5, 10000);
     for (const QString &address : addresses)
         QVERIFY(!store.poster(address).isNull());
+}
+
+void tst_posterStore::unreachableIsAskedAgainLater()
+{
+    temporaryHome home;
+    guideServer server;
+    serveImages(server);
+    guideServer::answer down;
+    down.status = 503;
+    server.sequence(QStringLiteral("/p.png"), { down, body(png(210, 295)) });
+    const QString address = server.base() + QStringLiteral("p.png");
+    posterStore::retryUnreachableMs = 300;
+    posterStore store;
+    QVERIFY(settled(store, address).isNull());
+    QCOMPARE(store.failed(address), posterStore::failure::unreachable);
+    // Within the wait: the placeholder, and no request.
+    QVERIFY(store.poster(address).isNull());
+    QCOMPARE(server.hits(QStringLiteral("/p.png")), 1);
+    QTest::qWait(400);
+    QVERIFY(!settled(store, address).isNull());
+    QCOMPARE(server.hits(QStringLiteral("/p.png")), 2);
+    posterStore::retryUnreachableMs = 10 * 60 * 1000;
 }
 
 QTEST_GUILESS_MAIN(tst_posterStore)

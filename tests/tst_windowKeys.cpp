@@ -484,7 +484,10 @@ void tst_windowKeys::endedShowsInAiredUnaired()
     QCOMPARE(shownShows(), QStringList { u"Beta (ended)"_s });
     const QModelIndex beta = ui.episodes->model()->index(0, episodeModel::titleColumn);
     QCOMPARE(beta.data().toString(), u"Start"_s);
-    QVERIFY(!ui.emptyNote->isVisible());
+    // Below the rows, the shows left out.
+    QVERIFY(ui.emptyNote->isVisible());
+    QCOMPARE(ui.emptyNote->text(), u"Left out, with nothing to come: Alpha.\nLeft out, without episodes: Gamma."_s);
+    QVERIFY(ui.emptyNote->geometry().top() > ui.episodes->visualRect(beta).bottom());
     // The name still names the show wherever it is used as one.
     std::unique_ptr<QMenu> menu(ui.rowActions->menuFor(beta, window.get()));
     QVERIFY(entry(menu.get(), u"Remove Beta…"_s));
@@ -499,8 +502,8 @@ void tst_windowKeys::endedShowsInAiredUnaired()
     ui.actionAiredUnaired->trigger();
     QCOMPARE(ui.episodes->model()->rowCount(), 0);
     QVERIFY(ui.emptyNote->isVisible());
-    QCOMPARE(
-        ui.emptyNote->text(), u"No episodes to show.\nWith nothing to come: Alpha, Beta.\nWithout episodes: Gamma."_s);
+    QCOMPARE(ui.emptyNote->text(),
+        u"No episodes to show.\nLeft out, with nothing to come: Alpha, Beta.\nLeft out, without episodes: Gamma."_s);
 }
 
 void tst_windowKeys::emptySchedule()

@@ -22,8 +22,10 @@ appCore::appCore(QObject *parent)
         connect(&changes, written, &calendarFile, &calendarWriter::storeTimesChanged);
     connect(&changes, &storeEvents::episodesStored, &calendarFile, &calendarWriter::storeTimesChanged);
     // A store that could not be opened has nothing to give the calendar.
-    if (openProblem.isEmpty())
-        calendarFile.writeIfOutdated();
+    if (openProblem.isEmpty()) {
+        QMutexLocker lock(&storeFile.dbLock);
+        calendarFile.writeIfOutdated(storeFile.database(), storeFile.endedCleanly());
+    }
 }
 
 appCore::~appCore()

@@ -579,8 +579,11 @@ void kestro::timerMinute()
     // The computer may have changed zone since the last tick.
     times->follow();
     announceDue();
-    // The tray's overview and its next episode move on with the clock.
-    ui.tray->refresh(localZone::computer().now(), prefs.timeFormat);
+    // The tray's overview and its next episode, and the schedule's cues,
+    // move on with the clock.
+    const QDateTime now = localZone::computer().now();
+    ui.tray->refresh(now, prefs.timeFormat);
+    ui.episodes->sourceModel()->setNow(now);
     if (prefs.autoUpdate)
         data->recacheAll(true, true);
 }

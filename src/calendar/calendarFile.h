@@ -18,6 +18,10 @@
 // subscribe to: one event per episode whose day is known, in UTC.
 namespace calendarFile {
 
+// Raised whenever the text a set of rows gives changes, so that a file an
+// older program kept is written again.
+inline constexpr int formatVersion = 1;
+
 // One stored episode, as the store keeps it.
 struct episode
 {

@@ -6,7 +6,10 @@
 #include <QMutexLocker>
 #include <QThreadPool>
 
+#include <sys/stat.h>
+
 #include "calendar/calendarFile.h"
+#include "store/calendarMark.h"
 #include "store/episodeTable.h"
 #include "store/localStore.h"
 #include "store/privateFiles.h"
@@ -24,10 +27,19 @@ calendarWriter::~calendarWriter()
 {
     idle.acquire();
     idle.release();
+    // A change the file has not taken in, told or not (a worker's rows whose
+    // news never came): the next start writes it.
+    if (marked == noMark || localStore::rowChanges() != marked) {
+        if (!QFileInfo::exists(localStore::databasePath()))
+            return;
+        threadConnection connection;
+        QMutexLocker lock(&dbLock);
+        calendarMark::clear(connection.database());
+    }
 }
 
 calendarWriter::outcome calendarWriter::writeNow(
-    QMutex &dbLock, const QString &path, bool followSetting, QString *error)
+    QMutex &dbLock, const QString &path, bool followSetting, QString *error, quint64 *changesSeen)
 {
     threadConnection connection;
     QSqlDatabase db = connection.database();
@@ -44,6 +56,9 @@ calendarWriter::outcome calendarWriter::writeNow(
                 return outcome::switchedOff;
         }
         logged = localStore::keepsLog(db);
+        // Writers hold dbLock to their commit, so what they counted is in.
+        if (changesSeen)
+            *changesSeen = localStore::rowChanges();
     }
     // The rows are read as the file is written, a while on a large store:
     // with the file's log the schedule goes on meanwhile, else it waits.
@@ -63,19 +78,47 @@ calendarWriter::outcome calendarWriter::writeNow(
     return result.written ? outcome::written : outcome::unchanged;
 }
 
-bool calendarWriter::outdated(const QString &calendar, const QString &store)
+QString calendarWriter::markOf(const QString &calendar)
 {
-    const QFileInfo file(calendar);
-    // Changes wait in the store's log until they reach the file itself.
-    const QFileInfo log(store + QStringLiteral("-wal"));
-    const QDateTime changed = qMax(QFileInfo(store).lastModified(), log.exists() ? log.lastModified() : QDateTime());
-    return !file.exists() || file.lastModified() < changed;
+    struct stat file;
+    if (::stat(QFile::encodeName(calendar).constData(), &file) != 0 || !S_ISREG(file.st_mode))
+        return QString();
+    return QStringLiteral("%1 %2 %3.%4 %5")
+        .arg(calendarFile::formatVersion)
+        .arg(qint64(file.st_size))
+        .arg(qint64(file.st_mtim.tv_sec))
+        .arg(qint64(file.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'))
+        .arg(quint64(file.st_ino));
 }
 
-void calendarWriter::writeIfOutdated()
+bool calendarWriter::outdated(QSqlDatabase db, const QString &calendar, bool endedCleanly)
 {
-    if (outdated(calendarFile::defaultPath(), localStore::databasePath()))
+    const QString mark = markOf(calendar);
+    return !endedCleanly || mark.isEmpty() || calendarMark::stored(db) != mark;
+}
+
+void calendarWriter::writeIfOutdated(QSqlDatabase db, bool endedCleanly)
+{
+    if (outdated(db, calendarFile::defaultPath(), endedCleanly)) {
+        marked = noMark;
         storeTimesChanged();
+    } else {
+        marked = localStore::rowChanges();
+    }
+}
+
+void calendarWriter::markWritten(const QString &path, outcome result, quint64 changesSeen)
+{
+    threadConnection connection;
+    QMutexLocker lock(&dbLock);
+    QSqlDatabase db = connection.database();
+    const bool current = result == outcome::written || result == outcome::unchanged;
+    if (current && localStore::rowChanges() == changesSeen && calendarMark::record(db, markOf(path))) {
+        marked = changesSeen;
+        return;
+    }
+    marked = noMark;
+    calendarMark::clear(db);
 }
 
 void calendarWriter::storeTimesChanged()
@@ -97,11 +140,13 @@ void calendarWriter::start()
     idle.acquire();
     QThreadPool::globalInstance()->start([this, path] {
         QString error;
-        const outcome result = writeNow(dbLock, path, true, &error);
+        quint64 seen = noMark;
+        const outcome result = writeNow(dbLock, path, true, &error, &seen);
         // The kept calendar is the user's alone, as the store is; an exported
         // one is as the user's own files are.
         if (result == outcome::written)
             privateFiles::keepPrivate(path);
+        markWritten(path, result, seen);
         // Queued to this object: dropped with it should it go first.
         QMetaObject::invokeMethod(
             this, [this, result, path, error] { ended(result, path, error); }, Qt::QueuedConnection);

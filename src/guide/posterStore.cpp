@@ -91,6 +91,7 @@ posterStore::posterStore(const QString &folder, QObject *parent)
     , network(new QNetworkAccessManager(this))
     , images(memoryBytes)
 {
+    clock.start();
 }
 
 posterStore::~posterStore() = default;
@@ -142,10 +143,16 @@ QImage posterStore::poster(const QString &address)
         return QImage();
     if (const QImage *image = images.object(address))
         return *image;
-    if (failures.contains(address) || loading.contains(address))
+    const auto failedBefore = failures.constFind(address);
+    if (failedBefore != failures.constEnd()) {
+        if (failedBefore->why != failure::unreachable || clock.elapsed() - failedBefore->at < retryUnreachableMs)
+            return QImage();
+        failures.erase(failedBefore);
+    }
+    if (loading.contains(address))
         return QImage();
     if (!guideAddress::imageAllowed(QUrl(address, QUrl::StrictMode))) {
-        failures.insert(address, failure::refused);
+        failures.insert(address, { failure::refused, clock.elapsed() });
         return QImage();
     }
     loading.insert(address);
@@ -240,7 +247,7 @@ void posterStore::settle(const QString &address, const decoded &result)
 {
     loading.remove(address);
     if (result.image.isNull()) {
-        failures.insert(address, result.why);
+        failures.insert(address, { result.why, clock.elapsed() });
     } else {
         failures.remove(address);
         images.insert(address, new QImage(result.image), result.image.sizeInBytes());

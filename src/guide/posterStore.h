@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QCache>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -36,6 +37,9 @@ public:
     static constexpr qint64 folderBytes = 64 * 1024 * 1024;
     // What the memory keeps of the images, at shownSize each.
     static constexpr qint64 memoryBytes = 24 * 1024 * 1024;
+    // A poster that could not be reached (offline, or the host failed) is
+    // asked for again after this long; one refused or broken is not, this run.
+    static inline int retryUnreachableMs = 10 * 60 * 1000;
     // Every poster is held scaled down to fit this.
     static QSize shownSize() { return QSize(80, 112); }
 
@@ -73,7 +77,7 @@ public:
     static decoded decode(const QByteArray &bytes, QSize bound = shownSize());
 
     // Why the last poster of `address` was not had; none when it was or is still coming.
-    failure failed(const QString &address) const { return failures.value(address, failure::none); }
+    failure failed(const QString &address) const { return failures.value(address).why; }
     int running() const { return replies.size(); }
 
 signals:
@@ -91,7 +95,13 @@ private:
     QString folder;
     QNetworkAccessManager *network;
     QCache<QString, QImage> images;
-    QHash<QString, failure> failures;
+    struct failedFetch
+    {
+        failure why = failure::none;
+        qint64 at = 0; // on `clock`
+    };
+    QHash<QString, failedFetch> failures;
+    QElapsedTimer clock;
     // Asked for and not yet settled: read from the folder, queued or fetched.
     QSet<QString> loading;
     QQueue<QString> queued;

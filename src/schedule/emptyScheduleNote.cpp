@@ -2,6 +2,7 @@
 #include "emptyScheduleNote.h"
 
 #include <QEvent>
+#include <QScrollBar>
 
 #include "schedule/treeViewEpisodes.h"
 #include "text/showNames.h"
@@ -24,17 +25,16 @@ emptyScheduleNote::emptyScheduleNote(treeViewEpisodes *view)
     connect(rows, &QAbstractItemModel::modelReset, this, &emptyScheduleNote::follow);
     connect(rows, &QAbstractItemModel::rowsInserted, this, &emptyScheduleNote::follow);
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &emptyScheduleNote::follow);
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &emptyScheduleNote::follow);
 }
 
-namespace {
-
-QString leftOutText(const QVector<leftOutShow> &leftOut)
+QString emptyScheduleNote::leftOutText(const QVector<leftOutShow> &leftOut)
 {
     const std::pair<leftOutShow::reason, QString> reasons[] = {
-        { leftOutShow::nothingToCome, QStringLiteral("With nothing to come") },
-        { leftOutShow::nothingAired, QStringLiteral("With nothing aired") },
-        { leftOutShow::noEpisodes, QStringLiteral("Without episodes") },
-        { leftOutShow::hidden, QStringLiteral("Hidden") },
+        { leftOutShow::nothingToCome, QStringLiteral("Left out, with nothing to come") },
+        { leftOutShow::nothingAired, QStringLiteral("Left out, with nothing aired") },
+        { leftOutShow::noEpisodes, QStringLiteral("Left out, without episodes") },
+        { leftOutShow::hidden, QStringLiteral("Left out, hidden") },
     };
     QString text;
     for (const auto &[why, words] : reasons) {
@@ -47,10 +47,8 @@ QString leftOutText(const QVector<leftOutShow> &leftOut)
             text += QLatin1Char('\n') + words + QStringLiteral(": ") + names.join(QStringLiteral(", "))
                 + QLatin1Char('.');
     }
-    return text;
+    return text.mid(1);
 }
-
-} // namespace
 
 QString emptyScheduleNote::textFor(
     bool anySubscription, const scheduleQuery &query, const QVector<leftOutShow> &leftOut)
@@ -84,24 +82,47 @@ QString emptyScheduleNote::textFor(
         text += QStringLiteral("\nUnaired episodes are hidden.");
     if (query.hideWatched)
         text += QStringLiteral("\nWatched episodes are hidden.");
-    return text + leftOutText(leftOut);
+    const QString left = leftOutText(leftOut);
+    return left.isEmpty() ? text : text + QLatin1Char('\n') + left;
 }
 
 bool emptyScheduleNote::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == view->viewport() && event->type() == QEvent::Resize)
-        setGeometry(view->viewport()->rect());
+        follow();
     return QLabel::eventFilter(watched, event);
 }
 
 void emptyScheduleNote::follow()
 {
-    // Rows a find hides are there: the find's count says none matches.
-    if (view->sourceModel()->rowCount() > 0 || !view->shownQuery()) {
+    if (!view->shownQuery()) {
         hide();
         return;
     }
+    // Rows a find hides are there: the find's count says none matches.
+    if (view->sourceModel()->rowCount() > 0) {
+        // The shows left out are named in the room below the rows, where there is some.
+        const int rows = view->model()->rowCount();
+        const QString left = leftOutText(view->leftOutShows());
+        const QRect last = rows > 0 ? view->visualRect(view->model()->index(rows - 1, 0)) : QRect();
+        const QRect room(
+            0, last.bottom() + 1, view->viewport()->width(), view->viewport()->height() - last.bottom() - 1);
+        if (left.isEmpty() || !last.isValid()) {
+            hide();
+            return;
+        }
+        setText(left);
+        setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        if (heightForWidth(room.width()) > room.height()) {
+            hide();
+            return;
+        }
+        setGeometry(room);
+        show();
+        return;
+    }
     setText(textFor(!anySubscription || anySubscription(), *view->shownQuery(), view->leftOutShows()));
+    setAlignment(Qt::AlignCenter);
     setGeometry(view->viewport()->rect());
     show();
 }

@@ -8,9 +8,9 @@
 
 class treeViewEpisodes;
 
-// Says, in the empty schedule, why it is empty and what to do about it. A
-// label over the view's viewport, so a screen reader reads it too; clicks go
-// through it to the view.
+// Says, in the empty schedule, why it is empty and what to do about it, and
+// below the rows which shows Aired/Unaired left out. A label over the view's
+// viewport, so a screen reader reads it too; clicks go through it to the view.
 class emptyScheduleNote : public QLabel
 {
     Q_OBJECT
@@ -24,6 +24,9 @@ public:
     // What the empty schedule says for the query `query`, naming the shows
     // it left out.
     static QString textFor(bool anySubscription, const scheduleQuery &query, const QVector<leftOutShow> &leftOut = {});
+
+    // The shows the query left out, a line for each reason; empty when none.
+    static QString leftOutText(const QVector<leftOutShow> &leftOut);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -102,6 +102,10 @@ QVariant episodeModel::data(const QModelIndex &index, int role) const
         return rows[shown[index.row()]].airtimeOrder;
     if (role == watchedRole)
         return rows[shown[index.row()]].watched;
+    if (role == cueRole)
+        return rowCues::of(rows[shown[index.row()]], cueClock);
+    if (role == Qt::AccessibleDescriptionRole)
+        return cueWords(rowCues::of(rows[shown[index.row()]], cueClock));
     return {};
 }
 
@@ -158,8 +162,11 @@ bool episodeModel::validKeys(const QList<episodeSortKey> &keys)
     return true;
 }
 
-void episodeModel::setRows(QVector<scheduleRow> newRows, const QList<episodeSortKey> &keysByWeight, rowKeys given)
+void episodeModel::setRows(
+    QVector<scheduleRow> newRows, const QList<episodeSortKey> &keysByWeight, rowKeys given, const QDateTime &readAt)
 {
+    if (readAt.isValid())
+        clockNow = readAt;
     if (!widened && !newRows.isEmpty()) {
         beginInsertColumns(QModelIndex(), 6, 6);
         widened = true;
@@ -197,6 +204,7 @@ void episodeModel::setRows(QVector<scheduleRow> newRows, const QList<episodeSort
     }
     if (!keysByWeight.isEmpty())
         resortKey = keysByWeight.first();
+    cueClock = rowCues::cueClock::over(clockNow, rows);
     endResetModel();
     // Tens of thousands of rows take a while to free, touching memory long
     // out of the cache; the view need not wait for it.
@@ -372,4 +380,49 @@ void episodeModel::sortRows(const QList<episodeSortKey> &keysByWeight)
         after.append(index.isValid() ? this->index(newRow[index.row()], index.column()) : index);
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void episodeModel::setNow(const QDateTime &now)
+{
+    clockNow = now;
+    const rowCues::cueClock before = std::exchange(cueClock, rowCues::cueClock::over(now, rows));
+    // The rows whose cues moved, in runs of neighbours; a few runs are told
+    // apart, many (a new day) as one span.
+    constexpr qsizetype mostRuns = 64;
+    QVector<std::pair<int, int>> runs;
+    for (int r = 0; r < int(shown.size()); ++r) {
+        const scheduleRow &row = rows[shown[r]];
+        if (rowCues::of(row, before) == rowCues::of(row, cueClock))
+            continue;
+        if (!runs.isEmpty() && runs.last().second == r - 1)
+            runs.last().second = r;
+        else
+            runs.append({ r, r });
+    }
+    if (runs.size() > mostRuns)
+        runs = { { runs.first().first, runs.last().second } };
+    const int lastColumn = columnCount() - 1;
+    for (const auto &run : qAsConst(runs))
+        emit dataChanged(
+            index(run.first, 0), index(run.second, lastColumn), { cueRole, Qt::AccessibleDescriptionRole });
+}
+
+QString episodeModel::cueWords(int cues)
+{
+    QStringList words;
+    if (cues & rowCues::today)
+        words << QStringLiteral("today");
+    if (cues & rowCues::nextToAir)
+        words << QStringLiteral("next to air");
+    if (cues & rowCues::onNow)
+        words << QStringLiteral("on now");
+    if (cues & rowCues::aired)
+        words << QStringLiteral("aired");
+    else if (!(cues & rowCues::onNow))
+        words << QStringLiteral("not aired yet");
+    if (cues & rowCues::watched)
+        words << QStringLiteral("watched");
+    QString spoken = words.join(QStringLiteral(", "));
+    spoken[0] = spoken[0].toUpper();
+    return spoken;
 }

@@ -3,8 +3,10 @@
 
 #include <QAbstractTableModel>
 #include <QDate>
+#include <QDateTime>
 #include <QVector>
 
+#include "schedule/rowCues.h"
 #include "schedule/scheduleRows.h"
 
 // One key of a sort: a column and its direction.
@@ -34,7 +36,9 @@ public:
         // how many of the show's episodes are left to watch.
         valueRole,
         // Whether the user marked the row's episode watched, on every cell.
-        watchedRole
+        watchedRole,
+        // The row's rowCues, in every column: what the painter shows.
+        cueRole
     };
     enum column
     {
@@ -63,8 +67,17 @@ public:
     void setRows(QVector<scheduleRow> rows);
     // The same, the new rows sorted by `keysByWeight` (see sortRows) within
     // the reset; `given` are their keys as worked out by the read, and put
-    // the rows in the order of the statement first where it says so.
-    void setRows(QVector<scheduleRow> rows, const QList<episodeSortKey> &keysByWeight, rowKeys given = {});
+    // the rows in the order of the statement first where it says so. A
+    // valid `readAt` is the moment they were read at (see setNow).
+    void setRows(QVector<scheduleRow> rows, const QList<episodeSortKey> &keysByWeight, rowKeys given = {},
+        const QDateTime &readAt = QDateTime());
+    // The moment the rows' cues are worked out at, on the rows' clock:
+    // the read's, then each minute's. Rows whose cues it changes are
+    // announced (dataChanged), no others; the rows are not read again.
+    void setNow(const QDateTime &now);
+    const QDateTime &now() const { return clockNow; }
+    // What a screen reader is told of a row with `cues`.
+    static QString cueWords(int cues);
     const scheduleRow &row(int r) const { return rows[shown[r]]; }
     // Where row `r` stands among the rows as they were read: a sort does not
     // change it, the next setRows does.
@@ -104,4 +117,6 @@ private:
     qint64 rankCount[summaryColumn] = {};
     bool keysBuilt[summaryColumn] = {};
     episodeSortKey resortKey { -1, Qt::AscendingOrder };
+    QDateTime clockNow;
+    rowCues::cueClock cueClock;
 };

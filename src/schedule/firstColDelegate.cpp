@@ -10,6 +10,7 @@ void firstColDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     initStyleOption(&padded, index);
     padded.text.prepend(QLatin1String("  "));
     drawItem(painter, padded);
+    paintTodayBar(painter, option, index);
 }
 
 void firstColDelegate::drawItem(QPainter *painter, const QStyleOptionViewItem &option)

@@ -248,6 +248,13 @@ int columnTexts::idOf(sqlite3_value *v)
     return last;
 }
 
+// A stored mask as the row keeps it: any value but 0, 1 and 2 reads as a
+// whole date, as the Airdate text does.
+qint8 rowMask(int mask)
+{
+    return qint8(mask >= 0 && mask <= 2 ? mask : 3);
+}
+
 QTime clockTime(int clock)
 {
     return QTime(clock / 10000, clock / 100 % 100, clock % 100);
@@ -582,6 +589,7 @@ void rowReader::addRows(QSqlQuery &q, QVector<scheduleRow> &rows)
         if (!q.value(10).isNull())
             row.guideId = q.value(10).toLongLong();
         row.watched = watched;
+        row.mask = rowMask(mask);
         rows.append(std::move(row));
     }
 }
@@ -667,7 +675,7 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<scheduleRow> &rows, rowKeys &ke
             : airtime(cellText(cells[fromCell]), cellText(cells[toCell]), airTo, converted);
         rows.append({ networks.text(network), shows.text(show), numbers.text(number), cellText(cells[titleCell]),
             airdate(date, mask), airtimeTexts.constData()[time], cellText(cells[summaryCell]), date,
-            airtimeOrders.constData()[time], guideIdOf(cells[guideIdCell]), watched });
+            airtimeOrders.constData()[time], guideIdOf(cells[guideIdCell]), watched, rowMask(mask) });
         keys.ranks[networkColumn].append(network);
         keys.ranks[showColumn].append(show);
         keys.ranks[numberColumn].append(number);

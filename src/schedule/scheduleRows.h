@@ -39,6 +39,8 @@ struct scheduleRow
     std::optional<qint64> guideId;
     // The user marked it watched (store/markTable.h).
     bool watched = false;
+    // Which parts of the date are known: 0 to 2 as stored, 3 the whole date.
+    qint8 mask = 3;
     // Aired/Unaired: the show has ended and nothing of it is to come.
     bool ended = false;
     // Up Next: how many aired episodes of the show are not watched, this one

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QVBoxLayout>
+#include <QResizeEvent>
 
 #include "guide/posterStore.h"
 #include "store/localStore.h"
@@ -52,11 +52,6 @@ summaryPoster::summaryPoster(QWidget *parent)
     , picture(new posterPicture(*this, this))
     , creditLine(new QLabel(this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 2, 0, 0);
-    layout->setSpacing(1);
-    layout->addWidget(picture, 1);
-    layout->addWidget(creditLine, 0, Qt::AlignHCenter);
     // TVmaze's images are theirs to credit, with a link, wherever they show.
     creditLine->setTextFormat(Qt::RichText);
     creditLine->setText(QStringLiteral("&copy; <a href=\"https://www.tvmaze.com/\">TVmaze</a>"));
@@ -67,6 +62,7 @@ summaryPoster::summaryPoster(QWidget *parent)
     QFont small = creditLine->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     creditLine->setFont(small);
+    creditLine->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setFixedWidth(posterStore::shownSize().width());
     setPoster(QImage(), QString());
     hide();
@@ -104,7 +100,26 @@ void summaryPoster::setPoster(const QImage &poster, const QString &name)
     shownName = name;
     creditLine->setVisible(!image.isNull());
     picture->setAccessibleName(image.isNull() ? tr("No poster") : tr("Poster of %1").arg(name));
+    placeParts();
     picture->update();
+}
+
+void summaryPoster::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeParts();
+}
+
+void summaryPoster::placeParts()
+{
+    // The credit goes right under the picture, however tall the panel is.
+    const int top = 2;
+    const int creditHeight = creditLine->isVisibleTo(this) ? creditLine->sizeHint().height() : 0;
+    const QSize held = image.isNull() ? posterStore::shownSize() : image.size();
+    const QSize room(width(), qMax(0, height() - top - creditHeight - 1));
+    const QSize fit = held.scaled(room.boundedTo(held), Qt::KeepAspectRatio);
+    picture->setGeometry(0, top, width(), fit.height());
+    creditLine->setGeometry(0, top + fit.height() + 1, width(), creditHeight);
 }
 
 QSize summaryPoster::sizeHint() const

@@ -33,11 +33,16 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 public slots:
     // The show of the episode summarised; empty for none.
     void showFor(const QString &name);
 
 private:
+    void placeParts();
+
     QImage image;
     QString shownName;
     QString address;

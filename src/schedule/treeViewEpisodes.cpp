@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include "schedule/cueDelegate.h"
 #include "schedule/firstColDelegate.h"
 #include "schedule/lastColDelegate.h"
 #include "schedule/myHeaderView.h"
@@ -55,6 +56,7 @@ treeViewEpisodes::treeViewEpisodes(localStore &store, QWidget *parent)
     , rowsModel(new episodeModel(this))
     , sortProxy(new mySortFilterProxyModel(this))
     , headerView(new myHeaderView(this))
+    , cuePainter(new cueDelegate(this))
     , firstPadding(new firstColDelegate(this))
     , lastPadding(new lastColDelegate(this))
 {
@@ -67,6 +69,7 @@ treeViewEpisodes::treeViewEpisodes(localStore &store, QWidget *parent)
     connect(headerView, &QHeaderView::sectionMoved, this, &treeViewEpisodes::assignDelegates);
     setHeader(headerView);
     setModel(sortProxy);
+    setItemDelegate(cuePainter);
     setAccessibleName(QStringLiteral("Episode schedule"));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAlternatingRowColors(true);
@@ -322,6 +325,13 @@ void treeViewEpisodes::refresh(const scheduleQuery &query)
 {
     ++queryCount;
     shown = query;
+    // The row the user is on stays current where it is still shown: an update
+    // refreshes the schedule while it is being read.
+    std::optional<scheduleRow> kept;
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        kept = rowsModel->row(sortProxy->mapToSource(current).row());
+    const int keptColumn = current.column();
     // Room for as many rows as the last time: refreshes mostly differ little.
     scheduleResult result = scheduleRows::readForView(query, store.database(), store.dbLock, rowsModel->rowCount());
     currentSeason = result.currentSeason;
@@ -341,26 +351,30 @@ void treeViewEpisodes::refresh(const scheduleQuery &query)
     QList<mySortFilterProxyModel::sortKey> byWeight;
     for (auto it = keys.crbegin(); it != keys.crend(); ++it)
         byWeight << *it;
-    rowsModel->setRows(std::move(result.rows), byWeight, std::move(result.keys));
+    rowsModel->setRows(std::move(result.rows), byWeight, std::move(result.keys), query.now);
     showSortIndicator(keys);
     hideColumn(episodeModel::summaryColumn);
     applyingSort = false;
+    if (kept && selectEpisode(kept->show, kept->number, kept->date, QAbstractItemView::EnsureVisible, keptColumn))
+        return;
     setSummary(sortProxy->index(0, 0));
 }
 
-bool treeViewEpisodes::selectEpisode(const QString &show, const QString &number, const QDate &date)
+bool treeViewEpisodes::selectEpisode(
+    const QString &show, const QString &number, const QDate &date, QAbstractItemView::ScrollHint hint, int column)
 {
     for (int r = 0; r < rowsModel->rowCount(); ++r) {
         const scheduleRow &row = rowsModel->row(r);
         if (row.date != date || row.show != show || row.number != number)
             continue;
-        const QModelIndex shownRow = sortProxy->mapFromSource(rowsModel->index(r, headerView->firstVisibleColumn()));
+        const QModelIndex shownRow
+            = sortProxy->mapFromSource(rowsModel->index(r, column >= 0 ? column : headerView->firstVisibleColumn()));
         if (!shownRow.isValid())
             continue;
         setCurrentIndex(shownRow);
         selectionModel()->select(
             shownRow, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows | QItemSelectionModel::Current);
-        scrollTo(shownRow, QAbstractItemView::PositionAtCenter);
+        scrollTo(shownRow, hint);
         return true;
     }
     return false;

@@ -13,6 +13,7 @@
 #include "store/settingsTable.h"
 
 class QMenu;
+class cueDelegate;
 class firstColDelegate;
 class lastColDelegate;
 class localStore;
@@ -63,12 +64,15 @@ public:
     episodeModel *sourceModel() const { return rowsModel; }
     mySortFilterProxyModel *proxy() const { return sortProxy; }
     myHeaderView *columns() const { return headerView; }
+    // Paints every cell with its row's cues; the padded columns are its kind.
+    cueDelegate *cellDelegate() const { return cuePainter; }
     firstColDelegate *firstDelegate() const { return firstPadding; }
     lastColDelegate *lastDelegate() const { return lastPadding; }
 
     // Makes the row of `show`'s episode `number` on `date` the current and
     // only selected one, in view; false when no row shown is that episode.
-    bool selectEpisode(const QString &show, const QString &number, const QDate &date);
+    bool selectEpisode(const QString &show, const QString &number, const QDate &date,
+        QAbstractItemView::ScrollHint hint = QAbstractItemView::PositionAtCenter, int column = -1);
 
     // The query the rows were read for last; none before the first.
     const std::optional<scheduleQuery> &shownQuery() const { return shown; }
@@ -122,6 +126,7 @@ private:
     episodeModel *rowsModel;
     mySortFilterProxyModel *sortProxy;
     myHeaderView *headerView;
+    cueDelegate *cuePainter;
     firstColDelegate *firstPadding;
     lastColDelegate *lastPadding;
     summaryCredit givenCredit;

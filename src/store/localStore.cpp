@@ -14,7 +14,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include <sys/statvfs.h>
@@ -250,6 +252,34 @@ void keepLog(QSqlDatabase db, std::future<void> &released)
     sqlite3_busy_timeout(handle, localStore::busyTimeoutMs);
 }
 
+std::atomic<quint64> changedRows { 0 };
+
+// Counts each row a statement changes outside the tables the calendar file
+// is not written from.
+void countChange(void *, int, const char *, const char *table, sqlite3_int64)
+{
+    if (std::strcmp(table, "settings") != 0 && std::strcmp(table, "calendar_mark") != 0)
+        changedRows.fetch_add(1, std::memory_order_relaxed);
+}
+
+void countChanges(const QSqlDatabase &db)
+{
+    if (sqlite3 *handle = localStore::sqliteHandle(db))
+        sqlite3_update_hook(handle, countChange, nullptr);
+}
+
+// Whether the file at `path` keeps a log (byte 18 of its header is 2) and
+// no log with changes is beside it.
+bool closedCleanly(const QString &path)
+{
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(19) : QByteArray();
+    if (head.size() < 19 || head.at(18) != 2)
+        return false;
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    return !log.exists() || log.size() == 0;
+}
+
 // Markers that move whenever a statement changes a row or the schema; null
 // when they cannot be read.
 QString changeMarks(QSqlDatabase db)
@@ -314,6 +344,8 @@ storeProblem localStore::openFile()
     restorable = false;
     const fileState state = stateOf(databasePath());
     const bool hasData = state == fileState::database;
+    // Told before anything opens the file: opening it makes a log beside it.
+    cleanEnd = hasData && closedCleanly(databasePath());
     QSqlDatabase db = connection();
     if (!problem) {
         const storeProblem refused = refusal(state);
@@ -324,6 +356,7 @@ storeProblem localStore::openFile()
         privateFiles::createFile(databasePath());
     if (!db.open() && !problem)
         problem = { storeProblem::kind::notOpened, databasePath(), QString(), db.lastError().text() };
+    countChanges(db);
     keepLogOnClose(db, true);
     if (problem) {
         db.close();
@@ -332,10 +365,16 @@ storeProblem localStore::openFile()
 
     // The copy comes before anything at start changes the file: a second
     // connection holds the file in a read transaction, and a thread copies it
-    // from there and lets it go. Writes of this connection wait for that; the
-    // write check below, rolled back, takes no lock that does.
+    // from there and lets it go. A file the copy holds already is not copied. Writes of this connection wait for that;
+    // the write check below, rolled back, takes no lock that does.
     QSqlError error;
-    std::future<void> released = hasData ? backup.takeAtStart(databasePath(), &error) : backup.skipAtStart();
+    std::future<void> released;
+    if (!hasData)
+        released = backup.skipAtStart();
+    else if (storeBackup::holdsCurrent(databasePath()))
+        released = backup.keptAlready();
+    else
+        released = backup.takeAtStart(databasePath(), &error);
     // A lock is told at once rather than waited out twice; anything else the
     // write below tells in its own words.
     if (!isBusy(error))
@@ -490,6 +529,11 @@ storeProblem localStore::problemOf(const QSqlError &error, const QSqlDatabase &d
     return writeProblemOf(error, folderPath(), databasePath(), systemErrorOf(db));
 }
 
+quint64 localStore::rowChanges()
+{
+    return changedRows.load(std::memory_order_relaxed);
+}
+
 QSqlDatabase localStore::database() const
 {
     return QSqlDatabase::database(connectionName, false);
@@ -539,8 +583,10 @@ threadConnection::threadConnection()
         db.setConnectOptions(access->options);
     // A file the store refused is opened by no connection: SQLite would take
     // a log beside it into it, or make an empty store where none is.
-    if ((!access || access->open) && db.open())
+    if ((!access || access->open) && db.open()) {
         limitLog(db);
+        countChanges(db);
+    }
 }
 
 threadConnection::~threadConnection()

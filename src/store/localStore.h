@@ -94,6 +94,15 @@ public:
     // The connection of the GUI thread, which opened the store.
     QSqlDatabase database() const;
 
+    // Whether the program that used the file last closed it: the file keeps
+    // a log and none was left beside it with changes. False after a crash,
+    // and for a file whose end cannot be told (one without a log).
+    bool endedCleanly() const { return cleanEnd; }
+    // How many rows the connections of this process have changed in every
+    // table but settings and calendar_mark, rolled back ones too: what the
+    // calendar file is written from.
+    static quint64 rowChanges();
+
     // Removes shows without a subscription, networks without a show and episodes
     // without a show, in that order, on the GUI thread's connection, waiting
     // out another program's lock only briefly. The caller holds dbLock.
@@ -127,6 +136,7 @@ private:
 
     QString connectionName;
     bool restorable = false;
+    bool cleanEnd = false;
 };
 
 // A connection to the store's file for one worker task, opened by the thread

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "store/localStore.h"
@@ -119,6 +120,39 @@ qint64 subscriptionsIn(const QString &path)
     return count;
 }
 
+// A file written this recently may be written again within the same tick
+// of the file system's clock, keeping its time: its time tells nothing.
+constexpr long long settleNs = 1000000000LL;
+
+// The modification time of the file at `database` when no change of it waits
+// in a log or a journal beside it and it was last written a while ago; none
+// otherwise.
+std::optional<timespec> settledTime(const QString &database)
+{
+    const QByteArray path = QFile::encodeName(database);
+    struct stat file;
+    struct stat beside;
+    if (::stat(path.constData(), &file) != 0 || !S_ISREG(file.st_mode))
+        return std::nullopt;
+    if (::stat(QByteArray(path + "-wal").constData(), &beside) == 0 && beside.st_size > 0)
+        return std::nullopt;
+    if (::lstat(QByteArray(path + "-journal").constData(), &beside) == 0)
+        return std::nullopt;
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long age = (now.tv_sec - file.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - file.st_mtim.tv_nsec);
+    if (age < settleNs)
+        return std::nullopt;
+    return file.st_mtim;
+}
+
+// The copy at `copy` carries the time of the file it holds.
+void markCopyOf(const QString &copy, const timespec &fileTime)
+{
+    const timespec times[2] = { { 0, UTIME_OMIT }, fileTime };
+    ::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0);
+}
+
 void warnCopyKept(const QString &copy, const QSqlError &error)
 {
     qWarning("The backup copy %s was kept as it was: %s", qPrintable(copy), qPrintable(error.text()));
@@ -209,8 +243,9 @@ QSqlError copyError(int code)
 // Run on a thread of its own: copies the file `source` holds to `part`, lets
 // the file go and closes `source`, then puts the copy in place as `copy` when
 // it reads through sound. `checked` gets the rows of that check.
-void keepHeldCopy(sqlite3 *source, const QString &copy, const QString &part, std::promise<void> letGo,
-    std::promise<std::optional<QStringList>> checked, std::shared_ptr<startGate> checkWait)
+// `fileTime` is the held file's settledTime().
+void keepHeldCopy(sqlite3 *source, const QString &copy, const QString &part, std::optional<timespec> fileTime,
+    std::promise<void> letGo, std::promise<std::optional<QStringList>> checked, std::shared_ptr<startGate> checkWait)
 {
     const int code = copyHeldFile(source, SQLITE_OK, part);
     sqlite3_close(source);
@@ -221,6 +256,8 @@ void keepHeldCopy(sqlite3 *source, const QString &copy, const QString &part, std
     checkWait->wait();
     std::optional<QStringList> rows;
     const QSqlError kept = code != SQLITE_OK ? copyError(code) : storeBackup::finish(part, copy, &rows);
+    if (!kept.isValid() && fileTime)
+        markCopyOf(copy, *fileTime);
     checked.set_value(rows);
     if (kept.isValid())
         warnCopyKept(copy, kept);
@@ -360,9 +397,11 @@ std::future<void> storeBackup::takeAtStart(const QString &database, QSqlError *e
         checked.set_value(std::nullopt);
         return released;
     }
+    // Held, the file stays as it is until the copy lets it go.
+    const std::optional<timespec> fileTime = settledTime(database);
     settle();
     checkWait = std::make_shared<startGate>();
-    check = std::thread(keepHeldCopy, source, copy, part, std::move(letGo), std::move(checked), checkWait);
+    check = std::thread(keepHeldCopy, source, copy, part, fileTime, std::move(letGo), std::move(checked), checkWait);
     return released;
 }
 
@@ -374,6 +413,25 @@ std::future<void> storeBackup::skipAtStart()
     letGo.set_value();
     checked.set_value(std::nullopt);
     return letGo.get_future();
+}
+
+std::future<void> storeBackup::keptAlready()
+{
+    std::promise<void> letGo;
+    std::promise<std::optional<QStringList>> checked;
+    checkOfCopy = checked.get_future().share();
+    letGo.set_value();
+    checked.set_value(QStringList { QStringLiteral("ok") });
+    return letGo.get_future();
+}
+
+bool storeBackup::holdsCurrent(const QString &database)
+{
+    const std::optional<timespec> fileTime = settledTime(database);
+    struct stat copy;
+    return fileTime && ::stat(QFile::encodeName(localStore::backupPath()).constData(), &copy) == 0
+        && S_ISREG(copy.st_mode) && copy.st_size > 0 && copy.st_mtim.tv_sec == fileTime->tv_sec
+        && copy.st_mtim.tv_nsec == fileTime->tv_nsec;
 }
 
 QString storeBackup::restorePart(const QString &file)

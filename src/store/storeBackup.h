@@ -16,9 +16,10 @@
 // The start copy's check waits out the start of the program.
 class startGate;
 
-// The copy of the store kept at localStore::backupPath(): taken at every
-// start before anything changes the file, read through and put in place only
-// when sound, and put back in the store's place when the user asks.
+// The copy of the store kept at localStore::backupPath(): taken at a start
+// before anything changes the file, when the file changed since the last
+// copy; read through and put in place only when sound, and put back in the
+// store's place when the user asks.
 class storeBackup
 {
 public:
@@ -60,6 +61,16 @@ public:
     // A start with nothing worth a copy: the file is free at once and the
     // check has nothing to tell.
     std::future<void> skipAtStart();
+    // A start whose file is the one the copy holds (holdsCurrent): the file
+    // is free at once, and the check of that copy, which read the same pages
+    // through sound, stands for the file's.
+    std::future<void> keptAlready();
+
+    // Whether the copy holds the file at `database` as it is now. A copy of a
+    // file with no changes waiting in a log or journal carries the file's
+    // modification time; the file is unchanged while its time is that and no
+    // log or journal beside it holds changes.
+    static bool holdsCurrent(const QString &database);
 
     // The rows quick_check gave on the copy the start kept, which holds the
     // file as it was before the start wrote to it: what a check of the file

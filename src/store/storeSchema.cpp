@@ -66,6 +66,8 @@ void localStore::createTables(QSqlDatabase db)
     addColumn(db, QStringLiteral("show"), QStringLiteral("image"), QStringLiteral("TEXT"));
     // The guide's word on whether a show still runs, as it gives it; null: not known.
     addColumn(db, QStringLiteral("show"), QStringLiteral("status"), QStringLiteral("TEXT"));
+    // What the calendar file kept from the rows was written from (store/calendarMark.h).
+    q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS calendar_mark (file TEXT NOT NULL)"));
     // The user's watched marks: written by no update, so they outlive every
     // refetch (store/markTable.h). An episode keeps the guide's own id where
     // the source gives one, and a copy of its mark the schedule reads for

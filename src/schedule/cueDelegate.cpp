@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cueDelegate.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QWidget>
+
+#include <cmath>
+
+#include "schedule/episodeModel.h"
+#include "schedule/rowCues.h"
+
+namespace {
+
+// The room the marks of a row take, each `side` high.
+QSize marksSize(bool next, bool watched, int side)
+{
+    const int count = int(next) + int(watched);
+    return QSize(count * side + (count - 1) * (side / 4), side);
+}
+
+// The marks by the number, drawn rather than typed: every font has them then.
+QPixmap marks(bool next, bool watched, int side, qreal ratio, const QColor &check, const QColor &marker)
+{
+    const int gap = side / 4;
+    QPixmap pixmap(marksSize(next, watched, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    qreal x = 0;
+    const qreal s = side;
+    if (watched) {
+        QPainterPath tick;
+        tick.moveTo(x + 0.15 * s, 0.55 * s);
+        tick.lineTo(x + 0.4 * s, 0.8 * s);
+        tick.lineTo(x + 0.88 * s, 0.2 * s);
+        painter.setPen(QPen(check, qMax(1.5, s / 7), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(tick);
+        x += s + gap;
+    }
+    if (next) {
+        const QPointF triangle[] = { { x + 0.2 * s, 0.12 * s }, { x + 0.2 * s, 0.88 * s }, { x + 0.9 * s, 0.5 * s } };
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(marker);
+        painter.drawPolygon(triangle, 3);
+    }
+    return pixmap;
+}
+
+// The marks of a row in the view's colours, selected or not, made once per look.
+QIcon marksIcon(bool next, bool watched, int side, qreal ratio, const QColor &text, const QPalette &palette)
+{
+    static QHash<QString, QIcon> made;
+    const QColor marker = cueDelegate::accent(palette);
+    const QColor selected = palette.color(QPalette::Active, QPalette::HighlightedText);
+    const QString key = QStringLiteral("%1%2 %3 %4 %5 %6 %7")
+                            .arg(int(next))
+                            .arg(int(watched))
+                            .arg(side)
+                            .arg(ratio)
+                            .arg(text.rgba())
+                            .arg(marker.rgba())
+                            .arg(selected.rgba());
+    auto found = made.constFind(key);
+    if (found == made.constEnd()) {
+        QIcon icon;
+        icon.addPixmap(marks(next, watched, side, ratio, text, marker), QIcon::Normal);
+        icon.addPixmap(marks(next, watched, side, ratio, selected, selected), QIcon::Selected);
+        found = made.insert(key, icon);
+    }
+    return *found;
+}
+
+} // namespace
+
+namespace {
+
+// The contrast of two colours as WCAG reckons it: 1 to 21.
+qreal contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const qreal x = luminance(a);
+    const qreal y = luminance(b);
+    return (qMax(x, y) + 0.05) / (qMin(x, y) + 0.05);
+}
+
+} // namespace
+
+QColor cueDelegate::accent(const QPalette &palette)
+{
+    // A dark palette's selection colour is often too dim to stand out as a
+    // thin mark on its background: taken toward the text until it does.
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    QColor shown = highlight;
+    for (int step = 1; step <= 10 && contrast(shown, base) < 3; ++step)
+        shown = softened(highlight, text, step / 10.0);
+    return shown;
+}
+
+QColor cueDelegate::softened(const QColor &text, const QColor &background, qreal by)
+{
+    const auto mix = [by](int a, int b) { return qRound(a + (b - a) * by); };
+    return QColor(mix(text.red(), background.red()), mix(text.green(), background.green()),
+        mix(text.blue(), background.blue()), text.alpha());
+}
+
+const QPalette &cueDelegate::softPalette(const QPalette &palette, bool alternate, qreal by) const
+{
+    // A palette of its own for every cell would be copied whole each time.
+    const qint64 key = palette.cacheKey() * 4 + (alternate ? 2 : 0) + (by == watchedSoftening ? 1 : 0);
+    auto found = softPalettes.constFind(key);
+    if (found != softPalettes.constEnd())
+        return *found;
+    if (softPalettes.size() > 16)
+        softPalettes.clear();
+    QPalette soft = palette;
+    const QPalette::ColorRole background = alternate ? QPalette::AlternateBase : QPalette::Base;
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+        soft.setColor(group, QPalette::Text,
+            softened(palette.color(group, QPalette::Text), palette.color(group, background), by));
+    }
+    return *softPalettes.insert(key, soft);
+}
+
+const cueDelegate::styledFont &cueDelegate::fontFor(const QFont &font, bool bold, bool italic) const
+{
+    // Fonts and their metrics made anew for every cell cost more than the cues.
+    if (!(font == plainFont)) {
+        plainFont = font;
+        for (styledFont &styled : styledFonts)
+            styled.made = false;
+    }
+    styledFont &styled = styledFonts[(bold ? 2 : 0) + (italic ? 1 : 0)];
+    if (!styled.made) {
+        styled.made = true;
+        styled.font = font;
+        styled.font.setBold(bold);
+        styled.font.setItalic(italic);
+        styled.metrics = QFontMetrics(styled.font);
+    }
+    return styled;
+}
+
+void cueDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant given = index.data(episodeModel::cueRole);
+    if (!given.isValid())
+        return;
+    const int cues = given.toInt();
+    const bool selected = option->state & QStyle::State_Selected;
+    // The marks keep the palette's accent whatever softens the text.
+    const QPalette unsoftened = option->palette;
+    if (!selected && (cues & (rowCues::aired | rowCues::watched)))
+        option->palette = softPalette(option->palette, option->features & QStyleOptionViewItem::Alternate,
+            (cues & rowCues::watched) ? watchedSoftening : airedSoftening);
+    const int column = index.column();
+    if (column == episodeModel::airdateColumn || column == episodeModel::airtimeColumn) {
+        const bool bold = cues & rowCues::today;
+        const bool italic = !(cues & rowCues::aired);
+        if (bold || italic) {
+            const styledFont &styled = fontFor(option->font, bold, italic);
+            option->font = styled.font;
+            option->fontMetrics = styled.metrics;
+        }
+    }
+    const bool next = cues & rowCues::nextToAir;
+    const bool watched = cues & rowCues::watched;
+    if (column == episodeModel::numberColumn && (next || watched)) {
+        const int side = qMax(8, option->fontMetrics.height() * 4 / 5);
+        const qreal ratio = option->widget ? option->widget->devicePixelRatioF() : 1.0;
+        const QColor text = option->palette.color(QPalette::Active, QPalette::Text);
+        option->icon = marksIcon(next, watched, side, ratio, text, unsoftened);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationPosition = QStyleOptionViewItem::Right;
+        option->decorationAlignment = Qt::AlignCenter;
+        option->decorationSize = marksSize(next, watched, side);
+    }
+}
+
+void cueDelegate::paintTodayBar(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (!(index.data(episodeModel::cueRole).toInt() & rowCues::today))
+        return;
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor colour
+        = selected ? option.palette.color(QPalette::Active, QPalette::HighlightedText) : accent(option.palette);
+    const int width = qMax(3, option.fontMetrics.height() / 6);
+    painter->fillRect(QRect(option.rect.left(), option.rect.top(), width, option.rect.height()), colour);
+}
