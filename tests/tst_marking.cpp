@@ -21,6 +21,7 @@
 #include "guide/storedTimes.h"
 #include "schedule/episodeModel.h"
 #include "schedule/filterBox.h"
+#include "schedule/myTextBrowser.h"
 #include "schedule/navigationBar.h"
 #include "schedule/treeViewEpisodes.h"
 #include "startedWindow.h"
@@ -349,6 +350,9 @@ void tst_marking::upNextRowsAndCounts()
     // read out with the name.
     QCOMPARE(shownRows(), (QStringList { u"Alpha (3 to watch)|01x01"_s, u"Beta (1 to watch)|01x01"_s }));
     QCOMPARE(rowOf(u"Alpha"_s, u"01x01"_s).siblingAtColumn(episodeModel::titleColumn).data().toString(), u"Pilot"_s);
+    // Whole in the summary, where a narrow Show cell cuts it.
+    QVERIFY2(ui.summaryPanel->toPlainText().contains(u"3 aired episodes of Alpha are left to watch."_s),
+        qPrintable(ui.summaryPanel->toPlainText()));
 
     chooseInMenu(u"Alpha"_s, u"01x01"_s, u"Mark Watched &Up to Here"_s);
     QCOMPARE(shownRows(), (QStringList { u"Beta (1 to watch)|01x01"_s, u"Alpha (2 to watch)|01x02"_s }));

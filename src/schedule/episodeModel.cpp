@@ -8,6 +8,8 @@
 #include <numeric>
 #include <utility>
 
+#include "text/showNames.h"
+
 namespace {
 
 using packedRow = std::pair<quint64, int>;
@@ -112,6 +114,14 @@ QVariant episodeModel::data(const QModelIndex &index, int role) const
 QString episodeModel::waitingText(int waiting)
 {
     return QStringLiteral(" (%1 to watch)").arg(waiting);
+}
+
+QString episodeModel::waitingLine(const QString &show, int waiting)
+{
+    const QString name = showNames::shown(show, showNames::lineLength);
+    return waiting == 1
+        ? QStringLiteral("1 aired episode of %1 is left to watch.").arg(name)
+        : QStringLiteral("%1 aired episodes of %2 are left to watch.").arg(QString::number(waiting), name);
 }
 
 QVariant episodeModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -61,6 +61,8 @@ public:
 
     // What the Show cell of an Up Next row adds after the name.
     static QString waitingText(int waiting);
+    // The same as a sentence about the show `show`, for its summary.
+    static QString waitingLine(const QString &show, int waiting);
 
     void clear();
     // Replaces every row in one reset.
