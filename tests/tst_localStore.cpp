@@ -301,7 +301,7 @@ void tst_localStore::firstStartCreatesEverything()
     QCOMPARE(column(db, QStringLiteral("select name from sqlite_master where type = 'table' order by name")),
         QStringList({ QStringLiteral("calendar_mark"), QStringLiteral("episode"), QStringLiteral("mark"),
             QStringLiteral("network"), QStringLiteral("settings"), QStringLiteral("show"),
-            QStringLiteral("subscription") }));
+            QStringLiteral("subscription"), QStringLiteral("zone_choice") }));
 
     const QStringList expected = { QStringLiteral("default_timezone=America/New_York"),
         QStringLiteral("sort_order=3:A,2:A,1:A,0:A,5:A,4:A"),

@@ -27,8 +27,10 @@
 #include "app/airTimeMenu.h"
 #include "app/announcements.h"
 #include "app/appCore.h"
+#include "app/backupMenus.h"
 #include "app/calendarExport.h"
 #include "app/desktopTray.h"
+#include "app/minuteClock.h"
 #include "app/plainTips.h"
 #include "app/rowMenu.h"
 #include "app/screenFit.h"
@@ -216,6 +218,12 @@ void kestro::createMenus()
     ui.exportCalendarAction = file->addAction(QStringLiteral("Export &Calendar…"));
     connect(ui.exportCalendarAction, &QAction::triggered, this, [this] { calendarExport::run(this, data->dbLock); });
     file->addSeparator();
+    auto *backups = new backupMenus(*data, this);
+    connect(
+        file->addAction(QStringLiteral("Export &Backup…")), &QAction::triggered, backups, &backupMenus::exportBackup);
+    connect(
+        file->addAction(QStringLiteral("Import Backu&p…")), &QAction::triggered, backups, &backupMenus::importBackup);
+    file->addSeparator();
     QAction *exitAction = file->addAction(QStringLiteral("E&xit"));
     exitAction->setShortcuts(standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     connect(exitAction, &QAction::triggered, this, &kestro::exit);
@@ -291,9 +299,9 @@ void kestro::createToolBars()
     ui.naviTime->addWidget(new QWidget(ui.naviTime));
     bottomTimeUpdate();
 
-    ui.clockTimer = new QTimer(this);
-    connect(ui.clockTimer, &QTimer::timeout, this, &kestro::bottomTimeUpdate);
-    ui.clockTimer->start(1000);
+    // The label shows minutes: it changes as each begins, and not while hidden.
+    ui.clock = new minuteClock(
+        ui.dateTimeLabel, [this] { bottomTimeUpdate(); }, this);
     ui.minuteTimer = new QTimer(this);
     connect(ui.minuteTimer, &QTimer::timeout, this, &kestro::timerMinute);
     ui.minuteTimer->start(60000);

@@ -20,6 +20,7 @@ class appCore;
 class calendarWriter;
 class desktopTray;
 class emptyScheduleNote;
+class minuteClock;
 class findBar;
 class rowMenu;
 class singleInstance;
@@ -67,7 +68,7 @@ struct windowParts : navigationControls
     // The clock's tool bar; the others are the navigation bar's.
     QToolBar *naviTime = nullptr;
     QLabel *dateTimeLabel = nullptr;
-    QTimer *clockTimer = nullptr;
+    minuteClock *clock = nullptr;
     QTimer *minuteTimer = nullptr;
 };
 
