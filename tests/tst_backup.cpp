@@ -331,77 +331,96 @@ void tst_backup::hostileFileChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("why");
-    QTest::newRow("not JSON") << QByteArray("{\"format\": \"kestro-backup\", ") << u"it is not JSON ("_s;
-    QTest::newRow("random bytes") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << u"it is not JSON ("_s;
-    QTest::newRow("deep") << QByteArray(5000, '[') + QByteArray(5000, ']') << u"it is nested too deep"_s;
-    QTest::newRow("a list") << QByteArray("[]") << u"it is not a Kestro backup"_s;
+    // The file is made this large, past its bytes; -1: a folder stands in its place.
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("huge") << backupWith(subscriptionWith("\"air_offset\": 0")) << u"it is larger than 64 MB"_s
+                          << backupFile::maxBytes + 1;
+    QTest::newRow("a folder") << QByteArray() << u"it is not a file"_s << qint64(-1);
+    QTest::newRow("not JSON") << QByteArray("{\"format\": \"kestro-backup\", ") << u"it is not JSON ("_s << qint64(0);
+    QTest::newRow("random bytes") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << u"it is not JSON ("_s << qint64(0);
+    QTest::newRow("deep") << QByteArray(5000, '[') + QByteArray(5000, ']') << u"it is nested too deep"_s << qint64(0);
+    QTest::newRow("a list") << QByteArray("[]") << u"it is not a Kestro backup"_s << qint64(0);
     QTest::newRow("another format") << QByteArray("{\"format\": \"other\", \"version\": 1}")
-                                    << u"it is not a Kestro backup"_s;
+                                    << u"it is not a Kestro backup"_s << qint64(0);
     QTest::newRow("newer version") << QByteArray("{\"format\": \"kestro-backup\", \"version\": 2}")
-                                   << u"it is of version 2"_s;
+                                   << u"it is of version 2"_s << qint64(0);
     QTest::newRow("version as text") << QByteArray("{\"format\": \"kestro-backup\", \"version\": \"1\"}")
-                                     << u"version is not a whole number"_s;
+                                     << u"version is not a whole number"_s << qint64(0);
     QTest::newRow("no subscriptions") << QByteArray("{\"format\": \"kestro-backup\", \"version\": 1, \"networks\": []}")
-                                      << u"subscriptions is not a list"_s;
+                                      << u"subscriptions is not a list"_s << qint64(0);
     QTest::newRow("networks an object") << QByteArray(
         "{\"format\": \"kestro-backup\", \"version\": 1, \"subscriptions\": [], \"networks\": {}}")
-                                        << u"networks is not a list"_s;
-    QTest::newRow("subscription a text") << backupWith("\"Epsilon\"") << u"subscriptions[1] is not an object"_s;
+                                        << u"networks is not a list"_s << qint64(0);
+    QTest::newRow("subscription a text") << backupWith("\"Epsilon\"") << u"subscriptions[1] is not an object"_s
+                                         << qint64(0);
     QTest::newRow("name a number") << backupWith("{\"name\": 5, \"tvmaze_id\": null, \"air_offset\": 0, "
                                                  "\"watched\": []}")
-                                   << u"subscriptions[1].name is not a text"_s;
+                                   << u"subscriptions[1].name is not a text"_s << qint64(0);
     QTest::newRow("empty name") << backupWith(subscriptionWith("\"name\": \"  \""))
-                                << u"subscriptions[1].name is not a name Kestro takes"_s;
+                                << u"subscriptions[1].name is not a name Kestro takes"_s << qint64(0);
     QTest::newRow("control character") << backupWith(subscriptionWith("\"name\": \"Eps\\u0007ilon\""))
-                                       << u"subscriptions[1].name is not a name Kestro takes"_s;
+                                       << u"subscriptions[1].name is not a name Kestro takes"_s << qint64(0);
     QTest::newRow("long name") << backupWith(subscriptionWith("\"name\": \"" + QByteArray(251, 'x') + "\""))
-                               << u"subscriptions[1].name is not a name Kestro takes"_s;
+                               << u"subscriptions[1].name is not a name Kestro takes"_s << qint64(0);
     QTest::newRow("listed twice") << backupWith(subscriptionWith("\"name\": \"Delta\""))
-                                  << u"subscriptions[1].name names an entry listed before"_s;
+                                  << u"subscriptions[1].name names an entry listed before"_s << qint64(0);
     QTest::newRow("id as text") << backupWith(subscriptionWith("\"tvmaze_id\": \"77\""))
-                                << u"subscriptions[1].tvmaze_id is not a whole number above 0 or null"_s;
+                                << u"subscriptions[1].tvmaze_id is not a whole number above 0 or null"_s << qint64(0);
     QTest::newRow("id a fraction") << backupWith(subscriptionWith("\"tvmaze_id\": 7.5"))
-                                   << u"subscriptions[1].tvmaze_id is not a whole number above 0 or null"_s;
-    QTest::newRow("offset past two days") << backupWith(subscriptionWith("\"air_offset\": 2881"))
-                                          << u"subscriptions[1].air_offset is not a whole number of minutes"_s;
+                                   << u"subscriptions[1].tvmaze_id is not a whole number above 0 or null"_s
+                                   << qint64(0);
+    QTest::newRow("offset past two days")
+        << backupWith(subscriptionWith("\"air_offset\": 2881"))
+        << u"subscriptions[1].air_offset is not a whole number of minutes"_s << qint64(0);
     QTest::newRow("offset missing") << backupWith("{\"name\": \"Epsilon\", \"tvmaze_id\": null, \"watched\": []}")
-                                    << u"subscriptions[1].air_offset is not a whole number"_s;
+                                    << u"subscriptions[1].air_offset is not a whole number"_s << qint64(0);
     QTest::newRow("watched an object") << backupWith(subscriptionWith("\"watched\": {}"))
-                                       << u"subscriptions[1].watched is not a list"_s;
+                                       << u"subscriptions[1].watched is not a list"_s << qint64(0);
     QTest::newRow("mark number a text") << backupWith(markWith("\"no\": 12"))
-                                        << u"subscriptions[1].watched[0].no is not a text"_s;
-    QTest::newRow("mark season negative") << backupWith(markWith("\"season\": -1"))
-                                          << u"subscriptions[1].watched[0].season is not a whole number or null"_s;
+                                        << u"subscriptions[1].watched[0].no is not a text"_s << qint64(0);
+    QTest::newRow("mark season negative")
+        << backupWith(markWith("\"season\": -1"))
+        << u"subscriptions[1].watched[0].season is not a whole number or null"_s << qint64(0);
     QTest::newRow("mark time without zone")
         << backupWith(markWith("\"watched_at\": \"2024-03-01T10:00:00\""))
-        << u"subscriptions[1].watched[0].watched_at is not a UTC time in ISO 8601"_s;
+        << u"subscriptions[1].watched[0].watched_at is not a UTC time in ISO 8601"_s << qint64(0);
     QTest::newRow("mark time not a time") << backupWith(markWith("\"watched_at\": \"yesterday\""))
-                                          << u"subscriptions[1].watched[0].watched_at is not a UTC time"_s;
+                                          << u"subscriptions[1].watched[0].watched_at is not a UTC time"_s << qint64(0);
     QTest::newRow("unknown zone") << backupWith(subscriptionWith("\"air_offset\": 0"),
         "{\"name\": \"HBO\", \"country\": \"us\", \"zone\": "
-        "\"Mars/Olympus_Mons\"}") << u"networks[0].zone is \"Mars/Olympus_Mons\", a time zone Kestro does not know"_s;
+        "\"Mars/Olympus_Mons\"}") << u"networks[0].zone is \"Mars/Olympus_Mons\", a time zone Kestro does not know"_s
+                                  << qint64(0);
     QTest::newRow("zone a number") << backupWith(
         subscriptionWith("\"air_offset\": 0"), "{\"name\": \"HBO\", \"country\": \"us\", \"zone\": 5}")
-                                   << u"networks[0].zone is not a text"_s;
+                                   << u"networks[0].zone is not a text"_s << qint64(0);
     QTest::newRow("network without country")
         << backupWith(subscriptionWith("\"air_offset\": 0"), "{\"name\": \"HBO\", \"zone\": \"Europe/Paris\"}")
-        << u"networks[0].country is not a text"_s;
+        << u"networks[0].country is not a text"_s << qint64(0);
     QByteArray many = "{\"format\": \"kestro-backup\", \"version\": 1, \"subscriptions\": [{}";
     for (qsizetype n = 0; n < backupFile::maxSubscriptions; ++n)
         many += ",{}";
-    QTest::newRow("too many") << many + "], \"networks\": []}" << u"subscriptions holds more than 20000 entries"_s;
+    QTest::newRow("too many") << many + "], \"networks\": []}" << u"subscriptions holds more than 20000 entries"_s
+                              << qint64(0);
 }
 
 void tst_backup::hostileFileChangesNothing()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, why);
+    QFETCH(qint64, size);
     fillStore(gammaOnly);
     QVERIFY(!QTest::currentTestFailed());
     openWindow();
     const QStringList before = userDump();
     const QString source = home->path() + u"/backup.json"_s;
-    writeFile(source, bytes);
+    if (size < 0) {
+        QVERIFY(QDir().mkdir(source));
+    } else {
+        writeFile(source, bytes);
+        // Sparse: the bound is met without writing it.
+        if (size > 0)
+            QVERIFY(QFile::resize(source, size));
+    }
     QSignalSpy added(&window->core().events(), &storeEvents::subscriptionsAdded);
     QSignalSpy marked(&window->core().events(), &storeEvents::marksChanged);
     importFrom(source);
@@ -503,37 +522,52 @@ void tst_backup::commandLineBesideARunningKestro()
 
 void tst_backup::commandLineFailures_data()
 {
-    QTest::addColumn<bool>("withStore");
+    QTest::addColumn<QString>("store"); // "", "current" or "older"
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("told");
-    QTest::newRow("no file named") << true << QStringList { u"--export-backup"_s } << 2
+    QTest::newRow("no file named") << u"current"_s << QStringList { u"--export-backup"_s } << 2
                                    << u"kestro: --export-backup needs the FILE to write\n"_s;
-    QTest::newRow("no store") << false << QStringList { u"--export-backup"_s, u"@HOME@/b.json"_s } << 1
+    QTest::newRow("no store") << QString() << QStringList { u"--export-backup"_s, u"@HOME@/b.json"_s } << 1
                               << u"kestro: no backup was written: there is no store at @HOME@/.kestro/kestro.db "
                                  "to back up\n"_s;
+    QTest::newRow("older store") << u"older"_s << QStringList { u"--export-backup"_s, u"@HOME@/b.json"_s } << 1
+                                 << u"kestro: no backup was written: the store at @HOME@/.kestro/kestro.db could not "
+                                    "be read: it is from an older Kestro; start Kestro once to bring it up to date\n"_s;
     QTest::newRow("folder not writable")
-        << true << QStringList { u"--export-backup"_s, u"@HOME@/shut/b.json"_s } << 1
+        << u"current"_s << QStringList { u"--export-backup"_s, u"@HOME@/shut/b.json"_s } << 1
         << u"kestro: no backup was written: @HOME@/shut/b.json could not be written: "_s;
     // These hold for root too.
     QTest::newRow("inside a regular file")
-        << true << QStringList { u"--export-backup"_s, u"@HOME@/plain/b.json"_s } << 1
+        << u"current"_s << QStringList { u"--export-backup"_s, u"@HOME@/plain/b.json"_s } << 1
         << u"kestro: no backup was written: @HOME@/plain/b.json could not be written: "_s;
-    QTest::newRow("folder missing") << true << QStringList { u"--export-backup"_s, u"@HOME@/gone/b.json"_s } << 1
+    QTest::newRow("folder missing") << u"current"_s << QStringList { u"--export-backup"_s, u"@HOME@/gone/b.json"_s }
+                                    << 1
                                     << u"kestro: no backup was written: @HOME@/gone/b.json could not be written: "_s;
 }
 
 void tst_backup::commandLineFailures()
 {
-    QFETCH(bool, withStore);
+    QFETCH(QString, store);
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, told);
     if (arguments.value(1).contains(u"/shut/"_s) && ::geteuid() == 0)
         QSKIP("root writes in any folder");
-    if (withStore) {
+    if (store == u"current"_s) {
         fillStore(gammaOnly);
         QVERIFY(!QTest::currentTestFailed());
+    } else if (store == u"older"_s) {
+        // As a Kestro from before the marks left it.
+        QVERIFY(QDir().mkpath(home->path() + u"/.kestro"_s));
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"older"_s);
+        db.setDatabaseName(localStore::databasePath());
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(u"CREATE TABLE subscription (name TEXT PRIMARY KEY NOT NULL, lastCached "
+                                   "DATETIME DEFAULT '1900-01-01' NOT NULL)"_s));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"older"_s);
     }
     const QString folder = home->path() + u"/shut"_s;
     QVERIFY(QDir().mkdir(folder));

@@ -262,6 +262,15 @@ contents read(QSqlDatabase db, QString *error)
             *error = q.lastError().text();
         return {};
     }
+    // A store no Kestro with marks has opened yet (kestro --export-backup after an upgrade).
+    if (!q.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name in ('mark', "
+                               "'zone_choice')"))
+        || !q.next() || q.value(0).toInt() != 2) {
+        if (error)
+            *error = QStringLiteral("it is from an older Kestro; start Kestro once to bring it up to date");
+        q.exec(QStringLiteral("ROLLBACK"));
+        return {};
+    }
     qsizetype marks = 0;
     for (const subscriptionTable::keptSubscription &kept : subscriptionTable::keptSubscriptions(db)) {
         subscription sub { kept.name, kept.tvmazeId, kept.offset, markTable::marksOf(db, kept.id) };
