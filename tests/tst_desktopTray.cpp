@@ -332,6 +332,10 @@ void tst_desktopTray::overviewIsBuiltWithoutOpening()
     filled.open();
     desktopTray tray(filled, window.get());
     const QDateTime now = QDateTime::currentDateTime();
+    // Without a tray there is no menu to show: nothing is read for it.
+    tray.refresh(now, u"hh:mm"_s);
+    QVERIFY(tray.trayMenu->actions().isEmpty());
+    desktopTray::presentForTests = true;
     tray.refresh(now, u"hh:mm"_s);
     QStringList entries;
     for (const QAction *action : tray.trayMenu->actions()) {

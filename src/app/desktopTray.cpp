@@ -214,7 +214,8 @@ QString desktopTray::busMenuText(QString name)
 
 void desktopTray::refresh(const QDateTime &now, const QString &timeFormat)
 {
-    if (!trayMenu->isVisible())
+    // Without a tray the menu is never shown; one that opens reads it anew.
+    if (available() && !trayMenu->isVisible())
         populate(now.date(), now);
     std::optional<episodeTable::upcomingEpisode> next;
     int waiting = 0;

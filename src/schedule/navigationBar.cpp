@@ -4,14 +4,18 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QFile>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMutexLocker>
+#include <QPixmap>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QtEndian>
 
 #include "schedule/datePicker.h"
 #include "schedule/filterBox.h"
@@ -24,6 +28,25 @@
 #include "tz/localZone.h"
 
 namespace {
+
+// Each of the tool bar's .ico files holds one PNG picture. Read as a PNG, it
+// needs neither the ico reader nor a look through every image plugin.
+QIcon icoPicture(const QString &path)
+{
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // The directory's 6 bytes, then its first entry: the picture's length at
+    // 8 and its place at 12 of the entry.
+    if (bytes.size() >= 22) {
+        const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + 14);
+        const quint32 at = qFromLittleEndian<quint32>(bytes.constData() + 18);
+        QImage picture;
+        if (quint64(at) + length <= quint64(bytes.size())
+            && picture.loadFromData(QByteArrayView(bytes).sliced(at, length), "PNG"))
+            return QIcon(QPixmap::fromImage(picture));
+    }
+    return QIcon(path);
+}
 
 const QString seasonTip = QStringLiteral("<b>Season</b><p>Browse episodes by TV season.");
 
@@ -182,7 +205,7 @@ QToolBar *navigationBar::createMoveBar()
         { &ui.actionReset, "Reset", ":/icons/43.ico", "reset" },
     };
     for (const auto &m : moves) {
-        QAction *action = ui.toolbarNavi->addAction(QIcon(QLatin1String(m.icon)), QLatin1String(m.text));
+        QAction *action = ui.toolbarNavi->addAction(icoPicture(QLatin1String(m.icon)), QLatin1String(m.text));
         *m.action = action;
         action->setProperty("name", QLatin1String(m.name));
         connect(action, &QAction::triggered, this, [this, action] { updateCounter(action); });
