@@ -387,7 +387,9 @@ void tst_window::trayOverview()
     QFETCH(QStringList, entries);
     start();
     storeEpisodes(episodes);
-    window->parts().tray->populate(QDate::currentDate().addDays(todayOffset));
+    // Before any of them aired: nothing is yet to watch.
+    window->parts().tray->populate(
+        QDate::currentDate().addDays(todayOffset), QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0)));
     QCOMPARE(shownEntries(window->parts().trayMenu), entries);
 }
 

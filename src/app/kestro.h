@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 
+#include "app/appCore.h"
 #include "schedule/navigationBar.h"
 #include "schedule/scheduleRows.h"
 #include "store/userPreferences.h"
@@ -91,7 +92,8 @@ public:
         monthMode = scheduleQuery::monthMode,
         seasonMode = scheduleQuery::seasonMode,
         allMode = scheduleQuery::allMode,
-        airedUnairedMode = scheduleQuery::airedUnairedMode
+        airedUnairedMode = scheduleQuery::airedUnairedMode,
+        upNextMode = scheduleQuery::upNextMode
     };
 
     // `core` outlives the window.
@@ -200,6 +202,8 @@ private:
     void setTabOrderTopToBottom();
     // The row menu, the Delete key and the empty schedule's note.
     void createRowHelp();
+    // Marks as the row menu or Space asks; a refusal of the store is told.
+    void markEpisode(const markTable::episodeKey &key, appCore::markReach reach, bool watched);
     // Update Now: with nothing subscribed there is nothing to ask about.
     void updateNow();
     void firstRunCheck();
