@@ -15,6 +15,7 @@
 
 #include "app/kestro.h"
 #include "app/subscriptionMenus.h"
+#include "calendar/calendarWriter.h"
 #include "dialogs/askUser.h"
 #include "generatedWindow.h"
 #include "guide/storedTimes.h"
@@ -131,11 +132,11 @@ void report(benchmark::State &state, const importRun &run)
     state.counters["peakAboveIdleMB"] = run.peakAboveIdleMb;
 }
 
-// The start's own work on the store (the stored times' look) is over: the
-// import is timed, not a wait for dbLock the first run would otherwise meet.
+// The start's own work on the store (the stored times' look, the calendar)
+// is over: the import is timed, not the start's work beside it.
 void settle()
 {
-    while (window->storedTimeKeeper()->busy())
+    while (window->storedTimeKeeper()->busy() || (window->calendar() && window->calendar()->busy()))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThreadPool::globalInstance()->waitForDone();
 }
