@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The schedule query on a large store: 300 shows with 300 episodes each, and
 // the All view at 10,000, 90,000 and 300,000 episodes against the floor of
-// stepping the same rows through SQLite's own interface into plain structs; and
-// what the minute tick adds for the tray.
+// stepping the same rows through SQLite's own interface into plain structs (the
+// marks' columns included), also with every second episode watched; and what
+// the minute tick adds for the tray.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -29,18 +30,23 @@ namespace {
 
 kestro *window = nullptr;
 int storedEpisodes = 300 * 300;
+bool storedHalfWatched = false;
 
 // Refills the store with `episodes` episodes unless it holds that many: 100
-// shows of 100, 300 of 300 or 600 of 500.
-void useStoreOfSize(int episodes)
+// shows of 100, 300 of 300 or 600 of 500; every second one watched when
+// `halfWatched`.
+void useStoreOfSize(int episodes, bool halfWatched = false)
 {
-    if (episodes == storedEpisodes)
+    if (episodes == storedEpisodes && halfWatched == storedHalfWatched)
         return;
     const int shows = episodes <= 10000 ? 100 : (episodes <= 90000 ? 300 : 600);
     QMutexLocker lock(&window->updater()->dbLock);
     emptyGeneratedStore(window->updater()->database());
     if (episodes > 0)
         fillGeneratedStore(window->updater()->database(), shows, episodes / shows);
+    if (halfWatched)
+        markEveryOtherWatched(window->updater()->database());
+    storedHalfWatched = halfWatched;
     storedEpisodes = episodes;
 }
 
@@ -83,6 +89,17 @@ void BM_refreshAll(benchmark::State &state)
     state.counters["residentMB"] = residentMB();
 }
 
+// The same with every second episode watched, against BM_allFloorScanHalfWatched.
+void BM_refreshAllHalfWatched(benchmark::State &state)
+{
+    useStoreOfSize(int(state.range(0)), true);
+    refreshIn(state, window->parts().actionAll);
+    int watched = 0;
+    for (int r = 0; r < window->parts().episodes->sourceModel()->rowCount(); ++r)
+        watched += window->parts().episodes->sourceModel()->row(r).watched ? 1 : 0;
+    state.counters["watched"] = watched;
+}
+
 // What the minute tick adds for the tray: the three days' overview rebuilt and
 // the next episode looked up, at 90,000 episodes.
 void BM_trayRefresh(benchmark::State &state)
@@ -114,13 +131,15 @@ struct plainRow
     std::string network, show, number, title, summary, date, airFrom, airTo;
     int mask;
     bool converted;
+    long long guideId; // 0: none
+    bool watched;
 };
 
 // The floor: `statement` over the first and last stored date, stepped with
 // SQLite's own calls into plain structs; no Qt types at all.
-void stepIntoStructs(benchmark::State &state, const QString &statement)
+void stepIntoStructs(benchmark::State &state, const QString &statement, bool halfWatched = false)
 {
-    useStoreOfSize(int(state.range(0)));
+    useStoreOfSize(int(state.range(0)), halfWatched);
     QMutexLocker lock(&window->updater()->dbLock);
     sqlite3 *db = handleOf(window->updater()->database());
     if (!db) {
@@ -146,7 +165,8 @@ void stepIntoStructs(benchmark::State &state, const QString &statement)
         sqlite3_bind_text(q, 2, to.data(), int(to.size()), SQLITE_STATIC);
         while (sqlite3_step(q) == SQLITE_ROW) {
             rows.push_back({ textOf(q, 0), textOf(q, 1), textOf(q, 2), textOf(q, 3), textOf(q, 4), textOf(q, 5),
-                textOf(q, 6), textOf(q, 7), sqlite3_column_int(q, 8), textOf(q, 9) == "true" });
+                textOf(q, 6), textOf(q, 7), sqlite3_column_int(q, 8), textOf(q, 9) == "true",
+                sqlite3_column_int64(q, 10), textOf(q, 11) == "true" });
         }
         sqlite3_finalize(q);
         count = rows.size();
@@ -168,6 +188,12 @@ void BM_allFloorScan(benchmark::State &state)
     stepIntoStructs(state, scheduleSql::rangeScanQuery);
 }
 
+// The same walk, every second episode watched: the floor of BM_refreshAllHalfWatched.
+void BM_allFloorScanHalfWatched(benchmark::State &state)
+{
+    stepIntoStructs(state, scheduleSql::rangeScanQuery, true);
+}
+
 // Each size's refresh beside its floors, so the store is filled once per size.
 void registerBySize()
 {
@@ -180,6 +206,12 @@ void registerBySize()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_allFloorScan", BM_allFloorScan)->Arg(size)->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("BM_refreshAllHalfWatched", BM_refreshAllHalfWatched)
+        ->Arg(90000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_allFloorScanHalfWatched", BM_allFloorScanHalfWatched)
+        ->Arg(90000)
+        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

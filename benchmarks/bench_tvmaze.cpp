@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One TVmaze show of 3,000 episodes as the API sends it: reading the JSON,
-// converting and storing it, against the floor of storing the same rows.
+// converting and storing it, against the floor of storing the same rows, and
+// storing them again over the user's marks of every one.
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -12,6 +14,7 @@
 #include "pageBenchmark.h"
 #include "store/episodeTable.h"
 #include "store/localStore.h"
+#include "store/markTable.h"
 #include "tz/timezoneConverter.h"
 
 namespace {
@@ -76,6 +79,31 @@ void insertFloor(benchmark::State &state)
     state.counters["episodes"] = double(rows.size());
 }
 
+// The same refetch of a subscribed show whose every episode the user marked
+// watched: the marks read, matched and kept, against insertFloor.
+void insertWithMarks(benchmark::State &state)
+{
+    const timezoneConverter converter;
+    const QVector<storedEpisode> rows
+        = tvmazePages::storedRows(tvmazePages::readEpisodes(episodesJson()), show, converter, 2011).rows;
+    scratchStore store;
+    QSqlDatabase db = store.database();
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("insert into subscription (name) values ('Long')"));
+    q.exec(QStringLiteral("insert into network (name, country, timezone) values ('NBC', 'us', 'America/New_York')"));
+    q.exec(
+        QStringLiteral("insert into show (subscription_id, network_id, airtime, runtime) values (1, 1, '20:00', 60)"));
+    episodeTable::replaceEpisodes(db, 1, rows);
+    QVector<markTable::episodeKey> keys;
+    for (const storedEpisode &row : rows)
+        keys.append({ QString(), 1, row.guideId, row.no });
+    markTable::setWatched(db, keys, true, QDateTime::currentDateTimeUtc());
+    for (auto _ : state)
+        episodeTable::replaceEpisodes(db, 1, rows);
+    q.exec(QStringLiteral("select count(*) from episode where watched = 'true'"));
+    state.counters["watched"] = q.next() ? q.value(0).toDouble() : 0;
+}
+
 // The two halves of the work above the floor, for finding where time goes.
 void readOnly(benchmark::State &state)
 {
@@ -104,6 +132,7 @@ void convertOnly(benchmark::State &state)
 
 BENCHMARK(readConvertStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(insertFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(insertWithMarks)->Unit(benchmark::kMillisecond);
 BENCHMARK(readOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(jsonOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(convertOnly)->Unit(benchmark::kMillisecond);

@@ -8,12 +8,12 @@
 #include <QString>
 #include <QVariantList>
 
-// Removes every show, network, subscription and episode, so a store can be
+// Removes every show, network, subscription, episode and mark, so a store can be
 // filled again in another size.
 inline void emptyGeneratedStore(QSqlDatabase db)
 {
     QSqlQuery q(db);
-    for (const char *table : { "episode", "show", "network", "subscription" })
+    for (const char *table : { "episode", "show", "network", "subscription", "mark" })
         q.exec(QStringLiteral("delete from ") + QLatin1String(table));
 }
 
@@ -32,7 +32,7 @@ inline void fillGeneratedStore(QSqlDatabase db, int shows, int episodesPerShow)
         q.addBindValue(QStringLiteral("Network %1").arg(n, 2, 10, QLatin1Char('0')));
         q.exec();
     }
-    QVariantList showIds, numbers, names, summaries, dates, froms, tos, masks, converted;
+    QVariantList showIds, numbers, names, summaries, dates, froms, tos, masks, converted, guideIds, watched;
     for (int s = 1; s <= shows; ++s) {
         q.prepare(QStringLiteral("insert into subscription (name, lastCached) values (?, ?)"));
         q.addBindValue(QStringLiteral("Show %1").arg(s, 3, 10, QLatin1Char('0')));
@@ -58,12 +58,29 @@ inline void fillGeneratedStore(QSqlDatabase db, int shows, int episodesPerShow)
             tos << QStringLiteral("%1:00:00").arg(19 + s % 5, 2, 10, QLatin1Char('0'));
             masks << mask;
             converted << (mask == 3 ? QStringLiteral("true") : QStringLiteral("false"));
+            // The guide's own id and the watched copy, as a refetch stores them.
+            guideIds << qint64(s) * 100000 + e;
+            watched << QStringLiteral("false");
         }
     }
-    q.prepare(QStringLiteral("INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
-                             "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const QVariantList &column : { showIds, numbers, names, summaries, dates, froms, tos, masks, converted })
+    q.prepare(QStringLiteral("INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted, "
+                             "guide_id, watched) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const QVariantList &column :
+        { showIds, numbers, names, summaries, dates, froms, tos, masks, converted, guideIds, watched })
         q.addBindValue(column);
     q.execBatch();
+    db.commit();
+}
+
+// Marks every second episode of every show watched, as the user's marks
+// and the episodes' copies of them stand.
+inline void markEveryOtherWatched(QSqlDatabase db)
+{
+    db.transaction();
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("insert or ignore into mark (subscription_id, guide_id, no, season, number, watched_at) "
+                          "select s.subscription_id, e.guide_id, e.no, null, null, '2024-01-01T00:00:00Z' from "
+                          "episode as e, show as s where e.show_id = s.rowid and e.rowid % 2 = 0"));
+    q.exec(QStringLiteral("update episode set watched = case when rowid % 2 = 0 then 'true' else 'false' end"));
     db.commit();
 }

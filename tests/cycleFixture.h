@@ -175,6 +175,16 @@ namespace tvmaze {
         return sub;
     }
 
+    // An episode of the subscription's stored show a year from now: the show has one to come.
+    inline void episodeToCome(guideUpdater &data, int sub)
+    {
+        exec(data,
+            QStringLiteral("insert into episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted) "
+                           "values ((select rowid from show where subscription_id = %1), '02x01', 'Next', '', "
+                           "date('now', '+1 year'), '02:00:00', '03:00:00', 3, 'true')")
+                .arg(sub));
+    }
+
 } // namespace tvmaze
 
 } // namespace cycleFixture

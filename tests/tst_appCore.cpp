@@ -10,6 +10,7 @@
 #include "app/storeMessages.h"
 #include "calendar/calendarFile.h"
 #include "calendarReader.h"
+#include "store/markTable.h"
 #include "storeFixture.h"
 #include "testSupport.h"
 
@@ -31,6 +32,7 @@ private slots:
     void followsStoredEpisodes();
     void restoreBringsTheBackupBack();
     void offsetIsAnnouncedForItsSubscription();
+    void marksLeaveTheCalendarAlone();
 
 private:
     void start();
@@ -230,6 +232,28 @@ void tst_appCore::offsetIsAnnouncedForItsSubscription()
     QVERIFY(!core->times().applyOffset(u"Alpha"_s, 3 * 24 * 60));
     QCOMPARE(stored.size(), 1);
     QCOMPARE(changed.size(), 1);
+}
+
+// The calendar shows the schedule, not what was watched: a mark neither
+// writes the file again nor changes what it is written as.
+void tst_appCore::marksLeaveTheCalendarAlone()
+{
+    start();
+    const QString path = calendarFile::defaultPath();
+    QSignalSpy ended(&core->calendar(), &calendarWriter::writeEnded);
+    QTRY_COMPARE(ended.size(), 1);
+    const QByteArray before = contents(path);
+    {
+        QMutexLocker lock(&core->dbLock());
+        QVERIFY(!markTable::setWatched(core->store().database(), { { u"Alpha"_s, 0, std::nullopt, u"01x01"_s } }, true,
+            QDateTime::currentDateTimeUtc()));
+    }
+    emit core->events().marksChanged(1);
+    QTest::qWait(10 * calendarWriter::gatherMs);
+    QCOMPARE(ended.size(), 1);
+    emit core->events().episodesStored(1);
+    QTRY_COMPARE(ended.size(), 2);
+    QCOMPARE(contents(path), before);
 }
 
 QTEST_GUILESS_MAIN(tst_appCore)

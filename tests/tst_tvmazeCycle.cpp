@@ -2,6 +2,9 @@
 // TVmaze's API as the guide, without a window: its JSON readers, and the
 // update cycle against an API of our own on 127.0.0.1, its politeness and
 // faults, the question which shows changed, and an older store.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtTest>
@@ -14,6 +17,7 @@
 #include "guideServer.h"
 #include "schedule/scheduleRows.h"
 #include "store/airTimes.h"
+#include "store/markTable.h"
 #include "store/showTable.h"
 #include "store/storedForms.h"
 #include "storeFixture.h"
@@ -76,7 +80,9 @@ private slots:
     void seasonSpansItsDatesInAnyOrder_data();
     void endedShowsOnlyWhenChanged_data();
     void endedShowsOnlyWhenChanged();
+    void changedShowWithNothingToComeRereadsItsPage();
     void seasonSpansItsDatesInAnyOrder();
+    void marksFollowTheGuidesIds();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached, qint64 key = 0);
@@ -622,6 +628,7 @@ void tst_tvmazeCycle::onlyChangedShowsAreFetched()
     const int one = storedShow(u"One"_s, 1, cached);
     const int two = storedShow(u"Two"_s, 2, cached);
     const int three = storedShow(u"Three"_s, 3, cached);
+    episodeToCome(*data, one);
     const qint64 since = stored.toSecsSinceEpoch();
     server->json(u"/updates/shows?since=week"_s,
         u"{\"1\": %1, \"2\": %2, \"99\": %1}"_s.arg(since + 3600).arg(since - 3600).toUtf8());
@@ -643,8 +650,9 @@ void tst_tvmazeCycle::threeHundredStaleTenChanged()
     const QString cached = storedForms::cachedText(stored);
     QStringList changed;
     for (int k = 1; k <= 300; ++k) {
-        storedShow(u"Show %1"_s.arg(k), k, cached);
+        const int sub = storedShow(u"Show %1"_s.arg(k), k, cached);
         if (k % 30 == 0) {
+            episodeToCome(*data, sub);
             changed << u"\"%1\": %2"_s.arg(k).arg(stored.toSecsSinceEpoch() + 60);
             server->json(u"/shows/%1/episodes?specials=1"_s.arg(k), fixture(u"episodes_alpha.json"_s));
         }
@@ -873,7 +881,9 @@ void tst_tvmazeCycle::endedShowsOnlyWhenChanged_data()
     const QString running = u"/shows/1/episodes?specials=1"_s;
     const QString ended = u"/shows/2/episodes?specials=1"_s;
     QTest::newRow("automatic, ended unchanged") << true << 6 << 6 << u"1"_s << QStringList { week, running };
-    QTest::newRow("automatic, ended changed") << true << 6 << 6 << u"1,2"_s << QStringList { week, running, ended };
+    // Listed with nothing to come: its page and status first.
+    QTest::newRow("automatic, ended changed")
+        << true << 6 << 6 << u"1,2"_s << QStringList { week, running, u"/shows/2"_s, ended };
     // Beyond what the answer covers the running show is fetched by age; the ended one is not.
     QTest::newRow("automatic, both beyond a month") << true << 40 << 40 << QString() << QStringList { running };
     QTest::newRow("automatic, only the ended one stale, long ago")
@@ -896,7 +906,7 @@ void tst_tvmazeCycle::endedShowsOnlyWhenChanged()
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString runningCached = storedForms::cachedText(now.addDays(-runningAge));
     const QString endedCached = storedForms::cachedText(now.addDays(-endedAge));
-    storedShow(u"Running"_s, 1, runningCached);
+    episodeToCome(*data, storedShow(u"Running"_s, 1, runningCached));
     const int over = storedShow(u"Over"_s, 2, endedCached);
     exec(u"update show set status = 'Running' where subscription_id = 1"_s);
     exec(u"update show set status = 'Ended' where subscription_id = %1"_s.arg(over));
@@ -911,6 +921,8 @@ void tst_tvmazeCycle::endedShowsOnlyWhenChanged()
     }
     server->json(u"/shows/1/episodes?specials=1"_s, fixture(u"episodes_alpha.json"_s));
     server->json(u"/shows/2/episodes?specials=1"_s, fixture(u"episodes_alpha.json"_s));
+    server->json(
+        u"/shows/2"_s, fixture(u"show_alpha.json"_s).replace(R"("status": "Running")", R"("status": "Ended")"));
     QSignalSpy failed(data.get(), &guideUpdater::failureReported);
 
     data->recacheAll(automatic, true);
@@ -921,6 +933,85 @@ void tst_tvmazeCycle::endedShowsOnlyWhenChanged()
     QVERIFY(lastCached(over) > endedCached);
     const bool fetched = requests.contains(u"/shows/2/episodes?specials=1"_s);
     QCOMPARE(rows(episodeQuery(over)).size(), fetched ? alphaRows.size() : 1);
+    QCOMPARE(rows(u"select status from show where subscription_id = %1"_s.arg(over)), QStringList { u"Ended"_s });
+}
+
+// A show listed as changed whose stored episodes have all aired may have
+// ended: its page is read again, and the status with it.
+void tst_tvmazeCycle::changedShowWithNothingToComeRereadsItsPage()
+{
+    const QDateTime stored = QDateTime::currentDateTimeUtc().addDays(-6);
+    const int one = storedShow(u"One"_s, 1, storedForms::cachedText(stored));
+    exec(u"update show set status = 'Running'"_s);
+    server->json(u"/updates/shows?since=week"_s, u"{\"1\": %1}"_s.arg(stored.toSecsSinceEpoch() + 60).toUtf8());
+    server->json(
+        u"/shows/1"_s, fixture(u"show_alpha.json"_s).replace(R"("status": "Running")", R"("status": "Ended")"));
+    server->json(u"/shows/1/episodes?specials=1"_s, fixture(u"episodes_alpha.json"_s));
+
+    data->recacheAll(true, true);
+    waitIdle();
+    QCOMPARE(server->requests,
+        (QStringList { u"/updates/shows?since=week"_s, u"/shows/1"_s, u"/shows/1/episodes?specials=1"_s }));
+    QCOMPARE(rows(u"select status from show where subscription_id = %1"_s.arg(one)), QStringList { u"Ended"_s });
+    QCOMPARE(rows(episodeQuery(one)), alphaRows);
+}
+
+// Marks follow TVmaze's episode ids through an answer that renumbers,
+// reorders and leaves one out, through an offset and a move of the
+// computer's zone, and apply again when the episode is back.
+void tst_tvmazeCycle::marksFollowTheGuidesIds()
+{
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha"_s);
+    const auto refetch = [&] {
+        cycleFixture::setLastCached(*data, alpha, neverCached);
+        data->recacheAll(false, true);
+        waitIdle();
+        QVERIFY(lastCached(alpha) != neverCached);
+    };
+    data->recacheAll(false, true);
+    waitIdle();
+    QCOMPARE(rows(u"select group_concat(guide_id) from (select guide_id from episode order by rowid)"_s),
+        QStringList { u"1,2,3,4,5,6"_s });
+    {
+        QMutexLocker lock(&data->dbLock);
+        QVERIFY(!markTable::setWatched(data->database(),
+            { { u"Alpha"_s, 0, 2, u"01x02"_s }, { u"Alpha"_s, 0, 5, u"01x04"_s }, { u"Alpha"_s, 0, 6, u"10x12"_s } },
+            true, QDateTime::currentDateTimeUtc()));
+    }
+    const QString marked = u"select no || '|' || guide_id from episode where watched = 'true' order by guide_id"_s;
+
+    QJsonArray changed;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(fixture(u"episodes_alpha.json"_s)).array()) {
+        QJsonObject episode = entry.toObject();
+        if (episode.value(u"id"_s).toInt() == 5)
+            continue;
+        if (episode.value(u"id"_s).toInt() == 2)
+            episode.insert(u"number"_s, 5);
+        changed.prepend(episode);
+    }
+    server->json(alphaEpisodes, QJsonDocument(changed).toJson());
+    refetch();
+    QCOMPARE(rows(u"select no from episode order by rowid"_s).first(), u"10x12"_s);
+    QCOMPARE(rows(marked), QStringList({ u"01x05|2"_s, u"10x12|6"_s }));
+    QCOMPARE(rows(u"select guide_id || '|' || no from mark order by guide_id"_s),
+        QStringList({ u"2|01x05"_s, u"5|01x04"_s, u"6|10x12"_s }));
+
+    const QString times = u"select date || ' ' || airFrom from episode order by rowid"_s;
+    const QStringList timesBefore = rows(times);
+    {
+        QMutexLocker lock(&data->dbLock);
+        QVERIFY(airTimes::setShowOffset(data->database(), u"Alpha"_s, 90, QDateTime::currentDateTime()));
+    }
+    const std::atomic<bool> stop { false };
+    QCOMPARE(airTimes::followZone(data->dbLock, data->database(), "America/New_York", stop).zone,
+        QByteArray("America/New_York"));
+    QVERIFY(rows(times) != timesBefore);
+    QCOMPARE(rows(marked), QStringList({ u"01x05|2"_s, u"10x12|6"_s }));
+
+    serveAlpha();
+    refetch();
+    QCOMPARE(rows(marked), QStringList({ u"01x02|2"_s, u"01x04|5"_s, u"10x12|6"_s }));
 }
 
 QTEST_GUILESS_MAIN(tst_tvmazeCycle)

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QThreadPool>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 #include <time.h>
 
@@ -12,6 +13,7 @@
 #include "guide/subscriptionQueue.h"
 #include "guideServer.h"
 #include "store/airTimes.h"
+#include "store/markTable.h"
 #include "store/showTable.h"
 #include "storeFixture.h"
 #include "testSupport.h"
@@ -57,6 +59,7 @@ private slots:
     void storedAtOnceShownOnceClosed();
     void statusFromTheShowPage();
     void endedShowWaitsForUpdateNow();
+    void marksOutliveRefetches();
 
 private:
     int addSubscription(const QString &name, const QString &cached = neverCached);
@@ -624,6 +627,43 @@ void tst_updateCycle::endedShowWaitsForUpdateNow()
         QCOMPARE(server->hits(alphaPrintable), 1);
         QVERIFY(lastCached(beta) > longAgo);
     }
+}
+
+// The site gives no episode ids: marks follow the numbers through a page
+// that lists the episodes the other way round, on another zone and offset.
+void tst_updateCycle::marksOutliveRefetches()
+{
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    data->recacheAll(false, true);
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
+    waitIdle();
+    {
+        QMutexLocker lock(&data->dbLock);
+        QVERIFY(!markTable::setWatched(data->database(),
+            { { u"Alpha Show"_s, 0, std::nullopt, u"1x02"_s }, { u"Alpha Show"_s, 0, std::nullopt, u"N/A"_s } }, true,
+            QDateTime::currentDateTimeUtc()));
+    }
+    const QString watched = u"select no from episode where watched = 'true' order by no"_s;
+    const QString times = u"select no, date, airFrom from episode order by no"_s;
+    QCOMPARE(rows(watched), QStringList({ u"1x02"_s, u"N/A"_s }));
+    const QStringList timesBefore = rows(times);
+
+    QStringList tables = server->fixtureText(u"printable_alpha.html"_s).split(u"<table>"_s);
+    const QString head = tables.takeFirst();
+    std::reverse(tables.begin(), tables.end());
+    guideServer::answer reversed;
+    reversed.body = (head + u"<table>"_s + tables.join(u"<table>"_s)).toUtf8();
+    server->set(alphaPrintable, reversed);
+    cycleFixture::exec(*data, u"update network set timezone = 'Europe/London'"_s);
+    cycleFixture::exec(*data, u"update subscription set air_offset = 30"_s);
+    setLastCached(alpha, neverCached);
+    data->recacheAll(false, true);
+    QTRY_VERIFY_WITH_TIMEOUT(lastCached(alpha) != neverCached, 10000);
+    waitIdle();
+    QCOMPARE(rows(u"select no from episode order by rowid"_s).first(), u"N/A"_s);
+    QVERIFY(rows(times) != timesBefore);
+    QCOMPARE(rows(watched), QStringList({ u"1x02"_s, u"N/A"_s }));
 }
 
 QTEST_GUILESS_MAIN(tst_updateCycle)

@@ -400,6 +400,20 @@ void guideUpdater::startChain(const subscriptionTable::rememberedShow &show)
         reportUnchanged(context.subId);
         return;
     }
+    // Listed as changed with nothing stored to come: it may have ended, or
+    // been given a new season, so its page and status come first, then its
+    // episodes. A show with episodes to come costs its episode list alone.
+    if (changesKnown) {
+        bool toCome = false;
+        {
+            QMutexLocker lock(&dbLock);
+            toCome = episodeTable::anyToCome(database(), context.showId, localZone::computer().now());
+        }
+        if (!toCome) {
+            emit safeGet(showManager, pageRequest(source().showUrl(context.showKey), context));
+            return;
+        }
+    }
     emit safeGet(episodeManager, pageRequest(source().episodesUrl(context.showKey), context));
 }
 

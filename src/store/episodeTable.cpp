@@ -34,35 +34,53 @@ namespace {
         return guideId ? QString::number(*guideId) : QLatin1Char('#') + no;
     }
 
-    bool readKept(QSqlDatabase db, int showId, keptState &kept)
+    QString textOf(sqlite3_stmt *q, int column)
     {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("select rowid, guide_id, no from mark where subscription_id = (select "
-                                 "subscription_id from show where rowid = ?)"));
-        q.addBindValue(showId);
-        if (!q.exec())
-            return false;
-        while (q.next()) {
-            const QString no = q.value(2).toString();
-            kept.numbersOfMarked.insert(no);
-            if (q.value(1).isNull())
-                kept.markedNumbers.insert(no);
-            else
-                kept.markedIds.insert(q.value(1).toLongLong(), { q.value(0).toLongLong(), no });
+        return QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(q, column)), sqlite3_column_bytes(q, column));
+    }
+
+    std::optional<qint64> idOf(sqlite3_stmt *q, int column)
+    {
+        if (sqlite3_column_type(q, column) == SQLITE_NULL)
+            return std::nullopt;
+        return sqlite3_column_int64(q, column);
+    }
+
+    // Steps `sql` with the show's id bound, handing each row to `take`.
+    template<typename Take> bool eachRow(sqlite3 *handle, const char *sql, int showId, Take take)
+    {
+        sqlite3_stmt *q = nullptr;
+        int code = sqlite3_prepare_v2(handle, sql, -1, &q, nullptr);
+        if (code == SQLITE_OK) {
+            sqlite3_bind_int(q, 1, showId);
+            while ((code = sqlite3_step(q)) == SQLITE_ROW)
+                take(q);
         }
-        q.prepare(QStringLiteral("select guide_id, no, date, airFrom, airTo from episode where show_id = ? and "
-                                 "announced = 'true'"));
-        q.addBindValue(showId);
-        if (!q.exec())
-            return false;
-        while (q.next()) {
-            const std::optional<qint64> guideId
-                = q.value(0).isNull() ? std::nullopt : std::optional<qint64>(q.value(0).toLongLong());
-            kept.announced[rowKey(guideId, q.value(1).toString())].append(
-                { q.value(2).toString(), q.value(3).toString(), q.value(4).toString() });
-        }
-        return true;
+        sqlite3_finalize(q);
+        return code == SQLITE_DONE;
+    }
+
+    bool readKept(sqlite3 *handle, int showId, keptState &kept)
+    {
+        const bool marks = eachRow(handle,
+            "select rowid, guide_id, no from mark where subscription_id = (select subscription_id from show where "
+            "rowid = ?)",
+            showId, [&kept](sqlite3_stmt *q) {
+                const QString no = textOf(q, 2);
+                kept.numbersOfMarked.insert(no);
+                if (const std::optional<qint64> guideId = idOf(q, 1))
+                    kept.markedIds.insert(*guideId, { sqlite3_column_int64(q, 0), no });
+                else
+                    kept.markedNumbers.insert(no);
+            });
+        return marks
+            && eachRow(handle,
+                "select guide_id, no, date, airFrom, airTo from episode where show_id = ? and announced = 'true'",
+                showId, [&kept](sqlite3_stmt *q) {
+                    kept.announced[rowKey(idOf(q, 0), textOf(q, 1))].append(
+                        { textOf(q, 2), textOf(q, 3), textOf(q, 4) });
+                });
     }
 
     // The rule of markTable.h, on the marks read.
@@ -133,38 +151,73 @@ bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &
     const localZone clock = airTimes::storedClock(db);
     QVector<storedEpisode> onClock = rows;
     airTimes::putOnClock(onClock, clock, subscriptionTable::offsetOfShowRow(db, showId));
-    QSqlQuery q(db);
+    // Stepped through SQLite's own calls: thousands of rows, each read and
+    // bound without a QVariant per value.
+    sqlite3 *handle = localStore::sqliteHandle(db);
+    sqlite3_stmt *insert = nullptr;
+    const auto sqliteFailed = [&] {
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(insert);
+        return false;
+    };
+    if (!handle)
+        return failed(db.lastError());
     // The user's marks and the announcements are kept by the episode's key.
     keptState kept;
-    if (!readKept(db, showId, kept) || !renumberMarks(db, kept, onClock))
+    if (!readKept(handle, showId, kept))
+        return sqliteFailed();
+    if (!renumberMarks(db, kept, onClock))
         return failed(db.lastError());
     const QDateTime now = clock.readingAt(QDateTime::currentDateTimeUtc());
-    q.prepare(QStringLiteral("delete from episode where show_id = ?"));
-    q.addBindValue(showId);
-    if (!q.exec())
-        return failed(q.lastError());
-    q.prepare(QStringLiteral("INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted, "
-                             "air_utc, guide_id, watched, announced) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    const QString yes = storedForms::boolText(true);
-    const QString no = storedForms::boolText(false);
-    for (const storedEpisode &row : qAsConst(onClock)) {
-        q.bindValue(0, showId);
-        q.bindValue(1, row.no);
-        q.bindValue(2, row.name);
-        q.bindValue(3, row.summary);
-        q.bindValue(4, row.date);
-        q.bindValue(5, row.airFrom);
-        q.bindValue(6, row.airTo);
-        q.bindValue(7, row.mask);
-        q.bindValue(8, row.converted ? yes : no);
-        q.bindValue(9, row.converted && row.airUtc ? QVariant(*row.airUtc) : QVariant());
-        q.bindValue(10, row.guideId ? QVariant(*row.guideId) : QVariant());
-        q.bindValue(11, watchedBy(kept, row) ? yes : no);
-        q.bindValue(12, !kept.announced.isEmpty() && announcedBy(kept, row, now) ? yes : no);
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("delete from episode where show_id = ?"));
+        q.addBindValue(showId);
         if (!q.exec())
             return failed(q.lastError());
     }
-    q.finish();
+    if (sqlite3_prepare_v2(handle,
+            "INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted, air_utc, "
+            "guide_id, watched, announced) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            -1, &insert, nullptr)
+        != SQLITE_OK)
+        return sqliteFailed();
+    // As the Qt driver binds them: a null text as NULL.
+    const auto bindText = [&insert](int at, const QString &text) {
+        if (text.isNull())
+            sqlite3_bind_null(insert, at);
+        else
+            sqlite3_bind_text16(insert, at, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_STATIC);
+    };
+    const auto bindBool = [&insert](int at, bool value) {
+        sqlite3_bind_text(insert, at, value ? "true" : "false", value ? 4 : 5, SQLITE_STATIC);
+    };
+    const auto bindId = [&insert](int at, const std::optional<qint64> &value) {
+        if (value)
+            sqlite3_bind_int64(insert, at, *value);
+        else
+            sqlite3_bind_null(insert, at);
+    };
+    for (const storedEpisode &row : qAsConst(onClock)) {
+        sqlite3_bind_int(insert, 1, showId);
+        bindText(2, row.no);
+        bindText(3, row.name);
+        bindText(4, row.summary);
+        bindText(5, row.date);
+        bindText(6, row.airFrom);
+        bindText(7, row.airTo);
+        sqlite3_bind_int(insert, 8, row.mask);
+        bindBool(9, row.converted);
+        bindId(10, row.converted ? row.airUtc : std::nullopt);
+        bindId(11, row.guideId);
+        bindBool(12, watchedBy(kept, row));
+        bindBool(13, !kept.announced.isEmpty() && announcedBy(kept, row, now));
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            return sqliteFailed();
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
     if (cached.subId > 0 && !subscriptionTable::recordCached(db, cached.subId, cached.at, error))
         return false;
     return transaction.commit() || failed(transaction.error());
@@ -224,6 +277,15 @@ std::optional<upcomingEpisode> nextEpisode(QSqlDatabase db, const QDateTime &fro
         return std::nullopt;
     return upcomingEpisode { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
         storedForms::parseDate(q.value(3).toString()), storedForms::parseTime(q.value(4).toString()) };
+}
+
+bool anyToCome(QSqlDatabase db, int showId, const QDateTime &from)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select 1 from episode where show_id = ? and date || ' ' || airTo >= ? limit 1"));
+    q.addBindValue(showId);
+    q.addBindValue(storedForms::momentText(from));
+    return q.exec() && q.next();
 }
 
 void markAnnounced(QSqlDatabase db, const QVariantList &rowIds)

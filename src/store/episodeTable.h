@@ -63,6 +63,8 @@ struct upcomingEpisode
     QTime airFrom;
 };
 std::optional<upcomingEpisode> nextEpisode(QSqlDatabase db, const QDateTime &from);
+// Whether the show row `showId` has an episode that ends at `from` or later.
+bool anyToCome(QSqlDatabase db, int showId, const QDateTime &from);
 // Hands every stored episode of a subscribed show to `add`, for the
 // calendar file: by show name, each show's in the order the guide gave
 // them. Returns SQLite's words when the store could not be read through.

@@ -199,11 +199,12 @@ namespace {
         return QByteArrayView(text, sqlite3_column_bytes(q, column));
     }
 
-    // The aired episodes not watched of subscribed shows; the first column
-    // the subscription, then what the caller asks for.
-    const char airedUnwatched[] = " from episode as e, show as s, subscription as su where e.show_id = s.rowid and "
-                                  "s.subscription_id = su.rowid and e.mask = 3 and e.watched is not 'true' and "
-                                  "e.date || ' ' || e.airTo < ?1";
+    // The aired episodes not watched of subscribed shows. Most episodes have
+    // aired: the table is walked, not the end index, and each row's show is
+    // looked up in a list of them made once.
+    const char airedUnwatched[] = " from episode as e NOT INDEXED where e.watched is not 'true' and e.mask = 3 and "
+                                  "e.date || ' ' || e.airTo < ?1 and e.show_id in (select s.rowid from show as s, "
+                                  "subscription as su where su.rowid = s.subscription_id)";
 
     // The oldest so far of one show.
     struct candidate
@@ -276,8 +277,8 @@ upNextList upNext(QSqlDatabase db, const QString &now)
     if (!handle)
         return list;
     // One walk over the unwatched rows keeps each show's oldest; only those
-    // few are read whole afterwards.
-    const QByteArray walk = QByteArrayLiteral("select s.subscription_id, e.rowid, e.date, e.no") + airedUnwatched;
+    // few are read whole afterwards. A subscription has one show.
+    const QByteArray walk = QByteArrayLiteral("select e.show_id, e.rowid, e.date, e.no") + airedUnwatched;
     const statement q = prepared(handle, walk.constData(), now);
     if (!q)
         return list;
@@ -303,15 +304,16 @@ upNextList upNext(QSqlDatabase db, const QString &now)
     }
     QSqlQuery row(db);
     row.prepare(QStringLiteral("select su.name, e.guide_id, e.no, n.name, e.name, e.summary, e.date, e.airFrom, "
-                               "e.airTo, e.converted from episode as e, show as s, subscription as su, network as n "
-                               "where e.rowid = ? and e.show_id = s.rowid and s.subscription_id = su.rowid and "
-                               "s.network_id = n.rowid"));
+                               "e.airTo, e.converted, su.rowid from episode as e, show as s, subscription as su, "
+                               "network as n where e.rowid = ? and e.show_id = s.rowid and s.subscription_id = "
+                               "su.rowid and s.network_id = n.rowid"));
     for (auto it = oldest.cbegin(); it != oldest.cend(); ++it) {
         row.bindValue(0, it->rowId);
         if (!row.exec() || !row.next())
             continue;
+        const int subId = row.value(10).toInt();
         list.shows.append(
-            { it.key(), { row.value(0).toString(), it.key(), optionalId(row.value(1)), row.value(2).toString() },
+            { subId, { row.value(0).toString(), subId, optionalId(row.value(1)), row.value(2).toString() },
                 row.value(3).toString(), row.value(4).toString(), row.value(5).toString(),
                 storedForms::parseDate(row.value(6).toString()), storedForms::parseTime(row.value(7).toString()),
                 storedForms::parseTime(row.value(8).toString()), row.value(9).toString() == storedForms::boolText(true),
@@ -348,6 +350,15 @@ QVector<mark> marksOf(QSqlDatabase db, int subId)
             watchedAtTime(q.value(4).toString()) });
     }
     return marks;
+}
+
+qint64 markCount(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select count(*) from mark where subscription_id in (select rowid from subscription)"))
+        || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
 }
 
 bool writeMarks(QSqlDatabase db, int subId, const QVector<mark> &marks)
