@@ -20,6 +20,7 @@
 #include "guide/subscriptionQueue.h"
 #include "store/localStore.h"
 #include "store/storeEvents.h"
+#include "store/storeProblem.h"
 #include "store/subscriptionTable.h"
 #include "store/userPreferences.h"
 #include "tz/timezoneConverter.h"
@@ -107,6 +108,11 @@ public:
     // its new subscription records it as given and asks only for its
     // episodes. GUI thread.
     void rememberFound(const QString &showKey, const guidePages::showDetails &show);
+    // Update Now for the subscription `subId` alone: its show and episodes
+    // are fetched afresh, in the cycle under way when one runs (its dialog
+    // counts it), else in a cycle of its own with whatever else is stale.
+    // What refused marking it for the fetch is returned; nothing is fetched then.
+    storeProblem recacheShow(int subId);
 
     // A reply that brings no data for this long fails; one larger than this is
     // cut off as it arrives. Tests shorten them.
