@@ -23,6 +23,7 @@
 #include "dialogs/offsetedit.h"
 #include "dialogs/tzedit.h"
 #include "guide/guideUpdater.h"
+#include "guide/storedTimes.h"
 #include "startedWindow.h"
 #include "store/markTable.h"
 #include "store/showTable.h"
@@ -146,6 +147,9 @@ void tst_myShows::init()
     list = window->parts().showList;
     QVERIFY(list);
     QVERIFY(QTest::qWaitForWindowExposed(list));
+    // The start moves Alpha's times by its offset off this thread; the list
+    // reads them again once they are stored.
+    QTRY_VERIFY(window->storedTimeKeeper()->settled());
 }
 
 void tst_myShows::cleanup()
@@ -213,7 +217,7 @@ void tst_myShows::rowsTellEachShow()
     QFETCH(QString, name);
     QFETCH(QStringList, texts);
     QCOMPARE(shownNames(list).size(), 4);
-    QCOMPARE(rowTexts(list, name), texts);
+    QTRY_COMPARE(rowTexts(list, name), texts);
 }
 
 void tst_myShows::everyCellAndControlIsNamed()
