@@ -130,8 +130,8 @@ void tst_commandLine::helpNamesOptionsAndStore()
 {
     temporaryHome home;
     const answer printed = run(home.path(), { u"--help"_s });
-    for (const QString &named :
-        { u"-quiet "_s, u"-h, --help "_s, u"--version "_s, u"~/.kestro/kestro.db"_s, u"kestro(1)"_s })
+    for (const QString &named : { u"-quiet "_s, u"--export-backup FILE "_s, u"-h, --help "_s, u"--version "_s,
+             u"~/.kestro/kestro.db"_s, u"kestro(1)"_s })
         QVERIFY2(printed.out.contains(named), qPrintable(named));
 }
 

@@ -301,7 +301,7 @@ void tst_localStore::firstStartCreatesEverything()
     QCOMPARE(column(db, QStringLiteral("select name from sqlite_master where type = 'table' order by name")),
         QStringList({ QStringLiteral("calendar_mark"), QStringLiteral("episode"), QStringLiteral("mark"),
             QStringLiteral("network"), QStringLiteral("settings"), QStringLiteral("show"),
-            QStringLiteral("subscription") }));
+            QStringLiteral("subscription"), QStringLiteral("zone_choice") }));
 
     const QStringList expected = { QStringLiteral("default_timezone=America/New_York"),
         QStringLiteral("sort_order=3:A,2:A,1:A,0:A,5:A,4:A"),
@@ -312,7 +312,7 @@ void tst_localStore::firstStartCreatesEverything()
         QStringLiteral("notify_delay=10"), QStringLiteral("notify_before=true"), QStringLiteral("start_login=true"),
         QStringLiteral("start_minimize=false"), QStringLiteral("first_day_is_monday=true"),
         QStringLiteral("time_format=hh:mm"), QStringLiteral("guide_source=tvmaze"),
-        QStringLiteral("keep_calendar=true"), QStringLiteral("local_zone=") };
+        QStringLiteral("keep_calendar=true"), QStringLiteral("local_zone="), QStringLiteral("hide_watched=false") };
     QCOMPARE(column(db, QStringLiteral("select name || '=' || value from settings order by rowid")), expected);
     // selected_mode is the one default stored as a number.
     QCOMPARE(column(db, QStringLiteral("select typeof(value) from settings where name = 'selected_mode'")),
@@ -360,7 +360,7 @@ void tst_localStore::deletedSettingComesBack()
     store.open();
     QCOMPARE(settingsTable::readText(store.database(), QStringLiteral("time_format")), QStringLiteral("hh:mm"));
     QCOMPARE(column(store.database(), QStringLiteral("select count(*) from settings")),
-        QStringList { QStringLiteral("22") });
+        QStringList { QStringLiteral("23") });
 }
 
 void tst_localStore::readBool_data()
@@ -419,7 +419,7 @@ void tst_localStore::writeSingleAndBatch()
     QCOMPARE(settingsTable::readText(store.database(), QStringLiteral("fixed_mode")), QStringLiteral("2,3"));
     // Settings are only updated: a name without a row is not stored.
     QCOMPARE(column(store.database(), QStringLiteral("select count(*) from settings")),
-        QStringList { QStringLiteral("22") });
+        QStringList { QStringLiteral("23") });
 
     // A boolean is stored as the text statements compare with, not as 1/0.
     settingsTable::writeSetting(store.database(), QStringLiteral("hide_unaired"), true);

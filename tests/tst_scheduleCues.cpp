@@ -230,7 +230,8 @@ void tst_scheduleCues::painted_data()
         { "aired today", today | aired, false, true, false, true, false },
         { "today, next", today | nextToAir, false, true, true, false, true },
         { "next, another day", nextToAir, false, false, true, false, true },
-        { "on now", today | onNow, false, true, true, false, false },
+        { "on now", today | onNow, false, true, true, false, true },
+        { "on now, watched", today | onNow | watched, false, true, true, true, true },
         { "aired, selected", aired, true, false, false, false, false },
         { "watched", aired | watched, false, false, false, true, true },
         { "watched today, next", today | nextToAir | watched, false, true, true, true, true },
@@ -317,11 +318,22 @@ void tst_scheduleCues::painted()
         const QColor selection = palette.color(QPalette::Active, QPalette::HighlightedText);
         const QColor accent = selected ? selection : cueDelegate::accent(palette);
         const QColor check = selected ? selection : text;
-        QVERIFY(solid.contains(accent.rgb()) || !(cues & rowCues::nextToAir));
+        const bool marker = cues & (rowCues::nextToAir | rowCues::onNow);
+        QVERIFY(solid.contains(accent.rgb()) || !marker);
         QVERIFY(solid.contains(check.rgb()) || !(cues & rowCues::watched));
         if (!selected) {
-            QCOMPARE(solid.contains(accent.rgb()), bool(cues & rowCues::nextToAir));
+            QCOMPARE(solid.contains(accent.rgb()), marker);
             QCOMPARE(solid.contains(check.rgb()), bool(cues & rowCues::watched));
+        }
+        // The next to air's marker is filled, the one on now's hollow: told
+        // apart by shape, not colour.
+        if (marker) {
+            // The marker comes last; its middle, in the image's own pixels.
+            const qreal side = number.decorationSize.height();
+            const qreal ratio = image.devicePixelRatio();
+            const QRgb middle
+                = image.pixel(int((number.decorationSize.width() - side + 0.43 * side) * ratio), int(side / 2 * ratio));
+            QCOMPARE(qAlpha(middle) == 255, bool(cues & rowCues::nextToAir));
         }
     }
     QVERIFY(!(optionFor(episodeModel::titleColumn).features & QStyleOptionViewItem::HasDecoration));

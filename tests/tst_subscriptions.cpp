@@ -396,7 +396,7 @@ void tst_subscriptions::trayTipFollowsRemoval()
     choose(u"Beta"_s);
     QCOMPARE(names(), (QStringList { u"Alpha"_s, u"Gamma"_s }));
     // The tooltip names no episode of a show that went, nor does the overview.
-    QCOMPARE(icon->toolTip(), u"Kestro: no episode to come"_s);
+    QCOMPARE(icon->toolTip(), u"Kestro: no episode to come\n2 episodes to watch"_s);
     QStringList entries;
     for (const QAction *entry : window->parts().trayMenu->actions())
         entries << entry->text();

@@ -27,8 +27,10 @@
 #include "app/airTimeMenu.h"
 #include "app/announcements.h"
 #include "app/appCore.h"
+#include "app/backupMenus.h"
 #include "app/calendarExport.h"
 #include "app/desktopTray.h"
+#include "app/minuteClock.h"
 #include "app/plainTips.h"
 #include "app/rowMenu.h"
 #include "app/screenFit.h"
@@ -216,6 +218,12 @@ void kestro::createMenus()
     ui.exportCalendarAction = file->addAction(QStringLiteral("Export &Calendar…"));
     connect(ui.exportCalendarAction, &QAction::triggered, this, [this] { calendarExport::run(this, data->dbLock); });
     file->addSeparator();
+    auto *backups = new backupMenus(*data, this);
+    connect(
+        file->addAction(QStringLiteral("Export &Backup…")), &QAction::triggered, backups, &backupMenus::exportBackup);
+    connect(
+        file->addAction(QStringLiteral("Import Backu&p…")), &QAction::triggered, backups, &backupMenus::importBackup);
+    file->addSeparator();
     QAction *exitAction = file->addAction(QStringLiteral("E&xit"));
     exitAction->setShortcuts(standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     connect(exitAction, &QAction::triggered, this, &kestro::exit);
@@ -267,15 +275,14 @@ void kestro::createToolBars()
 {
     addToolBarBreak(Qt::BottomToolBarArea);
     addToolBar(Qt::BottomToolBarArea, ui.navigation->createModeBar());
+    // The seven modes fill an 800-pixel row: the hide boxes share the clock's.
+    addToolBarBreak(Qt::BottomToolBarArea);
     addToolBar(Qt::BottomToolBarArea, ui.navigation->createHideBar());
 
     ui.naviTime = new QToolBar(QStringLiteral("Current Date/Time"), this);
     ui.naviTime->setObjectName(QStringLiteral("naviTime"));
     ui.naviTime->layout()->setContentsMargins(5, 5, 5, 5);
     ui.naviTime->layout()->setSpacing(3);
-    // The modes and hide boxes fill an 800-pixel row: the clock gets a row of
-    // its own rather than hide behind the row's overflow button.
-    addToolBarBreak(Qt::BottomToolBarArea);
     addToolBar(Qt::BottomToolBarArea, ui.naviTime);
     auto *stretch = new QWidget(ui.naviTime);
     auto *stretchLayout = new QGridLayout(stretch);
@@ -292,9 +299,9 @@ void kestro::createToolBars()
     ui.naviTime->addWidget(new QWidget(ui.naviTime));
     bottomTimeUpdate();
 
-    ui.clockTimer = new QTimer(this);
-    connect(ui.clockTimer, &QTimer::timeout, this, &kestro::bottomTimeUpdate);
-    ui.clockTimer->start(1000);
+    // The label shows minutes: it changes as each begins, and not while hidden.
+    ui.clock = new minuteClock(
+        ui.dateTimeLabel, [this] { bottomTimeUpdate(); }, this);
     ui.minuteTimer = new QTimer(this);
     connect(ui.minuteTimer, &QTimer::timeout, this, &kestro::timerMinute);
     ui.minuteTimer->start(60000);
@@ -711,7 +718,7 @@ void kestro::setTabOrderTopToBottom()
     const QList<QWidget *> order = QList<QWidget *> { ui.filterLayout->networkLink, ui.networkFilter,
         ui.filterLayout->showLink, ui.showFilter, ui.dateFrom, ui.dateTo }
         + moves + QList<QWidget *> { ui.find->field(), ui.episodes, ui.summaryPanel } + modes
-        + QList<QWidget *> { ui.airedCount, ui.unairedCount, ui.hideAired, ui.hideUnaired };
+        + QList<QWidget *> { ui.airedCount, ui.unairedCount, ui.hideAired, ui.hideUnaired, ui.hideWatched };
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -724,12 +731,21 @@ void kestro::createRowHelp()
     connect(ui.rowActions, &rowMenu::showOnlyNetwork, ui.navigation, &navigationBar::chooseNetwork);
     connect(ui.rowActions, &rowMenu::zoneAsked, listMenus, &subscriptionMenus::editZoneOf);
     connect(ui.rowActions, &rowMenu::removalAsked, listMenus, &subscriptionMenus::confirmRemovalOf);
+    connect(ui.rowActions, &rowMenu::markAsked, this, &kestro::markEpisode);
 
     ui.emptyNote = new emptyScheduleNote(ui.episodes);
     ui.emptyNote->anySubscription = [this] {
         QMutexLocker lock(&data->dbLock);
         return subscriptionTable::subscriptionCount(data->database()) > 0;
     };
+}
+
+void kestro::markEpisode(const markTable::episodeKey &key, appCore::markReach reach, bool watched)
+{
+    const storeProblem refusal = appData.markWatched(key, reach, watched);
+    if (refusal)
+        askUser::tell(this, QMessageBox::Warning, QStringLiteral("Mark Watched"),
+            storeMessages::refused(rowMenu::markRefused(key, reach, watched), refusal));
 }
 
 void kestro::updateNow()

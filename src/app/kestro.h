@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 
+#include "app/appCore.h"
 #include "schedule/navigationBar.h"
 #include "schedule/scheduleRows.h"
 #include "store/userPreferences.h"
@@ -19,6 +20,7 @@ class appCore;
 class calendarWriter;
 class desktopTray;
 class emptyScheduleNote;
+class minuteClock;
 class findBar;
 class rowMenu;
 class singleInstance;
@@ -66,7 +68,7 @@ struct windowParts : navigationControls
     // The clock's tool bar; the others are the navigation bar's.
     QToolBar *naviTime = nullptr;
     QLabel *dateTimeLabel = nullptr;
-    QTimer *clockTimer = nullptr;
+    minuteClock *clock = nullptr;
     QTimer *minuteTimer = nullptr;
 };
 
@@ -86,7 +88,8 @@ public:
         monthMode = scheduleQuery::monthMode,
         seasonMode = scheduleQuery::seasonMode,
         allMode = scheduleQuery::allMode,
-        airedUnairedMode = scheduleQuery::airedUnairedMode
+        airedUnairedMode = scheduleQuery::airedUnairedMode,
+        upNextMode = scheduleQuery::upNextMode
     };
 
     // `core` outlives the window.
@@ -193,6 +196,8 @@ private:
     void setTabOrderTopToBottom();
     // The row menu, the Delete key and the empty schedule's note.
     void createRowHelp();
+    // Marks as the row menu or Space asks; a refusal of the store is told.
+    void markEpisode(const markTable::episodeKey &key, appCore::markReach reach, bool watched);
     // Update Now: with nothing subscribed there is nothing to ask about.
     void updateNow();
     void firstRunCheck();

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "app/appCore.h"
+#include "app/backupFile.h"
 #include "app/desktopSession.h"
 #include "app/kestro.h"
 #include "app/quitSignals.h"
@@ -15,12 +18,16 @@ namespace {
 constexpr std::chrono::seconds endingLimit { 5 };
 
 const char helpText[] = "Usage: kestro [-quiet]\n"
+                        "       kestro --export-backup FILE\n"
                         "       kestro -h | --help | --version\n"
                         "Keeps a schedule of TV episodes in the system tray.\n"
                         "\n"
-                        "  -quiet     start with only the tray icon\n"
-                        "  -h, --help print this help and end\n"
-                        "  --version  print the version and end\n"
+                        "  -quiet               start with only the tray icon\n"
+                        "  --export-backup FILE write the subscriptions, chosen zones and watched marks\n"
+                        "                       to FILE as File > Export Backup does, and end; works\n"
+                        "                       while Kestro runs\n"
+                        "  -h, --help           print this help and end\n"
+                        "  --version            print the version and end\n"
                         "\n"
                         "Guides come from TVmaze (or the guide site, chosen in Preferences). Only the\n"
                         "first three arguments are looked at. The store is ~/.kestro/kestro.db, with a\n"
@@ -45,6 +52,30 @@ bool answeredOnTerminal(const QStringList &arguments)
     return false;
 }
 
+// kestro --export-backup FILE: reads the store and writes the backup, with
+// no display and without the claim on the home, so it runs beside a running
+// Kestro. No value when the option is not given.
+std::optional<int> exportedOnTerminal(int argc, char *argv[])
+{
+    // Only the first three arguments are looked at, as for every option.
+    for (int i = 1; i < argc && i <= 3; ++i) {
+        if (std::strcmp(argv[i], "--export-backup") != 0)
+            continue;
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+            std::fputs("kestro: --export-backup needs the FILE to write\n", stderr);
+            return 2;
+        }
+        // The SQL driver is a plug-in, which wants an application object.
+        QCoreApplication app(argc, argv);
+        const QString problem = backupFile::exportStore(QString::fromLocal8Bit(argv[i + 1]));
+        if (problem.isEmpty())
+            return 0;
+        std::fprintf(stderr, "kestro: no backup was written: %s\n", qPrintable(problem.simplified()));
+        return 1;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -52,6 +83,8 @@ int main(int argc, char *argv[])
     const QStringList arguments = kestro::argumentList(argc, argv);
     if (answeredOnTerminal(arguments))
         return 0;
+    if (const std::optional<int> exported = exportedOnTerminal(argc, argv))
+        return *exported;
     QStringList commandLine;
     for (int i = 1; i < argc; ++i)
         commandLine << QString::fromLocal8Bit(argv[i]);

@@ -15,69 +15,79 @@
 
 namespace {
 
-// The room the marks of a row take, each `side` high.
-QSize marksSize(bool next, bool watched, int side)
+// The marker by the number: the next to air's filled, the one on now's hollow.
+enum class marker
 {
-    const int count = int(next) + int(watched);
+    none,
+    next,
+    onNow
+};
+
+// The room the marks of a row take, each `side` high.
+QSize marksSize(marker shown, bool watched, int side)
+{
+    const int count = int(shown != marker::none) + int(watched);
     return QSize(count * side + (count - 1) * (side / 4), side);
 }
 
 // The marks by the number, drawn rather than typed: every font has them then.
-QPixmap marks(bool next, bool watched, int side, qreal ratio, const QColor &check, const QColor &marker)
+QPixmap marks(marker shown, bool watched, int side, qreal ratio, const QColor &check, const QColor &accent)
 {
     const int gap = side / 4;
-    QPixmap pixmap(marksSize(next, watched, side) * ratio);
+    QPixmap pixmap(marksSize(shown, watched, side) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     qreal x = 0;
     const qreal s = side;
+    const qreal line = qMax(1.5, s / 7);
     if (watched) {
         QPainterPath tick;
         tick.moveTo(x + 0.15 * s, 0.55 * s);
         tick.lineTo(x + 0.4 * s, 0.8 * s);
         tick.lineTo(x + 0.88 * s, 0.2 * s);
-        painter.setPen(QPen(check, qMax(1.5, s / 7), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(check, line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPath(tick);
         x += s + gap;
     }
-    if (next) {
+    if (shown != marker::none) {
         const QPointF triangle[] = { { x + 0.2 * s, 0.12 * s }, { x + 0.2 * s, 0.88 * s }, { x + 0.9 * s, 0.5 * s } };
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(marker);
+        if (shown == marker::next) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(accent);
+        } else {
+            painter.setPen(QPen(accent, line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+        }
         painter.drawPolygon(triangle, 3);
     }
     return pixmap;
 }
 
 // The marks of a row in the view's colours, selected or not, made once per look.
-QIcon marksIcon(bool next, bool watched, int side, qreal ratio, const QColor &text, const QPalette &palette)
+QIcon marksIcon(marker shown, bool watched, int side, qreal ratio, const QColor &text, const QPalette &palette)
 {
     static QHash<QString, QIcon> made;
-    const QColor marker = cueDelegate::accent(palette);
+    const QColor accent = cueDelegate::accent(palette);
     const QColor selected = palette.color(QPalette::Active, QPalette::HighlightedText);
     const QString key = QStringLiteral("%1%2 %3 %4 %5 %6 %7")
-                            .arg(int(next))
+                            .arg(int(shown))
                             .arg(int(watched))
                             .arg(side)
                             .arg(ratio)
                             .arg(text.rgba())
-                            .arg(marker.rgba())
+                            .arg(accent.rgba())
                             .arg(selected.rgba());
     auto found = made.constFind(key);
     if (found == made.constEnd()) {
         QIcon icon;
-        icon.addPixmap(marks(next, watched, side, ratio, text, marker), QIcon::Normal);
-        icon.addPixmap(marks(next, watched, side, ratio, selected, selected), QIcon::Selected);
+        icon.addPixmap(marks(shown, watched, side, ratio, text, accent), QIcon::Normal);
+        icon.addPixmap(marks(shown, watched, side, ratio, selected, selected), QIcon::Selected);
         found = made.insert(key, icon);
     }
     return *found;
 }
-
-} // namespace
-
-namespace {
 
 // The contrast of two colours as WCAG reckons it: 1 to 21.
 qreal contrast(const QColor &a, const QColor &b)
@@ -173,17 +183,19 @@ void cueDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInde
             option->fontMetrics = styled.metrics;
         }
     }
-    const bool next = cues & rowCues::nextToAir;
+    const marker shown = (cues & rowCues::nextToAir) ? marker::next
+        : (cues & rowCues::onNow)                    ? marker::onNow
+                                                     : marker::none;
     const bool watched = cues & rowCues::watched;
-    if (column == episodeModel::numberColumn && (next || watched)) {
+    if (column == episodeModel::numberColumn && (shown != marker::none || watched)) {
         const int side = qMax(8, option->fontMetrics.height() * 4 / 5);
         const qreal ratio = option->widget ? option->widget->devicePixelRatioF() : 1.0;
         const QColor text = option->palette.color(QPalette::Active, QPalette::Text);
-        option->icon = marksIcon(next, watched, side, ratio, text, unsoftened);
+        option->icon = marksIcon(shown, watched, side, ratio, text, unsoftened);
         option->features |= QStyleOptionViewItem::HasDecoration;
         option->decorationPosition = QStyleOptionViewItem::Right;
         option->decorationAlignment = Qt::AlignCenter;
-        option->decorationSize = marksSize(next, watched, side);
+        option->decorationSize = marksSize(shown, watched, side);
     }
 }
 

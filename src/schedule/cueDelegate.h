@@ -9,10 +9,11 @@
 
 // Paints a schedule cell with its row's cues (rowCues), each in a form of its
 // own so that they combine: today's rows with a bar at the row's start and
-// the date and time in bold; the next to air with a marker by the number; a
-// watched row with a check mark there, and dimmed; an aired row softened, the
-// others with the date and time in italics. Colours come from the view's
-// palette; a selected row keeps the selection's own colours.
+// the date and time in bold; the next to air with a marker by the number, the
+// one on now with the marker hollow; a watched row with a check mark there,
+// and dimmed; an aired row softened, the others with the date and time in
+// italics. Colours come from the view's palette; a selected row keeps the
+// selection's own colours.
 class cueDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

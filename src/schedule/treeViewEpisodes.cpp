@@ -399,6 +399,9 @@ void treeViewEpisodes::setSummary(const QModelIndex &current)
         const QModelIndex source = sortProxy->mapToSource(sortProxy->index(current.row(), 0));
         const scheduleRow &row = rowsModel->row(source.row());
         text = row.summary;
+        // Up Next: the count, whole, where a narrow Show cell cuts it.
+        if (row.waiting > 0)
+            text = episodeModel::waitingLine(row.show, row.waiting) + (text.isEmpty() ? QString() : u'\n' + text);
         heading
             = episodeText::summaryHeading({ row.show, row.number, row.title, row.airdate, row.airtime, row.network });
         show = row.show;

@@ -352,6 +352,15 @@ QVector<mark> marksOf(QSqlDatabase db, int subId)
     return marks;
 }
 
+qint64 markCount(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select count(*) from mark where subscription_id in (select rowid from subscription)"))
+        || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
 bool writeMarks(QSqlDatabase db, int subId, const QVector<mark> &marks)
 {
     QSqlQuery q(db);

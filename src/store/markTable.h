@@ -112,6 +112,9 @@ int waitingCount(QSqlDatabase db, const QString &now);
 
 // Every mark of the subscription `subId`, in the order they were made.
 QVector<mark> marksOf(QSqlDatabase db, int subId);
+// How many marks there are of subscriptions that are there; -1 when the
+// statement failed.
+qint64 markCount(QSqlDatabase db);
 // Adds `marks` to the subscription `subId` within the caller's transaction:
 // a mark already there keeps its time. False when a statement failed; the
 // caller then rolls back.

@@ -45,18 +45,27 @@ recordedShow recordShow(QSqlDatabase db, int subId, const QString &networkName, 
     }
     // A network that exists keeps its zone, which the user may have chosen.
     if (!known && q.numRowsAffected() < 1) {
+        // A zone chosen ahead for it (chooseZoneAhead) comes first, and is used up.
         if (!zone.isEmpty()) {
-            q.prepare(QStringLiteral("insert into network (name,country,timezone) values (?,?,?)"));
+            q.prepare(QStringLiteral("insert into network (name,country,timezone) values (?,?,coalesce((select "
+                                     "zone from zone_choice where name = ?),?))"));
             q.addBindValue(name);
             q.addBindValue(country);
+            q.addBindValue(name);
             q.addBindValue(zone);
         } else {
-            q.prepare(QStringLiteral("insert into network (name,country,timezone) values (?,?,(select value "
-                                     "from settings where name = 'default_timezone'))"));
+            q.prepare(QStringLiteral("insert into network (name,country,timezone) values (?,?,coalesce((select "
+                                     "zone from zone_choice where name = ?),(select value from settings where "
+                                     "name = 'default_timezone')))"));
             q.addBindValue(name);
             q.addBindValue(country);
+            q.addBindValue(name);
         }
-        q.exec();
+        if (q.exec()) {
+            q.prepare(QStringLiteral("delete from zone_choice where name = ?"));
+            q.addBindValue(name);
+            q.exec();
+        }
     }
 
     q.prepare(QStringLiteral("select rowid, timezone from network where name = ? limit 1;"));
@@ -170,6 +179,30 @@ bool assignNetworkZone(QSqlDatabase db, const QString &network, const QString &z
                              "and show.subscription_id = subscription.rowid and network.name = ?);"));
     q.addBindValue(network);
     return q.exec();
+}
+
+bool chooseZoneAhead(QSqlDatabase db, const QString &network, const QString &country, const QString &zone)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert or replace into zone_choice (name, country, zone) values (?, ?, ?)"));
+    q.addBindValue(network);
+    q.addBindValue(country.isNull() ? QString::fromLatin1("", 0) : country);
+    q.addBindValue(zone);
+    return q.exec();
+}
+
+QVector<chosenZone> chosenZones(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.exec(QStringLiteral("select name, coalesce(country, ''), timezone from network where name is not null and "
+                          "timezone is not null and (guide_zone is null or guide_zone = '' or guide_zone != timezone) "
+                          "union select name, coalesce(country, ''), zone from zone_choice where name not in (select "
+                          "name from network where name is not null) order by 1"));
+    QVector<chosenZone> found;
+    while (q.next())
+        found.append({ q.value(0).toString(), q.value(1).toString(), q.value(2).toString() });
+    return found;
 }
 
 void recordStatus(QSqlDatabase db, int showId, const QString &status)

@@ -60,6 +60,20 @@ std::optional<networkPlace> placeOfNetwork(QSqlDatabase db, const QString &name)
 // the next update fetches them again. False, at the first statement that
 // failed, when one did; the caller's transaction then keeps neither.
 bool assignNetworkZone(QSqlDatabase db, const QString &network, const QString &zone);
+// A zone the user chose for a network no show has brought in yet (a
+// backup's): the network takes it when recordShow makes it. False when the
+// statement failed.
+bool chooseZoneAhead(QSqlDatabase db, const QString &network, const QString &country, const QString &zone);
+struct chosenZone
+{
+    QString name;
+    QString country;
+    QString zone; // stored form
+};
+// The networks whose zone the user may have chosen, by name: every stored
+// one whose zone is not the one its guide gives (or whose guide gives none),
+// and the zones still waiting for their network.
+QVector<chosenZone> chosenZones(QSqlDatabase db);
 
 // The guide's word on whether the show `showId` still runs, as it gives it;
 // a null text stores "not known".

@@ -80,6 +80,10 @@ void localStore::createTables(QSqlDatabase db)
     q.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS mark_number ON mark (subscription_id, no) WHERE "
                           "guide_id IS NULL"));
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS mark_no ON mark (subscription_id, no)"));
+    // Zones the user chose for networks whose shows are not stored yet, as a
+    // backup brings them in: the network takes its zone from here when made.
+    q.exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS zone_choice (name TEXT PRIMARY KEY NOT NULL, country TEXT, zone TEXT NOT NULL)"));
     addColumn(db, QStringLiteral("episode"), QStringLiteral("guide_id"), QStringLiteral("INTEGER"));
     addColumn(db, QStringLiteral("episode"), QStringLiteral("watched"), QStringLiteral("BOOL"));
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS episode_without_watched ON episode (show_id) WHERE watched IS "

@@ -302,6 +302,21 @@ QHash<qint64, int> offsetsById(QSqlDatabase db)
     return offsets;
 }
 
+QVector<keptSubscription> keptSubscriptions(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.exec(QStringLiteral("select rowid, name, tvmaze_id, air_offset from subscription order by name"));
+    QVector<keptSubscription> found;
+    while (q.next()) {
+        const QVariant id = q.value(2);
+        found.append({ q.value(0).toInt(), q.value(1).toString(),
+            id.isNull() || id.toLongLong() <= 0 ? std::nullopt : std::optional<qint64>(id.toLongLong()),
+            airTimes::offsetFrom(q.value(3)) });
+    }
+    return found;
+}
+
 bool writeOffset(QSqlDatabase db, int subId, int minutes)
 {
     QSqlQuery q(db);

@@ -114,6 +114,15 @@ struct showOffsetEntry
 QVector<showOffsetEntry> showOffsets(QSqlDatabase db);
 // Every subscription's offset by its rowid.
 QHash<qint64, int> offsetsById(QSqlDatabase db);
+// What the user made of every subscription, by name, as a backup keeps it.
+struct keptSubscription
+{
+    int id = 0;
+    QString name;
+    std::optional<qint64> tvmazeId;
+    int offset = 0; // minutes
+};
+QVector<keptSubscription> keptSubscriptions(QSqlDatabase db);
 // Stores `minutes` as the offset of `subId`, none for 0; false when the statement failed.
 bool writeOffset(QSqlDatabase db, int subId, int minutes);
 
