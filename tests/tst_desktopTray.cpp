@@ -346,7 +346,7 @@ void tst_desktopTray::overviewIsBuiltWithoutOpening()
     // It aired a second after midnight, and is not watched.
     QCOMPARE(entries,
         (QStringList { u"Schedule Overview"_s, header, u"Alpha [01x01]"_s, u"To watch:"_s,
-            u"Alpha [01x01] (1 to watch)"_s, u"Show Kestro"_s, u"Exit"_s }));
+            u"Alpha [01x01] (1 to watch)"_s, u"My Shows…"_s, u"Show Kestro"_s, u"Exit"_s }));
     QCOMPARE(tray.trayIcon->toolTip(), u"Kestro: no episode to come\n1 episode to watch"_s);
 }
 

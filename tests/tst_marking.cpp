@@ -231,6 +231,15 @@ void tst_marking::markedInEveryMode()
     if (mode == kestro::upNextMode) {
         // The show moves on to its next episode not watched.
         QCOMPARE(shownRows(), (QStringList { u"Beta (1 to watch)|01x01"_s, u"Alpha (2 to watch)|01x02"_s }));
+        if (byKey) {
+            // The user stays on the show, at its next episode: Space again marks that one.
+            const QModelIndex current = ui.episodes->currentIndex();
+            QCOMPARE(
+                current.siblingAtColumn(episodeModel::showColumn).data(episodeModel::valueRole).toString(), u"Alpha"_s);
+            QCOMPARE(current.siblingAtColumn(episodeModel::numberColumn).data().toString(), u"01x02"_s);
+            QTest::keyClick(ui.episodes, Qt::Key_Space);
+            QCOMPARE(marks(), (QStringList { u"Alpha 01x01"_s, u"Alpha 01x02"_s }));
+        }
         return;
     }
     QVERIFY(rowOf(u"Alpha"_s, number).data(episodeModel::watchedRole).toBool());

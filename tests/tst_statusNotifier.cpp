@@ -296,14 +296,14 @@ void tst_statusNotifier::trayIsReadAndUsedOverTheBus()
     const QString day = QDate::currentDate() == today ? u"Today:"_s : u"Yesterday:"_s;
     // Today's has aired, and waits to be watched.
     const QStringList shown { u"Schedule Overview"_s, day, u"<b>Night</b> & Day_2 & More [01x01]"_s, u"To watch:"_s,
-        u"<b>Night</b> & Day_2 & More [01x01] (1 to watch)"_s, u"Hide Kestro"_s, u"Exit"_s };
+        u"<b>Night</b> & Day_2 & More [01x01] (1 to watch)"_s, u"My Shows…"_s, u"Hide Kestro"_s, u"Exit"_s };
     QTRY_COMPARE_WITH_TIMEOUT(labels(menu(menuPath)), shown, 10000);
 
     // A click on the item hides the window; the entry follows without the
     // menu being opened.
     ask(watcher.path, itemInterface, u"Activate"_s, { 0, 0 });
     QStringList hidden = shown;
-    hidden.replace(5, u"Show Kestro"_s);
+    hidden.replace(6, u"Show Kestro"_s);
     QTRY_COMPARE_WITH_TIMEOUT(labels(menu(menuPath)), hidden, 10000);
 
     // Opening the menu rebuilds it; Exit chosen there ends the program.

@@ -356,7 +356,7 @@ void tst_window::trayOverview_data()
     QTest::addColumn<QStringList>("episodes"); // "show|no|network|day offset|airFrom"
     QTest::addColumn<int>("todayOffset"); // the menu opened this many days later
     QTest::addColumn<QStringList>("entries");
-    const QStringList end { u"-"_s, u"Show Kestro"_s, u"Exit"_s };
+    const QStringList end { u"-"_s, u"My Shows…"_s, u"Show Kestro"_s, u"Exit"_s };
     QTest::newRow("no episodes") << QStringList() << 0 << QStringList { u"Schedule Overview"_s } + end;
     const QStringList evening { u"Alpha|01x01|NBC|0|21:00:00"_s, u"Beta|02x07|CBS|0|20:00:00"_s,
         u"Alpha|01x02|NBC|1|21:00:00"_s };

@@ -208,8 +208,8 @@ void tst_windowKeys::menusAndKeys()
     QCOMPARE(entries(menuOf(*window, u"&Edit"_s)),
         (QStringList { u"&Find…"_s, u"-"_s, u"&Time Zones"_s, u"-"_s, u"&Preferences…"_s }));
     QCOMPARE(entries(menuOf(*window, u"&Subscriptions"_s)),
-        (QStringList { u"&Add…"_s, u"&Remove"_s, u"Adjust Air &Time"_s, u"-"_s, u"&Import…"_s, u"&Export…"_s, u"-"_s,
-            u"&Update Now"_s }));
+        (QStringList { u"&Add…"_s, u"My &Shows…"_s, u"&Remove"_s, u"Adjust Air &Time"_s, u"-"_s, u"&Import…"_s,
+            u"&Export…"_s, u"-"_s, u"&Update Now"_s }));
     QCOMPARE(entries(menuOf(*window, u"&Help"_s)), QStringList { u"&About…"_s });
 
     const struct
@@ -223,6 +223,7 @@ void tst_windowKeys::menusAndKeys()
         // The platform has no Preferences key here: Ctrl+, as elsewhere.
         { "&Edit", "&Preferences…", QKeySequence(u"Ctrl+,"_s) },
         { "&Subscriptions", "&Add…", QKeySequence(u"Ctrl+N"_s) },
+        { "&Subscriptions", "My &Shows…", QKeySequence(u"Ctrl+L"_s) },
         { "&Subscriptions", "&Update Now", QKeySequence(u"F5"_s) },
     };
     for (const auto &k : keys) {

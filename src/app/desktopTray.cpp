@@ -168,6 +168,7 @@ void desktopTray::populate(const QDate &today, const QDateTime &now)
         }
     }
     trayMenu->addSeparator();
+    connect(trayMenu->addAction(QStringLiteral("My Shows…")), &QAction::triggered, this, &desktopTray::myShowsChosen);
     // The entry says what it does when chosen; it toggles, so a label that
     // changed while it was shown still does what it said.
     visibilityEntry = trayMenu->addAction(window->isVisible() ? hideText : showText);

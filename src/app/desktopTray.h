@@ -102,6 +102,8 @@ signals:
     void overviewChosen();
     // An episode's entry was chosen: subscription `name`'s episode `no` on `date`.
     void episodeChosen(const QString &name, const QString &no, const QDate &date);
+    // "My Shows…" was chosen.
+    void myShowsChosen();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

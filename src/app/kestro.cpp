@@ -41,6 +41,7 @@
 #include "calendar/calendarWriter.h"
 #include "dialogs/about.h"
 #include "dialogs/askUser.h"
+#include "dialogs/myShows.h"
 #include "dialogs/preferences.h"
 #include "dialogs/subadd.h"
 #include "guide/guideUpdater.h"
@@ -181,6 +182,7 @@ void kestro::createTray()
     connect(ui.tray, &desktopTray::exitChosen, this, &kestro::exit);
     connect(ui.tray, &desktopTray::overviewChosen, this, &kestro::bringToFront);
     connect(ui.tray, &desktopTray::episodeChosen, this, &kestro::showEpisode);
+    connect(ui.tray, &desktopTray::myShowsChosen, this, &kestro::openMyShows);
 }
 
 void kestro::keepCalendar()
@@ -247,6 +249,9 @@ void kestro::createMenus()
     QAction *addAction = subscriptions->addAction(QStringLiteral("&Add…"));
     addAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     connect(addAction, &QAction::triggered, this, &kestro::addSub);
+    ui.myShowsAction = subscriptions->addAction(QStringLiteral("My &Shows…"));
+    ui.myShowsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(ui.myShowsAction, &QAction::triggered, this, &kestro::openMyShows);
     ui.removeMenu = subscriptions->addMenu(QStringLiteral("&Remove"));
     connect(ui.removeMenu, &QMenu::aboutToShow, this, &kestro::menuRemoveSubPopulate);
     createAirTimeMenu(subscriptions);
@@ -427,6 +432,31 @@ void kestro::showEpisode(const QString &show, const QString &number, const QDate
     ui.episodes->setFocus();
 }
 
+void kestro::openMyShows()
+{
+    if (!ui.showList) {
+        ui.showList = new myShows(data->store, &appData.posters(), this);
+        ui.showList->setTimeFormat(prefs.timeFormat);
+        ui.showList->follow(appData.events());
+        connect(ui.showList, &myShows::showInSchedule, this, [this](const QString &name) {
+            ui.navigation->chooseShow(name);
+            bringToFront();
+        });
+        connect(ui.showList, &myShows::airTimeAsked, airTimeChoices, &airTimeMenu::adjust);
+        connect(ui.showList, &myShows::zoneAsked, listMenus, &subscriptionMenus::editZoneOf);
+        connect(ui.showList, &myShows::removalAsked, listMenus, &subscriptionMenus::confirmRemovalOf);
+        connect(ui.showList, &myShows::updateAsked, this, [this](int subId) {
+            if (const storeProblem refusal = data->recacheShow(subId))
+                askUser::tell(ui.showList, QMessageBox::Warning, QStringLiteral("Update Now"),
+                    storeMessages::refused(QStringLiteral("The show could not be updated"), refusal));
+        });
+    }
+    ui.showList->setWindowState(ui.showList->windowState() & ~Qt::WindowMinimized);
+    ui.showList->show();
+    ui.showList->raise();
+    ui.showList->activateWindow();
+}
+
 void kestro::readPreferences()
 {
     userPreferences stored;
@@ -441,6 +471,8 @@ void kestro::applyPreferences(const userPreferences &value)
 {
     prefs = value;
     ui.navigation->setPreferences(prefs.firstDayOfWeek(), prefs.timeFormat);
+    if (ui.showList)
+        ui.showList->setTimeFormat(prefs.timeFormat);
     data->setPreferences({ prefs.autoUpdate, prefs.updateFrequency });
 }
 

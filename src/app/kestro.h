@@ -24,6 +24,7 @@ class minuteClock;
 class findBar;
 class rowMenu;
 class singleInstance;
+class myShows;
 class myTextBrowser;
 class summaryPoster;
 class splitterEpisodes;
@@ -49,6 +50,9 @@ struct windowParts : navigationControls
     QAction *updateNowAction = nullptr;
     QAction *exportCalendarAction = nullptr;
     QAction *findAction = nullptr;
+    // Subscriptions > My Shows: the list of every subscription, made when first opened.
+    QAction *myShowsAction = nullptr;
+    myShows *showList = nullptr;
 
     // The modes, range, counts, hide boxes and filters, bound to one value.
     navigationBar *navigation = nullptr;
@@ -175,6 +179,8 @@ public slots:
     // subscription `show`'s episode `number` selected and in view; filters
     // or hide boxes that leave it out are put back so that it shows.
     void showEpisode(const QString &show, const QString &number, const QDate &date);
+    // Opens My Shows, or brings it to the front.
+    void openMyShows();
 
 signals:
     // exit() was called: the program ends once the window has closed.

@@ -251,6 +251,34 @@ void guideUpdater::recacheAdded(bool prompt)
     startChains();
 }
 
+storeProblem guideUpdater::recacheShow(int subId)
+{
+    if (shuttingDown || unsettled.contains(subId) || joinedIds.contains(subId))
+        return {};
+    QVector<subscriptionTable::rememberedShow> show;
+    {
+        QMutexLocker lock(&dbLock);
+        QSqlDatabase db = database();
+        // As never stored, so no answer which shows changed passes it over.
+        const storeProblem refusal
+            = storeTransaction::runBriefly(db, [&db, subId] { return subscriptionTable::markStale(db, subId); });
+        if (refusal)
+            return refusal;
+        show = subscriptionTable::staleShowsAfter(db, storedForms::cachedTime(storedForms::neverCached), subId - 1, 1);
+    }
+    if (!cycleInProgress()) {
+        recacheAll(false, false);
+        return {};
+    }
+    if (show.isEmpty() || show.first().subId != subId)
+        return {};
+    joinedIds.insert(subId);
+    joinedShows += show;
+    emit cycleJoined(cycleThreshold, { { subId, show.first().name } });
+    startChains();
+    return {};
+}
+
 void guideUpdater::select(const QDateTime &threshold, bool all, const QDateTime &now, bool automatic)
 {
     queue.start(threshold, all);

@@ -20,6 +20,7 @@
 #include "guide/subscriptionQueue.h"
 #include "store/localStore.h"
 #include "store/storeEvents.h"
+#include "store/storeProblem.h"
 #include "store/subscriptionTable.h"
 #include "store/userPreferences.h"
 #include "tz/timezoneConverter.h"
@@ -103,6 +104,11 @@ public:
     // cycle runs they join it, and its dialog counts them; else a cycle
     // starts as recacheAll(false, prompt) starts one.
     void recacheAdded(bool prompt);
+    // Update Now for the subscription `subId` alone: its show and episodes
+    // are fetched afresh, in the cycle under way when one runs (its dialog
+    // counts it), else in a cycle of its own with whatever else is stale.
+    // What refused marking it for the fetch is returned; nothing is fetched then.
+    storeProblem recacheShow(int subId);
 
     // A reply that brings no data for this long fails; one larger than this is
     // cut off as it arrives. Tests shorten them.

@@ -197,6 +197,14 @@ bool markAllStale(QSqlDatabase db)
     return q.exec(QStringLiteral("update subscription set lastCached = '1900-01-01'"));
 }
 
+bool markStale(QSqlDatabase db, int subId)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update subscription set lastCached = '1900-01-01' where rowid = ?"));
+    q.addBindValue(subId);
+    return q.exec();
+}
+
 bool addSubscription(QSqlDatabase db, const QString &name, const QString &showKey)
 {
     QSqlQuery q(db);

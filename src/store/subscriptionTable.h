@@ -63,6 +63,8 @@ struct cachedMark
 // Every subscription as never stored, so the next update fetches them all;
 // false when the statement failed.
 bool markAllStale(QSqlDatabase db);
+// The subscription `subId` alone; false when the statement failed.
+bool markStale(QSqlDatabase db, int subId);
 
 // A new subscription to the show the guide knows as `showKey`; false when
 // the name is there already.
