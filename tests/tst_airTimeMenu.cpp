@@ -288,11 +288,13 @@ void tst_airTimeMenu::offsetMovesTheTrayTipAtOnce()
         return;
     openWindow();
     const QSystemTrayIcon *icon = window->parts().tray->trayIcon;
-    QVERIFY2(icon->toolTip().endsWith(u"Tomorrow at 20:00"_s), qPrintable(icon->toolTip()));
+    // The line of when, before the count of what is to watch.
+    const auto when = [icon] { return icon->toolTip().section(u'\n', 3, 3); };
+    QVERIFY2(when() == u"Tomorrow at 20:00"_s, qPrintable(icon->toolTip()));
 
     // A day later: the tooltip must not wait for the next minute tick.
     QVERIFY(window->storedTimeKeeper()->applyOffset(u"Beta"_s, 24 * 60));
-    QVERIFY2(icon->toolTip().endsWith(u" at 20:00"_s), qPrintable(icon->toolTip()));
+    QVERIFY2(when().endsWith(u" at 20:00"_s), qPrintable(icon->toolTip()));
     QVERIFY2(!icon->toolTip().contains(u"Tomorrow"_s), qPrintable(icon->toolTip()));
 }
 

@@ -332,6 +332,10 @@ void tst_desktopTray::overviewIsBuiltWithoutOpening()
     filled.open();
     desktopTray tray(filled, window.get());
     const QDateTime now = QDateTime::currentDateTime();
+    // Without a tray there is no menu to show: nothing is read for it.
+    tray.refresh(now, u"hh:mm"_s);
+    QVERIFY(tray.trayMenu->actions().isEmpty());
+    desktopTray::presentForTests = true;
     tray.refresh(now, u"hh:mm"_s);
     QStringList entries;
     for (const QAction *action : tray.trayMenu->actions()) {
@@ -339,9 +343,11 @@ void tst_desktopTray::overviewIsBuiltWithoutOpening()
             entries << action->text();
     }
     const QString header = now.date().toString(Qt::ISODate) == today ? u"Today:"_s : u"Yesterday:"_s;
-    QCOMPARE(
-        entries, (QStringList { u"Schedule Overview"_s, header, u"Alpha [01x01]"_s, u"Show Kestro"_s, u"Exit"_s }));
-    QCOMPARE(tray.trayIcon->toolTip(), u"Kestro: no episode to come"_s);
+    // It aired a second after midnight, and is not watched.
+    QCOMPARE(entries,
+        (QStringList { u"Schedule Overview"_s, header, u"Alpha [01x01]"_s, u"To watch:"_s,
+            u"Alpha [01x01] (1 to watch)"_s, u"My Shows…"_s, u"Show Kestro"_s, u"Exit"_s }));
+    QCOMPARE(tray.trayIcon->toolTip(), u"Kestro: no episode to come\n1 episode to watch"_s);
 }
 
 void tst_desktopTray::windowEntryFollowsTheWindow()

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "app/kestro.h"
+#include "browserStandIn.h"
 #include "guide/guideUpdater.h"
 #include "guide/posterStore.h"
 #include "guideServer.h"
@@ -743,22 +744,6 @@ void tst_schedule::posterBesideSummary()
     QVERIFY(!poster->isVisible());
     qunsetenv("KESTRO_IMAGE_URL");
 }
-
-namespace {
-
-// Stands in for the system's browser.
-class browser : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
-} // namespace
 
 void tst_schedule::linksOpenOutside()
 {

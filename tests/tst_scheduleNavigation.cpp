@@ -308,12 +308,12 @@ void tst_scheduleNavigation::settingsRoundTrip_data()
     QTest::addColumn<bool>("hideUnaired");
     QTest::addColumn<QStringList>("stored");
     QTest::newRow("as a first start leaves it") << int(scheduleNavigation::weekMode) << 0 << 1 << false << false
-                                                << QStringList { u"1"_s, u"0,1"_s, u"false"_s, u"false"_s };
+                                                << QStringList { u"1"_s, u"0,1"_s, u"false"_s, u"false"_s, u"false"_s };
     QTest::newRow("day, aired hidden") << int(scheduleNavigation::dayMode) << 2 << 3 << true << false
-                                       << QStringList { u"0"_s, u"2,3"_s, u"true"_s, u"false"_s };
+                                       << QStringList { u"0"_s, u"2,3"_s, u"true"_s, u"false"_s, u"false"_s };
     QTest::newRow("aired/unaired at the counts' ends")
         << int(scheduleNavigation::airedUnairedMode) << 999 << 0 << false << true
-        << QStringList { u"5"_s, u"999,0"_s, u"false"_s, u"true"_s };
+        << QStringList { u"5"_s, u"999,0"_s, u"false"_s, u"true"_s, u"false"_s };
 }
 
 void tst_scheduleNavigation::settingsRoundTrip()

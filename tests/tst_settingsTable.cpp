@@ -54,6 +54,7 @@ void tst_settingsTable::firstStartStores_data()
     row("time_format", "hh:mm");
     row("guide_source", "tvmaze");
     row("keep_calendar", "true");
+    row("hide_watched", "false");
     row("language", "");
 }
 
@@ -163,10 +164,10 @@ void tst_settingsTable::bounds_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("minimum");
     QTest::addColumn<int>("maximum");
-    // As the Preferences form's spin boxes allow, and the six navigation modes.
+    // As the Preferences form's spin boxes allow, and the seven navigation modes.
     QTest::newRow("update days") << "update_frequency" << 1 << 30;
     QTest::newRow("notification minutes") << "notify_delay" << 0 << 59;
-    QTest::newRow("navigation mode") << "selected_mode" << 0 << 5;
+    QTest::newRow("navigation mode") << "selected_mode" << 0 << 6;
     QTest::newRow("a text has none") << "time_format" << 0 << 0;
     QTest::newRow("a boolean has none") << "auto_update" << 0 << 0;
     QTest::newRow("not ours") << "no_such_setting" << 0 << 0;

@@ -388,6 +388,12 @@ void tst_startup::restoreBringsTrayAndCalendarAlong()
         return;
     const int gather = calendarWriter::gatherMs;
     calendarWriter::gatherMs = 20;
+    // The overview is read only where a tray can show it.
+    const struct trayPresent
+    {
+        trayPresent() { desktopTray::presentForTests = true; }
+        ~trayPresent() { desktopTray::presentForTests.reset(); }
+    } present;
 
     startedWindow window({ QStringLiteral("-quiet") });
     QMessageBox *box = shownMessageBox(window);

@@ -286,7 +286,7 @@ void tst_statusNotifier::trayIsReadAndUsedOverTheBus()
     QVERIFY2(widths.contains(16) && widths.contains(22), qPrintable(QString::number(widths.size())));
     QCOMPARE(toolTipTitle(property(u"ToolTip"_s)),
         u"Kestro: next episode\n<b>Night</b> & Day_2 & More [01x02]\nThe End\n"_s
-            + QLocale().toString(QDate(2100, 1, 5), u"ddd, MMM d"_s) + u" at 20:00"_s);
+            + QLocale().toString(QDate(2100, 1, 5), u"ddd, MMM d"_s) + u" at 20:00\n1 episode to watch"_s);
 
     // The menu holds the overview before anyone opens it: a desktop may
     // read it without asking first.
@@ -294,15 +294,16 @@ void tst_statusNotifier::trayIsReadAndUsedOverTheBus()
     QVERIFY(!menuPath.isEmpty());
     // A date that turned while the program started puts the episode under yesterday.
     const QString day = QDate::currentDate() == today ? u"Today:"_s : u"Yesterday:"_s;
-    const QStringList shown { u"Schedule Overview"_s, day, u"<b>Night</b> & Day_2 & More [01x01]"_s, u"Hide Kestro"_s,
-        u"Exit"_s };
+    // Today's has aired, and waits to be watched.
+    const QStringList shown { u"Schedule Overview"_s, day, u"<b>Night</b> & Day_2 & More [01x01]"_s, u"To watch:"_s,
+        u"<b>Night</b> & Day_2 & More [01x01] (1 to watch)"_s, u"My Shows…"_s, u"Hide Kestro"_s, u"Exit"_s };
     QTRY_COMPARE_WITH_TIMEOUT(labels(menu(menuPath)), shown, 10000);
 
     // A click on the item hides the window; the entry follows without the
     // menu being opened.
     ask(watcher.path, itemInterface, u"Activate"_s, { 0, 0 });
     QStringList hidden = shown;
-    hidden.replace(3, u"Show Kestro"_s);
+    hidden.replace(6, u"Show Kestro"_s);
     QTRY_COMPARE_WITH_TIMEOUT(labels(menu(menuPath)), hidden, 10000);
 
     // Opening the menu rebuilds it; Exit chosen there ends the program.

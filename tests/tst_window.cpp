@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -71,6 +72,7 @@ private slots:
     void cleanup();
 
     void firstStart();
+    void moveButtonsShowTheirPictures();
     void firstStartShowsWholeCells_data();
     void firstStartShowsWholeCells();
     void fitsTheScreen();
@@ -133,6 +135,20 @@ QStringList tst_window::column(const QString &statement)
 QString tst_window::setting(const QString &name)
 {
     return column(u"select value from settings where name = '%1'"_s.arg(name)).value(0);
+}
+
+void tst_window::moveButtonsShowTheirPictures()
+{
+    start();
+    const QList<QAction *> moves = window->findChild<QToolBar *>(u"toolbarNavi"_s)->actions();
+    QCOMPARE(moves.size(), 3);
+    const QStringList files { u":/icons/33.ico"_s, u":/icons/34.ico"_s, u":/icons/43.ico"_s };
+    for (int k = 0; k < moves.size(); ++k) {
+        // As the image reader's ico plugin reads the same file.
+        const QImage expected = QImageReader(files.at(k), "ico").read();
+        QVERIFY(!expected.isNull());
+        QCOMPARE(moves.at(k)->icon().pixmap(expected.size()).toImage().convertToFormat(expected.format()), expected);
+    }
 }
 
 void tst_window::firstStart()
@@ -340,7 +356,7 @@ void tst_window::trayOverview_data()
     QTest::addColumn<QStringList>("episodes"); // "show|no|network|day offset|airFrom"
     QTest::addColumn<int>("todayOffset"); // the menu opened this many days later
     QTest::addColumn<QStringList>("entries");
-    const QStringList end { u"-"_s, u"Show Kestro"_s, u"Exit"_s };
+    const QStringList end { u"-"_s, u"My Shows…"_s, u"Show Kestro"_s, u"Exit"_s };
     QTest::newRow("no episodes") << QStringList() << 0 << QStringList { u"Schedule Overview"_s } + end;
     const QStringList evening { u"Alpha|01x01|NBC|0|21:00:00"_s, u"Beta|02x07|CBS|0|20:00:00"_s,
         u"Alpha|01x02|NBC|1|21:00:00"_s };
@@ -371,7 +387,9 @@ void tst_window::trayOverview()
     QFETCH(QStringList, entries);
     start();
     storeEpisodes(episodes);
-    window->parts().tray->populate(QDate::currentDate().addDays(todayOffset));
+    // Before any of them aired: nothing is yet to watch.
+    window->parts().tray->populate(
+        QDate::currentDate().addDays(todayOffset), QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0)));
     QCOMPARE(shownEntries(window->parts().trayMenu), entries);
 }
 

@@ -208,8 +208,8 @@ void tst_windowKeys::menusAndKeys()
     QCOMPARE(entries(menuOf(*window, u"&Edit"_s)),
         (QStringList { u"&Find…"_s, u"-"_s, u"&Time Zones"_s, u"-"_s, u"&Preferences…"_s }));
     QCOMPARE(entries(menuOf(*window, u"&Subscriptions"_s)),
-        (QStringList { u"&Add…"_s, u"&Remove"_s, u"Adjust Air &Time"_s, u"-"_s, u"&Import…"_s, u"&Export…"_s, u"-"_s,
-            u"&Update Now"_s }));
+        (QStringList { u"&Add…"_s, u"My &Shows…"_s, u"&Remove"_s, u"Adjust Air &Time"_s, u"-"_s, u"&Import…"_s,
+            u"&Export…"_s, u"-"_s, u"&Update Now"_s }));
     QCOMPARE(entries(menuOf(*window, u"&Help"_s)), QStringList { u"&About…"_s });
 
     const struct
@@ -223,6 +223,7 @@ void tst_windowKeys::menusAndKeys()
         // The platform has no Preferences key here: Ctrl+, as elsewhere.
         { "&Edit", "&Preferences…", QKeySequence(u"Ctrl+,"_s) },
         { "&Subscriptions", "&Add…", QKeySequence(u"Ctrl+N"_s) },
+        { "&Subscriptions", "My &Shows…", QKeySequence(u"Ctrl+L"_s) },
         { "&Subscriptions", "&Update Now", QKeySequence(u"F5"_s) },
     };
     for (const auto &k : keys) {
@@ -240,13 +241,13 @@ void tst_windowKeys::viewMenuIsTheToolBars()
     start(false);
     const windowParts &ui = window->parts();
     QCOMPARE(entries(ui.viewMenu),
-        (QStringList { u"&Day"_s, u"&Week"_s, u"&Month"_s, u"&Season"_s, u"&All"_s, u"Aired/&Unaired"_s, u"-"_s,
-            u"&Previous"_s, u"&Next"_s, u"&Reset"_s }));
+        (QStringList { u"&Day"_s, u"&Week"_s, u"&Month"_s, u"&Season"_s, u"&All"_s, u"Aired/&Unaired"_s, u"Up N&ext"_s,
+            u"-"_s, u"&Previous"_s, u"&Next"_s, u"&Reset"_s }));
     // The very actions of the tool bars, so the checked mode is one state.
     QList<QAction *> expected = ui.modeGroup->actions();
     expected << nullptr << ui.toolbarNavi->actions();
     QList<QAction *> shown = ui.viewMenu->actions();
-    shown[6] = nullptr;
+    shown[7] = nullptr;
     QCOMPARE(shown, expected);
     // The tool bars still show their own texts.
     QCOMPARE(qobject_cast<QToolButton *>(ui.naviOptions->widgetForAction(ui.actionAiredUnaired))->text(),
@@ -363,7 +364,7 @@ void tst_windowKeys::tabOrder()
         button(ui.toolbarNavi, ui.actionReset), ui.episodes, ui.summaryPanel };
     for (QAction *mode : ui.modeGroup->actions())
         expected << button(ui.naviOptions, mode);
-    expected << ui.airedCount << ui.unairedCount << ui.hideAired << ui.hideUnaired;
+    expected << ui.airedCount << ui.unairedCount << ui.hideAired << ui.hideUnaired << ui.hideWatched;
     // Season waits for a show; a disabled button is passed over.
     QVERIFY(!ui.actionSeason->isEnabled());
     expected.removeOne(button(ui.naviOptions, ui.actionSeason));
@@ -569,8 +570,9 @@ void tst_windowKeys::rowMenuEntries()
     std::unique_ptr<QMenu> menu(ui.rowActions->menuFor(rowOf(u"Beta"_s), window.get()));
     QVERIFY(menu);
     QCOMPARE(entries(menu.get()),
-        (QStringList { u"Show Only Beta"_s, u"Show Only Fox"_s, u"-"_s, u"Time Zone of Fox…"_s,
-            u"Adjust Air Time of Beta…"_s, u"-"_s, u"Remove Beta…"_s }));
+        (QStringList { u"Mark &Watched\tSpace"_s, u"Mark Watched &Up to Here"_s, u"Mark &Season Watched"_s, u"-"_s,
+            u"Show Only Beta"_s, u"Show Only Fox"_s, u"-"_s, u"Time Zone of Fox…"_s, u"Adjust Air Time of Beta…"_s,
+            u"-"_s, u"Remove Beta…"_s }));
     QVERIFY(!ui.rowActions->menuFor(QModelIndex(), window.get()));
 
     // A filter that is on already is not offered again.
@@ -591,7 +593,7 @@ void tst_windowKeys::rowMenuEntries()
     ui.navigation->refresh();
     menu.reset(ui.rowActions->menuFor(rowOf(longName), window.get()));
     QVERIFY(menu);
-    const QString shownName = menu->actions().first()->text().mid(10);
+    const QString shownName = menu->actions().at(4)->text().mid(10);
     QVERIFY2(shownName.startsWith(u"R&&D xxx"_s), qPrintable(shownName));
     QVERIFY2(shownName.size() <= showNames::lineLength + 1, qPrintable(shownName));
     QCOMPARE(menu->actions().last()->text(), u"Remove "_s + shownName + u"…"_s);
@@ -673,7 +675,8 @@ void tst_windowKeys::rowMenuOpens()
     QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QVERIFY(menu);
     // The mouse asks about the row under it; the keyboard about the current row.
-    QCOMPARE(entries(menu).first(), how == u"mouse"_s ? u"Show Only Beta"_s : u"Show Only Alpha"_s);
+    QCOMPARE(
+        entries(menu).filter(u"Show Only"_s).first(), how == u"mouse"_s ? u"Show Only Beta"_s : u"Show Only Alpha"_s);
     menu->close();
     QTRY_VERIFY(!QApplication::activePopupWidget());
 }

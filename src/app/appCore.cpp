@@ -6,6 +6,7 @@
 
 #include "app/storeMessages.h"
 #include "store/settingsTable.h"
+#include "store/storedForms.h"
 
 appCore::appCore(QObject *parent)
     : QObject(parent)
@@ -40,6 +41,31 @@ announcements::message appCore::announceDue(
         return {};
     QMutexLocker lock(&storeFile.dbLock);
     return ticks.announce(storeFile.database(), timeKeeper.clock(), now, delayMinutes, before, timeFormat);
+}
+
+::storeProblem appCore::markWatched(const markTable::episodeKey &key, markReach reach, bool watched)
+{
+    QSet<int> written;
+    ::storeProblem refusal;
+    {
+        QMutexLocker lock(&storeFile.dbLock);
+        QSqlDatabase db = storeFile.database();
+        // Aired as the schedule reads it, on the clock the rows are on.
+        const QString now = storedForms::momentText(timeKeeper.clock().now());
+        QVector<markTable::episodeKey> keys { key };
+        if (reach == markReach::upToHere)
+            keys = markTable::upToHere(db, key, now);
+        else if (reach == markReach::season)
+            keys = markTable::seasonOf(db, key, now);
+        if (keys.isEmpty())
+            return {};
+        refusal = markTable::setWatched(db, keys, watched, QDateTime::currentDateTimeUtc(), &written);
+    }
+    if (refusal)
+        return refusal;
+    for (const int subId : std::as_const(written))
+        emit changes.marksChanged(subId);
+    return {};
 }
 
 void appCore::settle()

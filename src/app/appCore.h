@@ -10,6 +10,7 @@
 #include "guide/posterStore.h"
 #include "guide/storedTimes.h"
 #include "store/localStore.h"
+#include "store/markTable.h"
 #include "store/storeEvents.h"
 #include "tz/localZone.h"
 #include "tz/timezoneConverter.h"
@@ -56,6 +57,22 @@ public:
     announcements::message announceDue(const QDateTime &now, int delayMinutes, bool before, const QString &timeFormat);
     // Notifications were off: what passed meanwhile is not announced later.
     void forgetAnnounced() { ticks.forget(); }
+
+    // What a mark reaches besides the episode itself.
+    enum class markReach
+    {
+        episode,
+        // And every earlier episode of its show that has aired.
+        upToHere,
+        // Every aired episode of its season.
+        season
+    };
+    // Marks `key`'s episode, and what `reach` adds, watched at the current
+    // instant, or unwatched; never an episode that has not aired, unless it
+    // is `key`'s own and the reach is episode. The store's refusal is
+    // returned, nothing written; else marksChanged tells whoever shows them.
+    // Another program's lock is waited out only for a moment.
+    ::storeProblem markWatched(const markTable::episodeKey &key, markReach reach, bool watched);
 
     // The start copy's check begins now rather than hold up the end, and every
     // task on the pool ends while the cycle still exists: parse tasks reach

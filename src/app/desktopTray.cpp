@@ -15,11 +15,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "app/appIcon.h"
 #include "app/menuText.h"
 #include "store/episodeTable.h"
 #include "store/localStore.h"
 #include "store/storeEvents.h"
+#include "store/storedForms.h"
 #include "text/episodeText.h"
 #include "text/showNames.h"
 #include "tz/localZone.h"
@@ -120,7 +123,7 @@ bool desktopTray::available()
     return presentForTests.value_or(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
-void desktopTray::populate(const QDate &today)
+void desktopTray::populate(const QDate &today, const QDateTime &now)
 {
     trayMenu->clear();
     connect(trayMenu->addAction(QStringLiteral("Schedule Overview")), &QAction::triggered, this,
@@ -149,8 +152,23 @@ void desktopTray::populate(const QDate &today)
             if (day.offset < 1)
                 trayMenu->addSeparator();
         }
+        const QString aired = storedForms::momentText(now.isValid() ? now : localZone::computer().now());
+        const QVector<markTable::upNextEpisode> shows = toWatch(markTable::upNext(store.database(), aired).shows);
+        if (!shows.isEmpty()) {
+            trayMenu->addSeparator();
+            trayMenu->addAction(QStringLiteral("To watch:"));
+        }
+        for (const markTable::upNextEpisode &show : shows) {
+            const QString entry = toWatchText(show);
+            QAction *action = trayMenu->addAction(statusNotifierHost ? busMenuText(entry) : menuText(entry));
+            connect(
+                action, &QAction::triggered, this, [this, name = show.key.show, no = show.key.no, date = show.date] {
+                    emit episodeChosen(name, no, date);
+                });
+        }
     }
     trayMenu->addSeparator();
+    connect(trayMenu->addAction(QStringLiteral("My Shows…")), &QAction::triggered, this, &desktopTray::myShowsChosen);
     // The entry says what it does when chosen; it toggles, so a label that
     // changed while it was shown still does what it said.
     visibilityEntry = trayMenu->addAction(window->isVisible() ? hideText : showText);
@@ -161,6 +179,26 @@ void desktopTray::populate(const QDate &today)
             window->showNormal();
     });
     connect(trayMenu->addAction(QStringLiteral("Exit")), &QAction::triggered, this, &desktopTray::exitChosen);
+}
+
+QVector<markTable::upNextEpisode> desktopTray::toWatch(QVector<markTable::upNextEpisode> shows)
+{
+    std::sort(shows.begin(), shows.end(), [](const markTable::upNextEpisode &a, const markTable::upNextEpisode &b) {
+        if (a.date != b.date)
+            return a.date > b.date;
+        if (a.airFrom != b.airFrom)
+            return a.airFrom > b.airFrom;
+        return a.key.show < b.key.show;
+    });
+    if (shows.size() > mostToWatch)
+        shows.resize(mostToWatch);
+    return shows;
+}
+
+QString desktopTray::toWatchText(const markTable::upNextEpisode &show)
+{
+    return episodeText::label(show.key.show, show.key.no, episodeText::inLine)
+        + QStringLiteral(" (%1 to watch)").arg(show.waiting);
 }
 
 QString desktopTray::busMenuText(QString name)
@@ -177,14 +215,17 @@ QString desktopTray::busMenuText(QString name)
 
 void desktopTray::refresh(const QDateTime &now, const QString &timeFormat)
 {
-    if (!trayMenu->isVisible())
-        populate(now.date());
+    // Without a tray the menu is never shown; one that opens reads it anew.
+    if (available() && !trayMenu->isVisible())
+        populate(now.date(), now);
     std::optional<episodeTable::upcomingEpisode> next;
+    int waiting = 0;
     {
         QMutexLocker lock(&store.dbLock);
         next = episodeTable::nextEpisode(store.database(), now);
+        waiting = markTable::waitingCount(store.database(), storedForms::momentText(now));
     }
-    const QString tip = toolTipText(next, now.date(), timeFormat);
+    const QString tip = toolTipText(next, now.date(), timeFormat, waiting);
     // Each change is a signal to the desktop; an unchanged tip sends none.
     if (tip != trayIcon->toolTip())
         trayIcon->setToolTip(tip);
@@ -197,13 +238,17 @@ void desktopTray::follow(const storeEvents &events, std::function<QString()> tim
     connect(&events, &storeEvents::episodesChanged, this, update);
     connect(&events, &storeEvents::subscriptionsRemoved, this, update);
     connect(&events, &storeEvents::storeReplaced, this, update);
+    connect(&events, &storeEvents::marksChanged, this, update);
 }
 
-QString desktopTray::toolTipText(
-    const std::optional<episodeTable::upcomingEpisode> &next, const QDate &today, const QString &timeFormat)
+QString desktopTray::toolTipText(const std::optional<episodeTable::upcomingEpisode> &next, const QDate &today,
+    const QString &timeFormat, int waiting)
 {
+    const QString toWatchLine = waiting == 1 ? QStringLiteral("\n1 episode to watch")
+        : waiting > 1                        ? QStringLiteral("\n%1 episodes to watch").arg(waiting)
+                                             : QString();
     if (!next)
-        return QStringLiteral("Kestro: no episode to come");
+        return QStringLiteral("Kestro: no episode to come") + toWatchLine;
     QString day;
     if (next->date == today)
         day = QStringLiteral("Today");
@@ -218,7 +263,7 @@ QString desktopTray::toolTipText(
     if (!next->title.isEmpty())
         lines << showNames::shown(next->title, showNames::lineLength);
     lines << day + QStringLiteral(" at ") + next->airFrom.toString(timeFormat);
-    return lines.join(QLatin1Char('\n'));
+    return lines.join(QLatin1Char('\n')) + toWatchLine;
 }
 
 void desktopTray::clicked(QSystemTrayIcon::ActivationReason reason)

@@ -14,6 +14,7 @@
 
 #include "store/episodeTable.h"
 #include "store/localStore.h"
+#include "store/markTable.h"
 
 class QAction;
 class QMenu;
@@ -35,8 +36,18 @@ public:
     static bool available();
     static inline std::optional<bool> presentForTests;
 
-    // Rebuilds the overview of yesterday, `today` and tomorrow.
-    void populate(const QDate &today);
+    // Rebuilds the overview of yesterday, `today` and tomorrow, then what
+    // is left to watch as it stands at `now` (on the rows' clock; invalid:
+    // the computer's).
+    void populate(const QDate &today, const QDateTime &now = QDateTime());
+    // At most this many shows under "To watch:".
+    static constexpr int mostToWatch = 10;
+    // The shows with an aired episode not watched, the most recent such
+    // oldest episode first, at most mostToWatch of them.
+    static QVector<markTable::upNextEpisode> toWatch(QVector<markTable::upNextEpisode> shows);
+    // The entry of a show under "To watch:": its oldest episode not
+    // watched, and how many are.
+    static QString toWatchText(const markTable::upNextEpisode &show);
     // Brings the overview and the tooltip up to `now`. A desktop that shows
     // the menu itself reads it without opening it here, so it is kept built;
     // a menu open on the screen is left as it is until it next opens.
@@ -45,9 +56,10 @@ public:
     // show has changed; `timeFormat` gives the time format in force then.
     void follow(const storeEvents &events, std::function<QString()> timeFormat);
     // The tooltip: the next episode to start after `today`'s current moment,
-    // or that there is none. Plain text whatever the names hold.
-    static QString toolTipText(
-        const std::optional<episodeTable::upcomingEpisode> &next, const QDate &today, const QString &timeFormat);
+    // or that there is none, and how many aired episodes are `waiting` to be
+    // watched, when any are. Plain text whatever the names hold.
+    static QString toolTipText(const std::optional<episodeTable::upcomingEpisode> &next, const QDate &today,
+        const QString &timeFormat, int waiting = 0);
     // An overview entry for a desktop that shows the menu itself: it reads
     // the entry as `name` reads.
     static QString busMenuText(QString name);
@@ -90,6 +102,8 @@ signals:
     void overviewChosen();
     // An episode's entry was chosen: subscription `name`'s episode `no` on `date`.
     void episodeChosen(const QString &name, const QString &no, const QDate &date);
+    // "My Shows…" was chosen.
+    void myShowsChosen();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -41,6 +41,7 @@
 #include "calendar/calendarWriter.h"
 #include "dialogs/about.h"
 #include "dialogs/askUser.h"
+#include "dialogs/myShows.h"
 #include "dialogs/preferences.h"
 #include "dialogs/subadd.h"
 #include "guide/guideUpdater.h"
@@ -181,6 +182,7 @@ void kestro::createTray()
     connect(ui.tray, &desktopTray::exitChosen, this, &kestro::exit);
     connect(ui.tray, &desktopTray::overviewChosen, this, &kestro::bringToFront);
     connect(ui.tray, &desktopTray::episodeChosen, this, &kestro::showEpisode);
+    connect(ui.tray, &desktopTray::myShowsChosen, this, &kestro::openMyShows);
 }
 
 void kestro::keepCalendar()
@@ -247,6 +249,9 @@ void kestro::createMenus()
     QAction *addAction = subscriptions->addAction(QStringLiteral("&Add…"));
     addAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     connect(addAction, &QAction::triggered, this, &kestro::addSub);
+    ui.myShowsAction = subscriptions->addAction(QStringLiteral("My &Shows…"));
+    ui.myShowsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(ui.myShowsAction, &QAction::triggered, this, &kestro::openMyShows);
     ui.removeMenu = subscriptions->addMenu(QStringLiteral("&Remove"));
     connect(ui.removeMenu, &QMenu::aboutToShow, this, &kestro::menuRemoveSubPopulate);
     createAirTimeMenu(subscriptions);
@@ -275,15 +280,14 @@ void kestro::createToolBars()
 {
     addToolBarBreak(Qt::BottomToolBarArea);
     addToolBar(Qt::BottomToolBarArea, ui.navigation->createModeBar());
+    // The seven modes fill an 800-pixel row: the hide boxes share the clock's.
+    addToolBarBreak(Qt::BottomToolBarArea);
     addToolBar(Qt::BottomToolBarArea, ui.navigation->createHideBar());
 
     ui.naviTime = new QToolBar(QStringLiteral("Current Date/Time"), this);
     ui.naviTime->setObjectName(QStringLiteral("naviTime"));
     ui.naviTime->layout()->setContentsMargins(5, 5, 5, 5);
     ui.naviTime->layout()->setSpacing(3);
-    // The modes and hide boxes fill an 800-pixel row: the clock gets a row of
-    // its own rather than hide behind the row's overflow button.
-    addToolBarBreak(Qt::BottomToolBarArea);
     addToolBar(Qt::BottomToolBarArea, ui.naviTime);
     auto *stretch = new QWidget(ui.naviTime);
     auto *stretchLayout = new QGridLayout(stretch);
@@ -428,6 +432,38 @@ void kestro::showEpisode(const QString &show, const QString &number, const QDate
     ui.episodes->setFocus();
 }
 
+void kestro::openMyShows()
+{
+    if (!ui.showList) {
+        ui.showList = new myShows(data->store, &appData.posters(), this);
+        ui.showList->setTimeFormat(prefs.timeFormat);
+        ui.showList->follow(appData.events());
+        // An episode that ends moves its show from next to last with the clock.
+        new minuteClock(
+            ui.showList, [list = ui.showList] { list->readSoon(); }, ui.showList);
+        connect(ui.showList, &myShows::showInSchedule, this, [this](const QString &name) {
+            ui.navigation->chooseShow(name);
+            bringToFront();
+        });
+        // Their dialogs come over the list, which may be up while the window is in the tray.
+        connect(ui.showList, &myShows::airTimeAsked, this,
+            [this](const QString &name) { airTimeChoices->adjust(name, ui.showList); });
+        connect(ui.showList, &myShows::zoneAsked, this,
+            [this](const QString &network) { listMenus->editZoneOf(network, ui.showList); });
+        connect(ui.showList, &myShows::removalAsked, this,
+            [this](const QString &name) { listMenus->confirmRemovalOf(name, ui.showList); });
+        connect(ui.showList, &myShows::updateAsked, this, [this](int subId) {
+            if (const storeProblem refusal = data->recacheShow(subId))
+                askUser::tell(ui.showList, QMessageBox::Warning, QStringLiteral("Update Now"),
+                    storeMessages::refused(QStringLiteral("The show could not be updated"), refusal));
+        });
+    }
+    ui.showList->setWindowState(ui.showList->windowState() & ~Qt::WindowMinimized);
+    ui.showList->show();
+    ui.showList->raise();
+    ui.showList->activateWindow();
+}
+
 void kestro::readPreferences()
 {
     userPreferences stored;
@@ -442,6 +478,8 @@ void kestro::applyPreferences(const userPreferences &value)
 {
     prefs = value;
     ui.navigation->setPreferences(prefs.firstDayOfWeek(), prefs.timeFormat);
+    if (ui.showList)
+        ui.showList->setTimeFormat(prefs.timeFormat);
     data->setPreferences({ prefs.autoUpdate, prefs.updateFrequency });
 }
 
@@ -719,7 +757,7 @@ void kestro::setTabOrderTopToBottom()
     const QList<QWidget *> order = QList<QWidget *> { ui.filterLayout->networkLink, ui.networkFilter,
         ui.filterLayout->showLink, ui.showFilter, ui.dateFrom, ui.dateTo }
         + moves + QList<QWidget *> { ui.find->field(), ui.episodes, ui.summaryPanel } + modes
-        + QList<QWidget *> { ui.airedCount, ui.unairedCount, ui.hideAired, ui.hideUnaired };
+        + QList<QWidget *> { ui.airedCount, ui.unairedCount, ui.hideAired, ui.hideUnaired, ui.hideWatched };
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -730,14 +768,25 @@ void kestro::createRowHelp()
     ui.rowActions->offerAirTimes(airTimeChoices);
     connect(ui.rowActions, &rowMenu::showOnlyShow, ui.navigation, &navigationBar::chooseShow);
     connect(ui.rowActions, &rowMenu::showOnlyNetwork, ui.navigation, &navigationBar::chooseNetwork);
-    connect(ui.rowActions, &rowMenu::zoneAsked, listMenus, &subscriptionMenus::editZoneOf);
-    connect(ui.rowActions, &rowMenu::removalAsked, listMenus, &subscriptionMenus::confirmRemovalOf);
+    connect(ui.rowActions, &rowMenu::zoneAsked, listMenus,
+        [this](const QString &network) { listMenus->editZoneOf(network); });
+    connect(ui.rowActions, &rowMenu::removalAsked, listMenus,
+        [this](const QString &name) { listMenus->confirmRemovalOf(name); });
+    connect(ui.rowActions, &rowMenu::markAsked, this, &kestro::markEpisode);
 
     ui.emptyNote = new emptyScheduleNote(ui.episodes);
     ui.emptyNote->anySubscription = [this] {
         QMutexLocker lock(&data->dbLock);
         return subscriptionTable::subscriptionCount(data->database()) > 0;
     };
+}
+
+void kestro::markEpisode(const markTable::episodeKey &key, appCore::markReach reach, bool watched)
+{
+    const storeProblem refusal = appData.markWatched(key, reach, watched);
+    if (refusal)
+        askUser::tell(this, QMessageBox::Warning, QStringLiteral("Mark Watched"),
+            storeMessages::refused(rowMenu::markRefused(key, reach, watched), refusal));
 }
 
 void kestro::updateNow()

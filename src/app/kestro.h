@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 
+#include "app/appCore.h"
 #include "schedule/navigationBar.h"
 #include "schedule/scheduleRows.h"
 #include "store/userPreferences.h"
@@ -23,6 +24,7 @@ class minuteClock;
 class findBar;
 class rowMenu;
 class singleInstance;
+class myShows;
 class myTextBrowser;
 class summaryPoster;
 class splitterEpisodes;
@@ -48,6 +50,9 @@ struct windowParts : navigationControls
     QAction *updateNowAction = nullptr;
     QAction *exportCalendarAction = nullptr;
     QAction *findAction = nullptr;
+    // Subscriptions > My Shows: the list of every subscription, made when first opened.
+    QAction *myShowsAction = nullptr;
+    myShows *showList = nullptr;
 
     // The modes, range, counts, hide boxes and filters, bound to one value.
     navigationBar *navigation = nullptr;
@@ -87,7 +92,8 @@ public:
         monthMode = scheduleQuery::monthMode,
         seasonMode = scheduleQuery::seasonMode,
         allMode = scheduleQuery::allMode,
-        airedUnairedMode = scheduleQuery::airedUnairedMode
+        airedUnairedMode = scheduleQuery::airedUnairedMode,
+        upNextMode = scheduleQuery::upNextMode
     };
 
     // `core` outlives the window.
@@ -173,6 +179,8 @@ public slots:
     // subscription `show`'s episode `number` selected and in view; filters
     // or hide boxes that leave it out are put back so that it shows.
     void showEpisode(const QString &show, const QString &number, const QDate &date);
+    // Opens My Shows, or brings it to the front.
+    void openMyShows();
 
 signals:
     // exit() was called: the program ends once the window has closed.
@@ -194,6 +202,8 @@ private:
     void setTabOrderTopToBottom();
     // The row menu, the Delete key and the empty schedule's note.
     void createRowHelp();
+    // Marks as the row menu or Space asks; a refusal of the store is told.
+    void markEpisode(const markTable::episodeKey &key, appCore::markReach reach, bool watched);
     // Update Now: with nothing subscribed there is nothing to ask about.
     void updateNow();
     void firstRunCheck();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rowMenu.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -8,7 +9,9 @@
 #include "app/airTimeMenu.h"
 #include "app/menuText.h"
 #include "schedule/episodeModel.h"
+#include "schedule/scheduleRows.h"
 #include "schedule/treeViewEpisodes.h"
+#include "text/episodeText.h"
 #include "text/showNames.h"
 
 namespace {
@@ -38,8 +41,20 @@ QMenu *rowMenu::menuFor(const QModelIndex &index, QWidget *parent)
     const QString show = index.siblingAtColumn(episodeModel::showColumn).data(episodeModel::valueRole).toString();
     // The filters the rows were read with.
     const scheduleQuery filters = view->shownQuery().value_or(scheduleQuery());
+    const scheduleRow &row = view->sourceModel()->row(view->proxy()->mapToSource(index).row());
+    const markTable::episodeKey key = scheduleRows::episodeKeyOf(row);
 
     auto *menu = new QMenu(parent);
+    // "U" is Up to Here's: Unwatched takes its "n".
+    QAction *toggle = menu->addAction(
+        row.watched ? QStringLiteral("Mark U&nwatched\tSpace") : QStringLiteral("Mark &Watched\tSpace"));
+    connect(toggle, &QAction::triggered, this,
+        [this, key, watched = !row.watched] { emit markAsked(key, appCore::markReach::episode, watched); });
+    connect(menu->addAction(QStringLiteral("Mark Watched &Up to Here")), &QAction::triggered, this,
+        [this, key] { emit markAsked(key, appCore::markReach::upToHere, true); });
+    connect(menu->addAction(QStringLiteral("Mark &Season Watched")), &QAction::triggered, this,
+        [this, key] { emit markAsked(key, appCore::markReach::season, true); });
+    menu->addSeparator();
     QAction *onlyShow = menu->addAction(QStringLiteral("Show Only ") + entryName(show));
     onlyShow->setEnabled(filters.show != show);
     connect(onlyShow, &QAction::triggered, this, [this, show] { emit showOnlyShow(show); });
@@ -76,6 +91,15 @@ bool rowMenu::eventFilter(QObject *watched, QEvent *event)
             popUp(view->currentIndex(), QPoint());
             return true;
         }
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            // Within a search by letters, Space is part of the name looked for.
+            if (!lastSearchKey.isValid() || lastSearchKey.elapsed() >= searchInterval())
+                return toggleCurrent();
+            lastSearchKey.start();
+        } else if (!key->text().isEmpty() && key->text().at(0).isPrint()
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            lastSearchKey.start();
+        }
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && view->currentIndex().isValid()) {
             emit removalAsked(view->currentIndex()
                                   .siblingAtColumn(episodeModel::showColumn)
@@ -85,6 +109,37 @@ bool rowMenu::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+QString rowMenu::markRefused(const markTable::episodeKey &key, appCore::markReach reach, bool watched)
+{
+    const QString episode
+        = QLatin1Char('"') + episodeText::label(key.show, key.no, episodeText::inLine) + QLatin1Char('"');
+    const QString how
+        = watched ? QStringLiteral(" could not be marked watched") : QStringLiteral(" could not be marked unwatched");
+    switch (reach) {
+    case appCore::markReach::upToHere:
+        return episode + QStringLiteral(" and the episodes before it") + how;
+    case appCore::markReach::season:
+        return QStringLiteral("The season of ") + episode + how;
+    default:
+        return episode + how;
+    }
+}
+
+int rowMenu::searchInterval()
+{
+    return QApplication::keyboardInputInterval();
+}
+
+bool rowMenu::toggleCurrent()
+{
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid())
+        return false;
+    const scheduleRow &row = view->sourceModel()->row(view->proxy()->mapToSource(current).row());
+    emit markAsked(scheduleRows::episodeKeyOf(row), appCore::markReach::episode, !row.watched);
+    return true;
 }
 
 void rowMenu::popUp(const QModelIndex &index, QPoint globalPos)

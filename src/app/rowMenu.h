@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+
+#include "app/appCore.h"
 
 class QMenu;
 class airTimeMenu;
@@ -11,8 +14,8 @@ class QPoint;
 class treeViewEpisodes;
 
 // What the schedule offers for one of its rows: a menu on a right-click, the
-// Menu key or Shift+F10, and the Delete key to remove the row's show. It only
-// asks; the window does the work.
+// Menu key or Shift+F10, the Delete key to remove the row's show and Space to
+// mark it watched or not. It only asks; the window does the work.
 class rowMenu : public QObject
 {
     Q_OBJECT
@@ -26,7 +29,15 @@ public:
     // Offers "Adjust Air Time of <show>…" through `entries` from now on.
     void offerAirTimes(airTimeMenu *entries) { airTimes = entries; }
 
+    // What a mark the store refused was to do, for storeMessages::refused.
+    static QString markRefused(const markTable::episodeKey &key, appCore::markReach reach, bool watched);
+    // How long after a letter Space still belongs to the view's search by
+    // letters, as the view itself reckons it.
+    static int searchInterval();
+
 signals:
+    // Mark the episode `key` (and what `reach` adds) watched, or not.
+    void markAsked(const markTable::episodeKey &key, appCore::markReach reach, bool watched);
     void showOnlyShow(const QString &show);
     void showOnlyNetwork(const QString &network);
     void zoneAsked(const QString &network);
@@ -40,7 +51,12 @@ private:
     // under the row, for the keyboard.
     void popUp(const QModelIndex &index, QPoint globalPos);
 
+    // Space toggles the current row's mark.
+    bool toggleCurrent();
+
     treeViewEpisodes *view;
     QPointer<QMenu> shown;
+    // Since the last key that went to the view's search by letters.
+    QElapsedTimer lastSearchKey;
     airTimeMenu *airTimes = nullptr; // the window's, living as long as the view
 };

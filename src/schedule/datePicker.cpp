@@ -4,7 +4,9 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLocale>
+#include <QStyle>
 
 datePicker::datePicker(QWidget *parent)
     : QDateEdit(parent)
@@ -39,13 +41,23 @@ QSize datePicker::minimumSizeHint() const
 {
     if (hint.isValid() && displayFormat() == hintFormat && font() == hintFont)
         return hint;
+    hintFormat = displayFormat();
+    hintFont = font();
+    // The pickers of a window ask alike: the second takes the first's answer.
+    static QHash<QString, QSize> measured;
+    const QString key = hintFormat + QLatin1Char('\n') + hintFont.key() + QLatin1Char('\n') + locale().name()
+        + QLatin1Char('\n') + style()->name();
+    const auto found = measured.constFind(key);
+    if (found != measured.constEnd()) {
+        hint = *found;
+        return hint;
+    }
     QComboBox box;
     box.setFont(font());
     box.setEditable(true);
     box.addItem(widestDate(displayFormat(), locale(), fontMetrics()));
-    hintFormat = displayFormat();
-    hintFont = font();
     hint = box.minimumSizeHint();
+    measured.insert(key, hint);
     return hint;
 }
 

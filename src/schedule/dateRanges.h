@@ -13,7 +13,9 @@ struct navigationModes
         monthMode,
         seasonMode,
         allMode,
-        airedUnairedMode
+        airedUnairedMode,
+        // Per show, the oldest aired episode not watched.
+        upNextMode
     };
 };
 

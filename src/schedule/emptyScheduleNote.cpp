@@ -67,6 +67,11 @@ QString emptyScheduleNote::textFor(
             return QStringLiteral("Choose a show in the Show filter to browse it by season.");
         text = QStringLiteral("No episodes in this season.");
         break;
+    case navigationModes::upNextMode:
+        // Its rows have all aired: Hide aired leaves none.
+        text = query.hideAired ? QStringLiteral("No episodes to show.")
+                               : QStringLiteral("Nothing to watch: every aired episode is marked watched.");
+        break;
     default:
         text = QStringLiteral("No episodes to show.");
         break;
@@ -75,6 +80,8 @@ QString emptyScheduleNote::textFor(
         text += QStringLiteral("\nAired episodes are hidden.");
     else if (query.hideUnaired)
         text += QStringLiteral("\nUnaired episodes are hidden.");
+    if (query.hideWatched)
+        text += QStringLiteral("\nWatched episodes are hidden.");
     const QString left = leftOutText(leftOut);
     return left.isEmpty() ? text : text + QLatin1Char('\n') + left;
 }

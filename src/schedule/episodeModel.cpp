@@ -8,6 +8,8 @@
 #include <numeric>
 #include <utility>
 
+#include "text/showNames.h"
+
 namespace {
 
 using packedRow = std::pair<quint64, int>;
@@ -91,6 +93,9 @@ QVariant episodeModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole && index.column() == showColumn && rows[shown[index.row()]].ended)
         return QString(text(index.row(), index.column()) + QStringLiteral(" (ended)"));
+    // Up Next: the count is text of the cell, so a screen reader reads it with the name.
+    if (role == Qt::DisplayRole && index.column() == showColumn && rows[shown[index.row()]].waiting > 0)
+        return QString(text(index.row(), index.column()) + waitingText(rows[shown[index.row()]].waiting));
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == valueRole)
         return text(index.row(), index.column());
     if (role == dateRole && index.column() == airdateColumn)
@@ -104,6 +109,19 @@ QVariant episodeModel::data(const QModelIndex &index, int role) const
     if (role == Qt::AccessibleDescriptionRole)
         return cueWords(rowCues::of(rows[shown[index.row()]], cueClock));
     return {};
+}
+
+QString episodeModel::waitingText(int waiting)
+{
+    return QStringLiteral(" (%1 to watch)").arg(waiting);
+}
+
+QString episodeModel::waitingLine(const QString &show, int waiting)
+{
+    const QString name = showNames::shown(show, showNames::lineLength);
+    return waiting == 1
+        ? QStringLiteral("1 aired episode of %1 is left to watch.").arg(name)
+        : QStringLiteral("%1 aired episodes of %2 are left to watch.").arg(QString::number(waiting), name);
 }
 
 QVariant episodeModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -32,7 +32,8 @@ public:
         // Where an Airtime cell sorts (scheduleRows::airtimeOrder).
         timeRole,
         // The cell's value as stored, where the display adds to it: the
-        // Show cell of an ended show says so after the name.
+        // Show cell of an ended show says so after the name, and in Up Next
+        // how many of the show's episodes are left to watch.
         valueRole,
         // Whether the user marked the row's episode watched, on every cell.
         watchedRole,
@@ -57,6 +58,11 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // What the Show cell of an Up Next row adds after the name.
+    static QString waitingText(int waiting);
+    // The same as a sentence about the show `show`, for its summary.
+    static QString waitingLine(const QString &show, int waiting);
 
     void clear();
     // Replaces every row in one reset.

@@ -4,14 +4,18 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QFile>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMutexLocker>
+#include <QPixmap>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QtEndian>
 
 #include "schedule/datePicker.h"
 #include "schedule/filterBox.h"
@@ -24,6 +28,25 @@
 #include "tz/localZone.h"
 
 namespace {
+
+// Each of the tool bar's .ico files holds one PNG picture. Read as a PNG, it
+// needs neither the ico reader nor a look through every image plugin.
+QIcon icoPicture(const QString &path)
+{
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // The directory's 6 bytes, then its first entry: the picture's length at
+    // 8 and its place at 12 of the entry.
+    if (bytes.size() >= 22) {
+        const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + 14);
+        const quint32 at = qFromLittleEndian<quint32>(bytes.constData() + 18);
+        QImage picture;
+        if (quint64(at) + length <= quint64(bytes.size())
+            && picture.loadFromData(QByteArrayView(bytes).sliced(at, length), "PNG"))
+            return QIcon(QPixmap::fromImage(picture));
+    }
+    return QIcon(path);
+}
 
 const QString seasonTip = QStringLiteral("<b>Season</b><p>Browse episodes by TV season.");
 
@@ -131,6 +154,18 @@ QToolBar *navigationBar::createModeBar()
             refresh();
         });
     }
+    // After the counts, which belong to Aired/Unaired; last in the group, as
+    // its number comes last.
+    ui.actionUpNext = new QAction(QStringLiteral("Up Next"), ui.modeGroup);
+    ui.actionUpNext->setCheckable(true);
+    ui.actionUpNext->setToolTip(QStringLiteral(
+        "<b>Up Next</b><p>Browse the oldest aired episode not yet watched of each TV show, with how many "
+        "aired episodes of the show are left to watch."));
+    ui.naviOptions->addAction(ui.actionUpNext);
+    connect(ui.actionUpNext, &QAction::toggled, this, [this](bool checked) {
+        if (checked && state.mode != scheduleNavigation::upNextMode)
+            startMode(scheduleNavigation::upNextMode);
+    });
     ui.naviOptions->addWidget(spacer(ui.naviOptions));
     return ui.naviOptions;
 }
@@ -147,6 +182,9 @@ QToolBar *navigationBar::createHideBar()
         ui.naviHide->addWidget(box);
         connect(box, &QCheckBox::toggled, this, [this, box](bool toggled) { hideAiredSlot(toggled, box); });
     }
+    ui.hideWatched = new QCheckBox(QStringLiteral("Hide watched"), ui.naviHide);
+    ui.naviHide->addWidget(ui.hideWatched);
+    connect(ui.hideWatched, &QCheckBox::toggled, this, &navigationBar::hideWatchedSlot);
     ui.naviHide->addWidget(spacer(ui.naviHide));
     return ui.naviHide;
 }
@@ -167,7 +205,7 @@ QToolBar *navigationBar::createMoveBar()
         { &ui.actionReset, "Reset", ":/icons/43.ico", "reset" },
     };
     for (const auto &m : moves) {
-        QAction *action = ui.toolbarNavi->addAction(QIcon(QLatin1String(m.icon)), QLatin1String(m.text));
+        QAction *action = ui.toolbarNavi->addAction(icoPicture(QLatin1String(m.icon)), QLatin1String(m.text));
         *m.action = action;
         action->setProperty("name", QLatin1String(m.name));
         connect(action, &QAction::triggered, this, [this, action] { updateCounter(action); });
@@ -203,6 +241,7 @@ void navigationBar::fillViewMenu(QMenu *menu)
         { ui.actionSeason, "&Season", Qt::CTRL | Qt::Key_4 },
         { ui.actionAll, "&All", Qt::CTRL | Qt::Key_5 },
         { ui.actionAiredUnaired, "Aired/&Unaired", Qt::CTRL | Qt::Key_6 },
+        { ui.actionUpNext, "Up N&ext", Qt::CTRL | Qt::Key_7 },
         { nullptr, nullptr, {} },
         { ui.actionPrevious, "&Previous", Qt::ALT | Qt::Key_Left },
         { ui.actionNext, "&Next", Qt::ALT | Qt::Key_Right },
@@ -347,6 +386,12 @@ void navigationBar::hideAiredSlot(bool toggled, const QObject *box)
         refresh();
 }
 
+void navigationBar::hideWatchedSlot(bool toggled)
+{
+    state.hideWatched = toggled;
+    refresh();
+}
+
 void navigationBar::networkRevert()
 {
     if (ui.networkFilter->currentIndex() == 0)
@@ -383,10 +428,12 @@ void navigationBar::showState()
     const QSignalBlocker blockUnaired(ui.unairedCount);
     const QSignalBlocker blockHideAired(ui.hideAired);
     const QSignalBlocker blockHideUnaired(ui.hideUnaired);
+    const QSignalBlocker blockHideWatched(ui.hideWatched);
     ui.airedCount->setValue(state.airedCount);
     ui.unairedCount->setValue(state.unairedCount);
     ui.hideAired->setChecked(state.hideAired);
     ui.hideUnaired->setChecked(state.hideUnaired);
+    ui.hideWatched->setChecked(state.hideWatched);
 }
 
 void navigationBar::showFound(const navigationFound &found)
@@ -433,7 +480,7 @@ void navigationBar::chooseAsUser(filterBox *box, const QString &name)
 
 void navigationBar::showDay(const QDate &day, bool everything)
 {
-    const bool hiding = state.hideAired || state.hideUnaired || state.network || state.show;
+    const bool hiding = state.hideAired || state.hideUnaired || state.hideWatched || state.network || state.show;
     if (state.mode == scheduleNavigation::dayMode && state.from == day && state.to == day && !(everything && hiding))
         return;
     if (state.mode != scheduleNavigation::dayMode)
@@ -442,6 +489,7 @@ void navigationBar::showDay(const QDate &day, bool everything)
     if (everything) {
         state.setHideAired(false);
         state.setHideUnaired(false);
+        state.hideWatched = false;
         // The boxes bring their choice into the state themselves; a network
         // that goes gives back every show to the show list.
         if (state.network) {

@@ -33,6 +33,7 @@ struct navigationControls
     QAction *actionSeason = nullptr;
     QAction *actionAll = nullptr;
     QAction *actionAiredUnaired = nullptr;
+    QAction *actionUpNext = nullptr;
     QAction *actionPrevious = nullptr;
     QAction *actionNext = nullptr;
     QAction *actionReset = nullptr;
@@ -40,6 +41,7 @@ struct navigationControls
     QSpinBox *unairedCount = nullptr;
     QCheckBox *hideAired = nullptr;
     QCheckBox *hideUnaired = nullptr;
+    QCheckBox *hideWatched = nullptr;
     datePicker *dateFrom = nullptr;
     datePicker *dateTo = nullptr;
     comboBoxNetwork *networkFilter = nullptr;
@@ -68,7 +70,7 @@ public:
     // Each makes one tool bar, a child of the window, for the window to
     // place. Made in this order, the window's list of tool bars keeps its order.
     QToolBar *createModeBar(); // "Navigation Mode": the modes and the two counts
-    QToolBar *createHideBar(); // "Hide Aired/Unaired"
+    QToolBar *createHideBar(); // "Hide Aired/Unaired", and Hide watched
     QToolBar *createMoveBar(); // "Navigation": Previous, Next and Reset
     QToolBar *createFilterBar(); // "Filter": the boxes and the pickers
     // The View menu: the tool bars' own mode and move actions, with their keys.
@@ -114,8 +116,10 @@ public slots:
     // Previous, Next or Reset, as the action `trigger`'s "name" says; any
     // other caller moves on, as Next does.
     void updateCounter(const QObject *trigger);
-    // A hide box (`box`) was ticked or unticked.
+    // Hide aired or Hide unaired (`box`) was ticked or unticked.
     void hideAiredSlot(bool toggled, const QObject *box);
+    // Hide watched was ticked or unticked.
+    void hideWatchedSlot(bool toggled);
     void networkRevert();
     void showRevert();
 

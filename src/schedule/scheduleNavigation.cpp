@@ -80,13 +80,13 @@ void scheduleNavigation::take(const navigationFound &found)
 const QStringList &scheduleNavigation::settingNames()
 {
     static const QStringList names { setting::selectedMode, setting::fixedMode, setting::hideAired,
-        setting::hideUnaired };
+        setting::hideUnaired, setting::hideWatched };
     return names;
 }
 
 QVariantList scheduleNavigation::settingValues() const
 {
-    return { mode, QStringLiteral("%1,%2").arg(airedCount).arg(unairedCount), hideAired, hideUnaired };
+    return { mode, QStringLiteral("%1,%2").arg(airedCount).arg(unairedCount), hideAired, hideUnaired, hideWatched };
 }
 
 void scheduleNavigation::read(const localStore &store, bool modeSaved, const QDate &today)
@@ -95,8 +95,9 @@ void scheduleNavigation::read(const localStore &store, bool modeSaved, const QDa
     // the second one on.
     hideUnaired = settingsTable::readBool(store.database(), setting::hideUnaired);
     hideAired = settingsTable::readBool(store.database(), setting::hideAired) && !hideUnaired;
+    hideWatched = settingsTable::readBool(store.database(), setting::hideWatched);
     const int stored = settingsTable::readInt(store.database(), setting::selectedMode);
-    if (modeSaved && stored >= dayMode && stored <= airedUnairedMode)
+    if (modeSaved && stored >= dayMode && stored <= upNextMode)
         setMode(stored, today);
     int aired = 0;
     int unaired = 0;

@@ -27,7 +27,7 @@ struct navigationFound
 // Where the schedule stands, as one value: the mode, the days shown, the
 // season, the Aired/Unaired counts, the hide boxes and the two filters. The
 // navigation bar shows it and the schedule's query reads it; it moves with
-// Previous, Next and Reset, and keeps itself in four settings rows.
+// Previous, Next and Reset, and keeps itself in five settings rows.
 struct scheduleNavigation : navigationModes
 {
     // The counts' least and most, as their spin boxes allow.
@@ -46,6 +46,8 @@ struct scheduleNavigation : navigationModes
     // At most one is on.
     bool hideAired = false;
     bool hideUnaired = false;
+    // Beside either of them.
+    bool hideWatched = false;
     // The network and show filters; no value shows every one.
     std::optional<QString> network;
     std::optional<QString> show;
@@ -75,17 +77,17 @@ struct scheduleNavigation : navigationModes
     // Takes what a query found: the range it showed and the season offset it kept.
     void take(const navigationFound &found);
 
-    // The four settings rows it keeps, in the order their values come.
+    // The five settings rows it keeps, in the order their values come.
     static const QStringList &settingNames();
     // selected_mode, fixed_mode, hide_aired, hide_unaired, in the forms the
-    // window has always written.
+    // window has always written, and hide_watched.
     QVariantList settingValues() const;
-    // Reads the four rows; the caller holds dbLock. The mode is written with
+    // Reads the five rows; the caller holds dbLock. The mode is written with
     // the window's layout on every close; unless `modeSaved` (the layout was
     // saved), the stored mode is only the default and the mode stays. A
     // stored mode that names none, or counts without both numbers, change
     // nothing; counts are kept within their bounds.
     void read(const localStore &store, bool modeSaved, const QDate &today);
-    // Writes the four rows in one batch; the caller holds dbLock.
+    // Writes the five rows in one batch; the caller holds dbLock.
     void write(const localStore &store) const;
 };

@@ -443,6 +443,8 @@ public:
     }
 
     void addRows(QSqlQuery &q, QVector<scheduleRow> &rows);
+    // Up Next's row of one show, unless a hide box leaves it out.
+    void addUpNext(const markTable::upNextEpisode &episode, QVector<scheduleRow> &rows);
     // The same through SQLite's own calls, into rows that are empty so far,
     // with the keys the view sorts them by; `tableOrder` when the statement
     // walks the table, so the keys also give the date index's order.
@@ -451,7 +453,7 @@ public:
 private:
     bool staysByMask(const QDate &date, int mask) const;
     // Whether a row with these values is shown at all.
-    bool stays(const QDate &date, const QTime &airTo, int mask, const QString &number) const;
+    bool stays(const QDate &date, const QTime &airTo, int mask, const QString &number, bool watched) const;
     const QString &airdate(const QDate &date, int mask);
     // The number of an Airtime text in `airtimeTexts`.
     int airtime(const QString &fromText, const QString &toText, const QTime &airTo, bool converted);
@@ -497,8 +499,10 @@ bool rowReader::staysByMask(const QDate &date, int mask) const
     return true;
 }
 
-bool rowReader::stays(const QDate &date, const QTime &airTo, int mask, const QString &number) const
+bool rowReader::stays(const QDate &date, const QTime &airTo, int mask, const QString &number, bool watched) const
 {
+    if (query.hideWatched && watched)
+        return false;
     if (query.hideAired || query.hideUnaired) {
         // The end moment on the local clock against the local clock now.
         const bool ended = date < today || (date == today && airTo < nowTime);
@@ -567,7 +571,8 @@ void rowReader::addRows(QSqlQuery &q, QVector<scheduleRow> &rows)
         const int mask = q.value(8).toInt();
         const bool converted = q.value(9).toBool();
         const QString number = q.value(2).toString();
-        if (!stays(date, airTo, mask, number))
+        const bool watched = q.value(11).toBool();
+        if (!stays(date, airTo, mask, number, watched))
             continue;
 
         scheduleRow row;
@@ -583,10 +588,32 @@ void rowReader::addRows(QSqlQuery &q, QVector<scheduleRow> &rows)
         row.airtimeOrder = airtimeOrders[time];
         if (!q.value(10).isNull())
             row.guideId = q.value(10).toLongLong();
-        row.watched = q.value(11).toBool();
+        row.watched = watched;
         row.mask = rowMask(mask);
         rows.append(std::move(row));
     }
+}
+
+void rowReader::addUpNext(const markTable::upNextEpisode &episode, QVector<scheduleRow> &rows)
+{
+    // Only a known date has aired.
+    constexpr int knownDate = 3;
+    if (!stays(episode.date, episode.airTo, knownDate, episode.key.no, false))
+        return;
+    scheduleRow row;
+    row.network = episode.network;
+    row.show = episode.key.show;
+    row.number = episode.key.no;
+    row.title = episode.title;
+    row.summary = episode.summary;
+    row.date = episode.date;
+    row.airdate = airdate(episode.date, knownDate);
+    const int time = addAirtime(episode.airFrom, episode.airTo, episode.converted);
+    row.airtime = airtimeTexts[time];
+    row.airtimeOrder = airtimeOrders[time];
+    row.guideId = episode.key.guideId;
+    row.waiting = episode.waiting;
+    rows.append(std::move(row));
 }
 
 void rowReader::addRows(sqlite3_stmt *q, QVector<scheduleRow> &rows, rowKeys &keys, bool tableOrder)
@@ -637,7 +664,8 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<scheduleRow> &rows, rowKeys &ke
         const int mask = cellInt(cells[maskCell]);
         const bool converted = cellBool(cells[convertedCell]);
         const int number = numbers.idOf(cells[numberCell]);
-        if (!stays(date, airTo, mask, numbers.text(number)))
+        const bool watched = cellBool(cells[watchedCell]);
+        if (!stays(date, airTo, mask, numbers.text(number), watched))
             continue;
 
         const int network = networks.idOf(cells[networkCell]);
@@ -647,8 +675,7 @@ void rowReader::addRows(sqlite3_stmt *q, QVector<scheduleRow> &rows, rowKeys &ke
             : airtime(cellText(cells[fromCell]), cellText(cells[toCell]), airTo, converted);
         rows.append({ networks.text(network), shows.text(show), numbers.text(number), cellText(cells[titleCell]),
             airdate(date, mask), airtimeTexts.constData()[time], cellText(cells[summaryCell]), date,
-            airtimeOrders.constData()[time], guideIdOf(cells[guideIdCell]), cellBool(cells[watchedCell]),
-            rowMask(mask) });
+            airtimeOrders.constData()[time], guideIdOf(cells[guideIdCell]), watched, rowMask(mask) });
         keys.ranks[networkColumn].append(network);
         keys.ranks[showColumn].append(show);
         keys.ranks[numberColumn].append(number);
@@ -770,7 +797,7 @@ void readAiredUnaired(const scheduleQuery &query, const QSqlDatabase &db, rowRea
         if (rows.size() > first)
             continue;
         leftOutShow::reason why = leftOutShow::noEpisodes;
-        if (query.hideAired || query.hideUnaired)
+        if (query.hideAired || query.hideUnaired || query.hideWatched)
             why = leftOutShow::hidden;
         else if (!hasEpisodes(name))
             why = leftOutShow::noEpisodes;
@@ -779,6 +806,17 @@ void readAiredUnaired(const scheduleQuery &query, const QSqlDatabase &db, rowRea
         else if (query.unairedCount == 0)
             why = leftOutShow::nothingAired;
         leftOut.append({ name, why });
+    }
+}
+
+// Per show of the filters, its oldest aired episode not watched.
+void readUpNext(const scheduleQuery &query, const QSqlDatabase &db, rowReader &reader, QVector<scheduleRow> &rows)
+{
+    const markTable::upNextList list = markTable::upNext(db, storedForms::momentText(query.now));
+    for (const markTable::upNextEpisode &episode : list.shows) {
+        if ((query.network && episode.network != *query.network) || (query.show && episode.key.show != *query.show))
+            continue;
+        reader.addUpNext(episode, rows);
     }
 }
 
@@ -840,7 +878,8 @@ scheduleResult readWith(
     result.seasonOffset = query.seasonOffset;
     result.seasonEnabled = query.seasonAvailable();
 
-    if (query.mode == scheduleQuery::allMode || query.mode == scheduleQuery::airedUnairedMode) {
+    if (query.mode == scheduleQuery::allMode || query.mode == scheduleQuery::airedUnairedMode
+        || query.mode == scheduleQuery::upNextMode) {
         const dateRange stored = storedRange(db, dbLock, direct);
         const QDate today = query.now.date();
         result.from = stored.from.isValid() ? stored.from : today;
@@ -862,6 +901,8 @@ scheduleResult readWith(
     QMutexLocker lock(&dbLock);
     if (query.mode == scheduleQuery::airedUnairedMode)
         readAiredUnaired(query, db, reader, result.rows, result.leftOut);
+    else if (query.mode == scheduleQuery::upNextMode)
+        readUpNext(query, db, reader, result.rows);
     else
         readRange(query, range, db, reader, result, direct);
     return result;

@@ -43,6 +43,9 @@ struct scheduleRow
     qint8 mask = 3;
     // Aired/Unaired: the show has ended and nothing of it is to come.
     bool ended = false;
+    // Up Next: how many aired episodes of the show are not watched, this one
+    // among them; 0 in the other modes.
+    int waiting = 0;
 };
 
 // Rows are moved around in bulk when read and sorted.

@@ -357,15 +357,28 @@ void treeViewEpisodes::refresh(const scheduleQuery &query)
     applyingSort = false;
     if (kept && selectEpisode(kept->show, kept->number, kept->date, QAbstractItemView::EnsureVisible, keptColumn))
         return;
+    // Up Next: a show marked on stands on its next episode, and the user with it.
+    if (kept && query.mode == scheduleQuery::upNextMode
+        && selectRow([&kept](const scheduleRow &row) { return row.show == kept->show; },
+            QAbstractItemView::EnsureVisible, keptColumn))
+        return;
     setSummary(sortProxy->index(0, 0));
 }
 
 bool treeViewEpisodes::selectEpisode(
     const QString &show, const QString &number, const QDate &date, QAbstractItemView::ScrollHint hint, int column)
 {
+    return selectRow(
+        [&](const scheduleRow &row) { return row.date == date && row.show == show && row.number == number; }, hint,
+        column);
+}
+
+bool treeViewEpisodes::selectRow(
+    const std::function<bool(const scheduleRow &)> &matches, QAbstractItemView::ScrollHint hint, int column)
+{
     for (int r = 0; r < rowsModel->rowCount(); ++r) {
         const scheduleRow &row = rowsModel->row(r);
-        if (row.date != date || row.show != show || row.number != number)
+        if (!matches(row))
             continue;
         const QModelIndex shownRow
             = sortProxy->mapFromSource(rowsModel->index(r, column >= 0 ? column : headerView->firstVisibleColumn()));
@@ -399,6 +412,9 @@ void treeViewEpisodes::setSummary(const QModelIndex &current)
         const QModelIndex source = sortProxy->mapToSource(sortProxy->index(current.row(), 0));
         const scheduleRow &row = rowsModel->row(source.row());
         text = row.summary;
+        // Up Next: the count, whole, where a narrow Show cell cuts it.
+        if (row.waiting > 0)
+            text = episodeModel::waitingLine(row.show, row.waiting) + (text.isEmpty() ? QString() : u'\n' + text);
         heading
             = episodeText::summaryHeading({ row.show, row.number, row.title, row.airdate, row.airtime, row.network });
         show = row.show;

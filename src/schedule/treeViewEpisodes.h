@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 #include "schedule/episodeModel.h"
@@ -117,6 +118,9 @@ protected:
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
+    // Makes the first row that `matches` the current and only selected one.
+    bool selectRow(
+        const std::function<bool(const scheduleRow &)> &matches, QAbstractItemView::ScrollHint hint, int column);
     // The sort keys of sort_order entries, first to last.
     static QList<mySortFilterProxyModel::sortKey> sortKeys(const QStringList &entries);
     void showSortIndicator(const QList<mySortFilterProxyModel::sortKey> &keys);

@@ -22,7 +22,7 @@ const std::vector<settingDeclaration> &all()
         // of 800 pixels, the first start's.
         { setting::columnSize, type::text, QStringLiteral("0.13,0.13,0.08,0.27,0.18,0.21,0") },
         { setting::columnOrder, type::text, QStringLiteral("0,1,2,3,4,5,6") },
-        { setting::selectedMode, type::integer, QStringLiteral("0"), { 0, 5 }, asNumber },
+        { setting::selectedMode, type::integer, QStringLiteral("0"), { 0, 6 }, asNumber },
         { setting::fixedMode, type::text, QStringLiteral("0,1") },
         { setting::hideAired, type::boolean, boolText(false) },
         { setting::hideUnaired, type::boolean, boolText(false) },
@@ -40,6 +40,8 @@ const std::vector<settingDeclaration> &all()
         { setting::guideSource, type::text, QStringLiteral("tvmaze") },
         { setting::keepCalendar, type::boolean, boolText(true) },
         { setting::localZone, type::text, QString() },
+        // Last: an older store gains the row at the next start.
+        { setting::hideWatched, type::boolean, boolText(false) },
         { setting::language, type::text, QString() },
     };
     return table;

@@ -25,6 +25,8 @@ inline const QString selectedMode = QStringLiteral("selected_mode");
 inline const QString fixedMode = QStringLiteral("fixed_mode");
 inline const QString hideAired = QStringLiteral("hide_aired");
 inline const QString hideUnaired = QStringLiteral("hide_unaired");
+// Whether the schedule leaves out the episodes marked watched.
+inline const QString hideWatched = QStringLiteral("hide_watched");
 inline const QString windowState = QStringLiteral("window_state");
 inline const QString windowSize = QStringLiteral("window_size");
 inline const QString autoUpdate = QStringLiteral("auto_update");
