@@ -104,6 +104,160 @@ every air time in your own time zone.</source>
     </message>
 </context>
 <context>
+    <name>myShows</name>
+    <message>
+        <source>My Shows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S&amp;tatus:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Find:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show or network</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find a show</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shows listed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>My shows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2 shows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Posters and show data &amp;copy; &lt;a href=&quot;https://www.tvmaze.com/&quot;&gt;TVmaze&lt;/a&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Posters and show data from TVmaze</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Running</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ended</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in &amp;Schedule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adjust &amp;Air Time…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time &amp;Zone…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Update Now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open TVmaze &amp;Page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Remove…</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>myShowsModel</name>
+    <message>
+        <source>Not fetched yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not known</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No poster of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Poster of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Network not known</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No dated episode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next episode </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last episode </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2 aired episodes watched</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No air-time offset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Air time moved by %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zone not known</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>offsetedit</name>
     <message>
         <source>Adjust Air Time</source>
@@ -262,6 +416,22 @@ every air time in your own time zone.</source>
     </message>
     <message>
         <source>&lt;a href=&quot;https://doc.qt.io/qt-6/qtime.html#fromString&quot;&gt;Format Help&lt;/a&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lang&amp;uage:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Applies at the next start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System language (%1)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
