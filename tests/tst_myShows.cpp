@@ -358,8 +358,10 @@ void tst_myShows::rowActions()
     QDesktopServices::setUrlHandler(u"https"_s, &pages, "open");
     pages.opened.clear();
     QStringList asked;
-    askUser::setQuestionHandler([&asked](QWidget *, const QString &, const QString &text) {
-        asked << text;
+    askUser::setQuestionHandler([this, &asked](QWidget *parent, const QString &, const QString &text) {
+        // Over the list, which may be up while the window is in the tray.
+        if (parent == list)
+            asked << text;
         return QMessageBox::Yes;
     });
     QSignalSpy cycles(window->updater(), &guideUpdater::cycleStarted);
@@ -386,11 +388,13 @@ void tst_myShows::rowActions()
         offsetedit *dialog = nullptr;
         QTRY_VERIFY((dialog = window->findChild<offsetedit *>()));
         QCOMPARE(dialog->showName, show);
+        QCOMPARE(dialog->parentWidget(), list);
         dialog->reject();
     } else if (action == u"Time &Zone…"_s) {
         tzedit *dialog = nullptr;
         QTRY_VERIFY((dialog = window->findChild<tzedit *>()));
         QCOMPARE(dialog->networkName, u"BBC One"_s);
+        QCOMPARE(dialog->parentWidget(), list);
         dialog->reject();
     } else if (action == u"&Update Now"_s) {
         QCOMPARE(cycles.size(), 1);
