@@ -134,10 +134,11 @@ void tst_filterBar::lessThan_data()
                                                << "abc" << false;
     QTest::newRow("equal but case") << "abc"
                                     << "ABC" << false;
-    QTest::newRow("nothing before All") << "AAA"
-                                        << "All" << false;
-    QTest::newRow("nothing before ALL") << ""
-                                        << "all" << false;
+    // The label sorts first by its place: a name that reads like it is a name.
+    QTest::newRow("a name All sorts as a name") << "AAA"
+                                                << "All" << true;
+    QTest::newRow("a name all sorts as a name") << ""
+                                                << "all" << true;
     QTest::newRow("All before later names") << "All"
                                             << "Bones" << true;
     QTest::newRow("character codes") << "Zed"
@@ -149,24 +150,19 @@ void tst_filterBar::lessThan()
     QFETCH(QString, left);
     QFETCH(QString, right);
     QFETCH(bool, less);
+    // A box's list: its label first, here reading as a translation might,
+    // then the two names with right first. Sorted ascending, left leads
+    // exactly when left < right; otherwise the stable sort keeps right first.
+    const QString label = QStringLiteral("Zzz");
     QStandardItemModel list;
-    list.appendRow(new QStandardItem(left));
+    list.appendRow(new QStandardItem(label));
     list.appendRow(new QStandardItem(right));
+    list.appendRow(new QStandardItem(left));
     cmbSortFilterProxyModel proxy;
     proxy.setSourceModel(&list);
     proxy.sort(0);
-    // Sorted ascending: the right text comes first exactly when left < right
-    // is false and right < left holds; check the comparison directly through
-    // the order of a two-row sort in both arrangements.
-    QStandardItemModel swapped;
-    swapped.appendRow(new QStandardItem(right));
-    swapped.appendRow(new QStandardItem(left));
-    cmbSortFilterProxyModel other;
-    other.setSourceModel(&swapped);
-    other.sort(0);
-    // With left < right, left leads in both; otherwise the stable sort keeps
-    // right first where it started.
-    QCOMPARE(other.index(0, 0).data().toString() == left, less);
+    QCOMPARE(proxy.index(0, 0).data().toString(), label);
+    QCOMPARE(proxy.index(1, 0).data().toString() == left, less);
 }
 
 void tst_filterBar::allStaysFirst()

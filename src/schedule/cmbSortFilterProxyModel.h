@@ -3,8 +3,8 @@
 
 #include <QSortFilterProxyModel>
 
-// Sorts a filter box's entries case-insensitively and keeps the label "All"
-// at the top: nothing sorts before it.
+// Sorts a filter box's entries case-insensitively and keeps the label "All",
+// the list's first row, at the top: nothing sorts before it.
 class cmbSortFilterProxyModel : public QSortFilterProxyModel
 {
     Q_OBJECT

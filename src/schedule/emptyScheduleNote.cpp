@@ -30,11 +30,12 @@ emptyScheduleNote::emptyScheduleNote(treeViewEpisodes *view)
 
 QString emptyScheduleNote::leftOutText(const QVector<leftOutShow> &leftOut)
 {
+    // %1 is the list of names.
     const std::pair<leftOutShow::reason, QString> reasons[] = {
-        { leftOutShow::nothingToCome, QStringLiteral("Left out, with nothing to come") },
-        { leftOutShow::nothingAired, QStringLiteral("Left out, with nothing aired") },
-        { leftOutShow::noEpisodes, QStringLiteral("Left out, without episodes") },
-        { leftOutShow::hidden, QStringLiteral("Left out, hidden") },
+        { leftOutShow::nothingToCome, tr("Left out, with nothing to come: %1.") },
+        { leftOutShow::nothingAired, tr("Left out, with nothing aired: %1.") },
+        { leftOutShow::noEpisodes, tr("Left out, without episodes: %1.") },
+        { leftOutShow::hidden, tr("Left out, hidden: %1.") },
     };
     QString text;
     for (const auto &[why, words] : reasons) {
@@ -44,8 +45,7 @@ QString emptyScheduleNote::leftOutText(const QVector<leftOutShow> &leftOut)
                 names << showNames::shown(show.name);
         }
         if (!names.isEmpty())
-            text += QLatin1Char('\n') + words + QStringLiteral(": ") + names.join(QStringLiteral(", "))
-                + QLatin1Char('.');
+            text += QLatin1Char('\n') + words.arg(names.join(tr(", ", "between the names of a list")));
     }
     return text.mid(1);
 }
@@ -54,34 +54,34 @@ QString emptyScheduleNote::textFor(
     bool anySubscription, const scheduleQuery &query, const QVector<leftOutShow> &leftOut)
 {
     if (!anySubscription)
-        return QStringLiteral("No shows yet.\nAdd one with Subscriptions > Add\u2026 (Ctrl+N).");
+        return tr("No shows yet.\nAdd one with Subscriptions > Add… (Ctrl+N).");
     QString text;
     switch (query.mode) {
     case navigationModes::dayMode:
     case navigationModes::weekMode:
     case navigationModes::monthMode:
-        text = QStringLiteral("No episodes in this period.");
+        text = tr("No episodes in this period.");
         break;
     case navigationModes::seasonMode:
         if (!query.show)
-            return QStringLiteral("Choose a show in the Show filter to browse it by season.");
-        text = QStringLiteral("No episodes in this season.");
+            return tr("Choose a show in the Show filter to browse it by season.");
+        text = tr("No episodes in this season.");
         break;
     case navigationModes::upNextMode:
         // Its rows have all aired: Hide aired leaves none.
-        text = query.hideAired ? QStringLiteral("No episodes to show.")
-                               : QStringLiteral("Nothing to watch: every aired episode is marked watched.");
+        text = query.hideAired ? tr("No episodes to show.")
+                               : tr("Nothing to watch: every aired episode is marked watched.");
         break;
     default:
-        text = QStringLiteral("No episodes to show.");
+        text = tr("No episodes to show.");
         break;
     }
     if (query.hideAired)
-        text += QStringLiteral("\nAired episodes are hidden.");
+        text += QLatin1Char('\n') + tr("Aired episodes are hidden.");
     else if (query.hideUnaired)
-        text += QStringLiteral("\nUnaired episodes are hidden.");
+        text += QLatin1Char('\n') + tr("Unaired episodes are hidden.");
     if (query.hideWatched)
-        text += QStringLiteral("\nWatched episodes are hidden.");
+        text += QLatin1Char('\n') + tr("Watched episodes are hidden.");
     const QString left = leftOutText(leftOut);
     return left.isEmpty() ? text : text + QLatin1Char('\n') + left;
 }

@@ -18,8 +18,9 @@ filterBox::filterBox(QWidget *alignWith, QWidget *parent)
     // Entries are placed by insertEntries and ordered by sortEntries only, so
     // "All" never moves.
     proxy->setDynamicSortFilter(false);
+    // The label is the list's first row for good: entries go in after it.
     setModel(proxy);
-    list->appendRow(new QStandardItem(allLabel));
+    list->appendRow(new QStandardItem(tr(allLabel)));
 }
 
 std::optional<QString> filterBox::chosen() const
@@ -99,7 +100,7 @@ QSize filterBox::minimumSizeHint() const
     if (!leastHint.isValid() || leastFont != font()) {
         QComboBox probe;
         probe.setFont(font());
-        probe.addItem(allLabel);
+        probe.addItem(tr(allLabel));
         leastHint = probe.minimumSizeHint();
         leastFont = font();
     }

@@ -10,10 +10,11 @@
 class QStandardItemModel;
 class cmbSortFilterProxyModel;
 
-// The first entry of each filter box, which chooses no filter. Only a label:
-// what a box filters on is its chosen() value, so a network or a show named
-// "All" is an entry like any other.
-inline const QString allLabel = QStringLiteral("All");
+// The first entry of each filter box, which chooses no filter. Only a label,
+// translated where it is shown: what a box filters on is its chosen() value,
+// and the label sorts first by its place, so a network or a show named "All"
+// is an entry like any other.
+inline constexpr const char *allLabel = QT_TRANSLATE_NOOP("filterBox", "All");
 
 // A filter box of the filter bar: the label "All" (no filter) first, then
 // names sorted case-insensitively through a cmbSortFilterProxyModel.

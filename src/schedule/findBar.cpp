@@ -23,11 +23,11 @@ findBar::findBar(treeViewEpisodes *view, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(5, 3, 5, 3);
     // No mnemonic: Alt+F is the File menu's.
-    auto *label = new QLabel(QStringLiteral("Find:"), this);
+    auto *label = new QLabel(tr("Find:"), this);
     label->setBuddy(findField);
     findField->setObjectName(QStringLiteral("findField"));
-    findField->setAccessibleName(QStringLiteral("Find in schedule"));
-    findField->setPlaceholderText(QStringLiteral("Show, title, network or number"));
+    findField->setAccessibleName(tr("Find in schedule"));
+    findField->setPlaceholderText(tr("Show, title, network or number"));
     findField->setClearButtonEnabled(true);
     findField->installEventFilter(this);
     // The count is plain text and is its label's accessible name, so a screen
@@ -36,8 +36,8 @@ findBar::findBar(treeViewEpisodes *view, QWidget *parent)
     findCount->setTextFormat(Qt::PlainText);
     findCount->setFocusPolicy(Qt::NoFocus);
     closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    closeButton->setAccessibleName(QStringLiteral("Close find"));
-    closeButton->setToolTip(QStringLiteral("Close find (Escape)"));
+    closeButton->setAccessibleName(tr("Close find"));
+    closeButton->setToolTip(tr("Close find (Escape)"));
     closeButton->setAutoRaise(true);
     // Escape closes by keyboard.
     closeButton->setFocusPolicy(Qt::NoFocus);
@@ -67,10 +67,10 @@ findBar::findBar(treeViewEpisodes *view, QWidget *parent)
 QString findBar::countText(int current, int found)
 {
     if (found == 0)
-        return QStringLiteral("No matches");
+        return tr("No matches");
     if (current < 1)
-        return found == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(found);
-    return QStringLiteral("%1 of %2").arg(current).arg(found);
+        return found == 1 ? tr("1 match") : tr("%n matches", nullptr, found);
+    return tr("%1 of %2").arg(current).arg(found);
 }
 
 void findBar::open()

@@ -48,8 +48,6 @@ QIcon icoPicture(const QString &path)
     return QIcon(path);
 }
 
-const QString seasonTip = QStringLiteral("<b>Season</b><p>Browse episodes by TV season.");
-
 // An empty widget that pads the ends of a tool bar.
 QWidget *spacer(QWidget *parent)
 {
@@ -109,7 +107,7 @@ navigationBar::navigationBar(localStore &store, QMainWindow *window)
 
 QToolBar *navigationBar::createModeBar()
 {
-    ui.naviOptions = new QToolBar(QStringLiteral("Navigation Mode"), window);
+    ui.naviOptions = new QToolBar(tr("Navigation Mode"), window);
     ui.naviOptions->setObjectName(QStringLiteral("naviOptions"));
     ui.naviOptions->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
     setToolBarLayout(ui.naviOptions, 5, 5);
@@ -122,21 +120,22 @@ QToolBar *navigationBar::createModeBar()
         const char *text;
         const char *tip;
     } modes[] = {
-        { &ui.actionDay, "Day", "<b>Day</b><p>Browse episodes by day." },
-        { &ui.actionWeek, "Week", "<b>Week</b><p>Browse episodes by week." },
-        { &ui.actionMonth, "Month", "<b>Month</b><p>Browse episodes by month." },
-        { &ui.actionSeason, "Season", "<b>Season</b><p>Browse episodes by TV season." },
-        { &ui.actionAll, "All", "<b>All</b><p>Browse all episodes." },
-        { &ui.actionAiredUnaired, "Aired/Unaired:",
-            "<b>Aired/Unaired</b><p>Browse the specified number of aired and unaired episodes for each TV show." },
+        { &ui.actionDay, QT_TR_NOOP("Day"), QT_TR_NOOP("<b>Day</b><p>Browse episodes by day.") },
+        { &ui.actionWeek, QT_TR_NOOP("Week"), QT_TR_NOOP("<b>Week</b><p>Browse episodes by week.") },
+        { &ui.actionMonth, QT_TR_NOOP("Month"), QT_TR_NOOP("<b>Month</b><p>Browse episodes by month.") },
+        { &ui.actionSeason, QT_TR_NOOP("Season"), QT_TR_NOOP("<b>Season</b><p>Browse episodes by TV season.") },
+        { &ui.actionAll, QT_TR_NOOP("All"), QT_TR_NOOP("<b>All</b><p>Browse all episodes.") },
+        { &ui.actionAiredUnaired, QT_TR_NOOP("Aired/Unaired:"),
+            QT_TR_NOOP("<b>Aired/Unaired</b><p>Browse the specified number of aired and unaired episodes for each "
+                       "TV show.") },
     };
     ui.naviOptions->addWidget(spacer(ui.naviOptions));
     int number = 0;
     for (const auto &m : modes) {
-        QAction *action = new QAction(QLatin1String(m.text), ui.modeGroup);
+        QAction *action = new QAction(tr(m.text), ui.modeGroup);
         *m.action = action;
         action->setCheckable(true);
-        action->setToolTip(QLatin1String(m.tip));
+        action->setToolTip(tr(m.tip));
         ui.naviOptions->addAction(action);
         // The bar switches on the mode it already holds when it shows it.
         connect(action, &QAction::toggled, this, [this, number](bool checked) {
@@ -145,8 +144,8 @@ QToolBar *navigationBar::createModeBar()
         });
         ++number;
     }
-    ui.airedCount = countBox(ui.naviOptions, state.airedCount, QStringLiteral("Aired episodes per show"));
-    ui.unairedCount = countBox(ui.naviOptions, state.unairedCount, QStringLiteral("Unaired episodes per show"));
+    ui.airedCount = countBox(ui.naviOptions, state.airedCount, tr("Aired episodes per show"));
+    ui.unairedCount = countBox(ui.naviOptions, state.unairedCount, tr("Unaired episodes per show"));
     for (QSpinBox *count : { ui.airedCount, ui.unairedCount }) {
         ui.naviOptions->addWidget(count);
         connect(count, &QSpinBox::valueChanged, this, [this] {
@@ -156,11 +155,11 @@ QToolBar *navigationBar::createModeBar()
     }
     // After the counts, which belong to Aired/Unaired; last in the group, as
     // its number comes last.
-    ui.actionUpNext = new QAction(QStringLiteral("Up Next"), ui.modeGroup);
+    ui.actionUpNext = new QAction(tr("Up Next"), ui.modeGroup);
     ui.actionUpNext->setCheckable(true);
-    ui.actionUpNext->setToolTip(QStringLiteral(
-        "<b>Up Next</b><p>Browse the oldest aired episode not yet watched of each TV show, with how many "
-        "aired episodes of the show are left to watch."));
+    ui.actionUpNext->setToolTip(
+        tr("<b>Up Next</b><p>Browse the oldest aired episode not yet watched of each TV show, with how many "
+           "aired episodes of the show are left to watch."));
     ui.naviOptions->addAction(ui.actionUpNext);
     connect(ui.actionUpNext, &QAction::toggled, this, [this](bool checked) {
         if (checked && state.mode != scheduleNavigation::upNextMode)
@@ -172,17 +171,17 @@ QToolBar *navigationBar::createModeBar()
 
 QToolBar *navigationBar::createHideBar()
 {
-    ui.naviHide = new QToolBar(QStringLiteral("Hide Aired/Unaired"), window);
+    ui.naviHide = new QToolBar(tr("Hide Aired/Unaired"), window);
     ui.naviHide->setObjectName(QStringLiteral("naviHide"));
     setToolBarLayout(ui.naviHide, 5, 3);
-    ui.hideAired = new QCheckBox(QStringLiteral("Hide aired"), ui.naviHide);
-    ui.hideUnaired = new QCheckBox(QStringLiteral("Hide unaired"), ui.naviHide);
+    ui.hideAired = new QCheckBox(tr("Hide aired"), ui.naviHide);
+    ui.hideUnaired = new QCheckBox(tr("Hide unaired"), ui.naviHide);
     ui.naviHide->addWidget(spacer(ui.naviHide));
     for (QCheckBox *box : { ui.hideAired, ui.hideUnaired }) {
         ui.naviHide->addWidget(box);
         connect(box, &QCheckBox::toggled, this, [this, box](bool toggled) { hideAiredSlot(toggled, box); });
     }
-    ui.hideWatched = new QCheckBox(QStringLiteral("Hide watched"), ui.naviHide);
+    ui.hideWatched = new QCheckBox(tr("Hide watched"), ui.naviHide);
     ui.naviHide->addWidget(ui.hideWatched);
     connect(ui.hideWatched, &QCheckBox::toggled, this, &navigationBar::hideWatchedSlot);
     ui.naviHide->addWidget(spacer(ui.naviHide));
@@ -191,7 +190,7 @@ QToolBar *navigationBar::createHideBar()
 
 QToolBar *navigationBar::createMoveBar()
 {
-    ui.toolbarNavi = new QToolBar(QStringLiteral("Navigation"), window);
+    ui.toolbarNavi = new QToolBar(tr("Navigation"), window);
     ui.toolbarNavi->setObjectName(QStringLiteral("toolbarNavi"));
     const struct
     {
@@ -200,12 +199,12 @@ QToolBar *navigationBar::createMoveBar()
         const char *icon;
         const char *name;
     } moves[] = {
-        { &ui.actionPrevious, "Previous", ":/icons/33.ico", "previous" },
-        { &ui.actionNext, "Next", ":/icons/34.ico", "next" },
-        { &ui.actionReset, "Reset", ":/icons/43.ico", "reset" },
+        { &ui.actionPrevious, QT_TR_NOOP("Previous"), ":/icons/33.ico", "previous" },
+        { &ui.actionNext, QT_TR_NOOP("Next"), ":/icons/34.ico", "next" },
+        { &ui.actionReset, QT_TR_NOOP("Reset"), ":/icons/43.ico", "reset" },
     };
     for (const auto &m : moves) {
-        QAction *action = ui.toolbarNavi->addAction(icoPicture(QLatin1String(m.icon)), QLatin1String(m.text));
+        QAction *action = ui.toolbarNavi->addAction(icoPicture(QLatin1String(m.icon)), tr(m.text));
         *m.action = action;
         action->setProperty("name", QLatin1String(m.name));
         connect(action, &QAction::triggered, this, [this, action] { updateCounter(action); });
@@ -215,7 +214,7 @@ QToolBar *navigationBar::createMoveBar()
 
 QToolBar *navigationBar::createFilterBar()
 {
-    ui.toolbarFilter = new QToolBar(QStringLiteral("Filter"), window);
+    ui.toolbarFilter = new QToolBar(tr("Filter"), window);
     ui.toolbarFilter->setObjectName(QStringLiteral("toolbarFilter"));
     ui.toolbarFilter->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
     auto *filterWidget = new QWidget(ui.toolbarFilter);
@@ -235,17 +234,17 @@ void navigationBar::fillViewMenu(QMenu *menu)
         const char *text;
         QKeyCombination key;
     } entries[] = {
-        { ui.actionDay, "&Day", Qt::CTRL | Qt::Key_1 },
-        { ui.actionWeek, "&Week", Qt::CTRL | Qt::Key_2 },
-        { ui.actionMonth, "&Month", Qt::CTRL | Qt::Key_3 },
-        { ui.actionSeason, "&Season", Qt::CTRL | Qt::Key_4 },
-        { ui.actionAll, "&All", Qt::CTRL | Qt::Key_5 },
-        { ui.actionAiredUnaired, "Aired/&Unaired", Qt::CTRL | Qt::Key_6 },
-        { ui.actionUpNext, "Up N&ext", Qt::CTRL | Qt::Key_7 },
+        { ui.actionDay, QT_TR_NOOP("&Day"), Qt::CTRL | Qt::Key_1 },
+        { ui.actionWeek, QT_TR_NOOP("&Week"), Qt::CTRL | Qt::Key_2 },
+        { ui.actionMonth, QT_TR_NOOP("&Month"), Qt::CTRL | Qt::Key_3 },
+        { ui.actionSeason, QT_TR_NOOP("&Season"), Qt::CTRL | Qt::Key_4 },
+        { ui.actionAll, QT_TR_NOOP("&All"), Qt::CTRL | Qt::Key_5 },
+        { ui.actionAiredUnaired, QT_TR_NOOP("Aired/&Unaired"), Qt::CTRL | Qt::Key_6 },
+        { ui.actionUpNext, QT_TR_NOOP("Up N&ext"), Qt::CTRL | Qt::Key_7 },
         { nullptr, nullptr, {} },
-        { ui.actionPrevious, "&Previous", Qt::ALT | Qt::Key_Left },
-        { ui.actionNext, "&Next", Qt::ALT | Qt::Key_Right },
-        { ui.actionReset, "&Reset", Qt::CTRL | Qt::Key_T },
+        { ui.actionPrevious, QT_TR_NOOP("&Previous"), Qt::ALT | Qt::Key_Left },
+        { ui.actionNext, QT_TR_NOOP("&Next"), Qt::ALT | Qt::Key_Right },
+        { ui.actionReset, QT_TR_NOOP("&Reset"), Qt::CTRL | Qt::Key_T },
     };
     for (const auto &entry : entries) {
         if (!entry.action) {
@@ -255,7 +254,7 @@ void navigationBar::fillViewMenu(QMenu *menu)
         // The tool bars keep their texts; the menu shows its own, with a mnemonic.
         const QString toolText = entry.action->text();
         const QString tip = entry.action->toolTip();
-        entry.action->setText(QLatin1String(entry.text));
+        entry.action->setText(tr(entry.text));
         entry.action->setIconText(toolText);
         entry.action->setToolTip(tip);
         entry.action->setShortcut(QKeySequence(entry.key));
@@ -448,8 +447,9 @@ void navigationBar::showFound(const navigationFound &found)
     }
     ui.actionSeason->setEnabled(found.seasonAvailable);
     // Season needs one show: the disabled button says so.
-    ui.actionSeason->setToolTip(
-        found.seasonAvailable ? seasonTip : seasonTip + QStringLiteral("<p>Choose a show in the Show filter first."));
+    ui.actionSeason->setToolTip(found.seasonAvailable
+            ? tr("<b>Season</b><p>Browse episodes by TV season.")
+            : tr("<b>Season</b><p>Browse episodes by TV season.<p>Choose a show in the Show filter first."));
 }
 
 void navigationBar::followFilters()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scheduleRows.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -31,7 +32,8 @@
 
 namespace {
 
-const QString disclaimer = QStringLiteral(
+// Translated where it is shown.
+const char *const disclaimer = QT_TRANSLATE_NOOP("scheduleRows",
     "<b>Disclaimer:</b> Kestro and/or its authors do not provide, own the rights to, accept responsibility "
     "or liability for any content you choose to use or display within this software unless otherwise stated. Kestro's "
     "functionality is limited to retrieving and presenting HTML web pages from the World Wide Web at your request. To "
@@ -965,7 +967,7 @@ int compareNumbers(const QString &a, const QString &b)
 QString summaryHtml(const QString &summary, const QString &creditName, const QUrl &creditHome, const QString &heading)
 {
     if (summary.isEmpty() && heading.isEmpty())
-        return QStringLiteral("No summary available.");
+        return QCoreApplication::translate("scheduleRows", "No summary available.");
     // Every piece is text, escaped: a page's text is decoded, and shown as
     // markup it could load files or lie about where a link goes. Each line
     // is a paragraph of its own, in the direction of its own script, so an
@@ -982,7 +984,9 @@ QString summaryHtml(const QString &summary, const QString &creditName, const QUr
             QStringLiteral("ltr"), QStringLiteral("<b>") + heading.toHtmlEscaped() + QStringLiteral("</b>"));
     const int gap = 12;
     if (summary.isEmpty())
-        return html + paragraph(QStringLiteral("ltr"), QStringLiteral("No summary available."), gap);
+        return html
+            + paragraph(
+                QStringLiteral("ltr"), QCoreApplication::translate("scheduleRows", "No summary available."), gap);
     const QStringList lines = summary.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
@@ -996,7 +1000,7 @@ QString summaryHtml(const QString &summary, const QString &creditName, const QUr
             + QStringLiteral("\">") + creditName.toHtmlEscaped() + QStringLiteral("</a>")
             + QString(47, QLatin1Char(' ')),
         gap);
-    return html + paragraph(QStringLiteral("ltr"), disclaimer, gap);
+    return html + paragraph(QStringLiteral("ltr"), QCoreApplication::translate("scheduleRows", disclaimer), gap);
 }
 
 } // namespace scheduleRows

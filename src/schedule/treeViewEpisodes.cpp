@@ -70,7 +70,7 @@ treeViewEpisodes::treeViewEpisodes(localStore &store, QWidget *parent)
     setHeader(headerView);
     setModel(sortProxy);
     setItemDelegate(cuePainter);
-    setAccessibleName(QStringLiteral("Episode schedule"));
+    setAccessibleName(tr("Episode schedule"));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAlternatingRowColors(true);
     setRootIsDecorated(false);
@@ -283,12 +283,12 @@ QMenu *treeViewEpisodes::contextMenu()
         const char *text;
         const char *name;
     } resets[] = {
-        { "Reset Sort Order", "resetSort" },
-        { "Reset Column Order", "resetOrder" },
-        { "Reset Column Sizes", "resetSize" },
+        { QT_TR_NOOP("Reset Sort Order"), "resetSort" },
+        { QT_TR_NOOP("Reset Column Order"), "resetOrder" },
+        { QT_TR_NOOP("Reset Column Sizes"), "resetSize" },
     };
     for (const auto &reset : resets) {
-        QAction *action = menu->addAction(QLatin1String(reset.text));
+        QAction *action = menu->addAction(tr(reset.text));
         action->setProperty("name", QLatin1String(reset.name));
         connect(action, &QAction::triggered, this, &treeViewEpisodes::customContextActionSlot);
     }
