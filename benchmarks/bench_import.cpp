@@ -10,12 +10,18 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "app/kestro.h"
 #include "app/subscriptionMenus.h"
+#include "calendar/calendarWriter.h"
 #include "dialogs/askUser.h"
 #include "generatedWindow.h"
+#include "guide/storedTimes.h"
+#include "store/localStore.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -126,9 +132,19 @@ void report(benchmark::State &state, const importRun &run)
     state.counters["peakAboveIdleMB"] = run.peakAboveIdleMb;
 }
 
+// The start's own work on the store (the stored times' look, the calendar)
+// is over: the import is timed, not the start's work beside it.
+void settle()
+{
+    while (window->storedTimeKeeper()->busy() || (window->calendar() && window->calendar()->busy()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 void BM_import10000(benchmark::State &state)
 {
     const QString path = writeNames(QStringLiteral("ten-thousand.txt"), 10000, 40);
+    settle();
     importRun worst;
     for (auto _ : state) {
         const importRun run = runImport(path, QMessageBox::Yes);
@@ -142,6 +158,36 @@ void BM_import10000(benchmark::State &state)
     report(state, worst);
 }
 BENCHMARK(BM_import10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The floor of BM_import10000: the same 10,000 names stored with nothing
+// else, one "INSERT OR IGNORE" each, in one transaction on the same store.
+void BM_importFloor10000(benchmark::State &state)
+{
+    QVector<QByteArray> names;
+    for (int n = 0; n < 10000; ++n)
+        names << QByteArray("Generated show " + QByteArray::number(n) + ' ').leftJustified(39, 'x');
+    settle();
+    for (auto _ : state) {
+        {
+            QMutexLocker lock(&window->updater()->dbLock);
+            sqlite3 *db = localStore::sqliteHandle(window->updater()->database());
+            sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr);
+            sqlite3_stmt *insert = nullptr;
+            sqlite3_prepare_v2(db, "insert or ignore into subscription (name) values (?)", -1, &insert, nullptr);
+            for (const QByteArray &name : std::as_const(names)) {
+                sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+            }
+            sqlite3_finalize(insert);
+            sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        }
+        state.PauseTiming();
+        removeImported();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_importFloor10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // 2,000,000 lines of 100 bytes; the question comes once the file is read.
 void BM_import200MbDeclined(benchmark::State &state)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // My Shows on a large store (300 shows with 300 episodes each, a third of
 // them ended, every poster in the folder already): the window opened and
-// shown, its rows read alone, and one re-read as a store event asks.
+// shown, its rows read alone, one re-read as a store event asks, and the
+// memory the list takes once every row has shown its poster.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <malloc.h>
 
 #include "app/appCore.h"
 #include "app/kestro.h"
@@ -98,6 +100,53 @@ void BM_reloadMyShows(benchmark::State &state)
     }
 }
 BENCHMARK(BM_reloadMyShows)->Unit(benchmark::kMillisecond);
+
+// Heap in use, in bytes: the images and their row-sized copies are allocated there.
+qint64 heapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+// From the list open with no poster read yet to every row's poster shown, each
+// read from the folder as its row scrolls into view.
+void BM_myShowsPostersHeld(benchmark::State &state)
+{
+    appCore &core = window->core();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto posters = std::make_unique<posterStore>(posterStore::defaultFolder());
+        auto list = std::make_unique<myShows>(core.store(), posters.get(), window);
+        list->show();
+        QCoreApplication::processEvents();
+        const qint64 before = heapBytes();
+        int ready = 0;
+        QObject::connect(posters.get(), &posterStore::posterReady, posters.get(), [&ready] { ++ready; });
+        state.ResumeTiming();
+
+        QTableView *view = list->view();
+        const int rows = view->model()->rowCount();
+        for (int row = 0; row < rows; ++row) {
+            view->scrollTo(view->model()->index(row, 0));
+            QCoreApplication::processEvents();
+        }
+        while (ready < rows)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // Shown once more, now that each is in.
+        for (int row = 0; row < rows; ++row) {
+            view->scrollTo(view->model()->index(row, 0));
+            QCoreApplication::processEvents();
+        }
+
+        state.PauseTiming();
+        state.counters["posters"] = ready;
+        state.counters["heap_above_empty_MB"] = double(heapBytes() - before) / (1024 * 1024);
+        list.reset();
+        posters.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_myShowsPostersHeld)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -13,7 +13,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <memory>
+#include <utility>
 
 // A stand-in for the guide site on 127.0.0.1: serves fixture pages from
 // tests/data/guide, or a chosen failure, per request target.
@@ -31,6 +33,7 @@ public:
         QByteArray retryAfter; // the Retry-After header, when given
         int dripMs = 0; // send the body one byte at a time, this far apart
         qint64 streamBytes = 0; // a body of this many bytes made up as it goes; -1: endless
+        bool held = false; // not even begun until letGo()
     };
 
     guideServer()
@@ -105,6 +108,14 @@ public:
 
     int hits(const QString &target) const { return requests.count(target); }
 
+    // Sends the held answers, and those asked for from now on, as any other.
+    void letGo()
+    {
+        letGone = true;
+        for (const auto &reply : std::exchange(heldBack, {}))
+            reply();
+    }
+
     QStringList requests; // decoded targets, in arrival order
     QStringList rawRequests; // as sent
     QList<qint64> arrivals; // ms since the server started, per request
@@ -145,28 +156,36 @@ private:
         else
             a.status = 404;
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(a.delayMs, this, [this, guard, a] {
-            if (!guard)
-                return;
-            if (a.hangUp) {
-                guard->abort();
-                return;
-            }
-            if (a.dripMs > 0 || a.streamBytes != 0) {
-                slowReply(guard, a);
-                return;
-            }
-            QByteArray reply = "HTTP/1.1 " + QByteArray::number(a.status) + " Status\r\n";
-            reply += "Content-Type: text/html; charset=utf-8\r\n";
-            if (!a.location.isEmpty())
-                reply += "Location: " + a.location + "\r\n";
-            if (!a.retryAfter.isEmpty())
-                reply += "Retry-After: " + a.retryAfter + "\r\n";
-            reply += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n";
-            reply += a.body;
-            guard->write(reply);
-            guard->disconnectFromHost();
-        });
+        const auto reply
+            = [this, guard, a] { QTimer::singleShot(a.delayMs, this, [this, guard, a] { send(guard, a); }); };
+        if (a.held && !letGone)
+            heldBack << reply;
+        else
+            reply();
+    }
+
+    void send(QPointer<QTcpSocket> guard, const answer &a)
+    {
+        if (!guard)
+            return;
+        if (a.hangUp) {
+            guard->abort();
+            return;
+        }
+        if (a.dripMs > 0 || a.streamBytes != 0) {
+            slowReply(guard, a);
+            return;
+        }
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(a.status) + " Status\r\n";
+        reply += "Content-Type: text/html; charset=utf-8\r\n";
+        if (!a.location.isEmpty())
+            reply += "Location: " + a.location + "\r\n";
+        if (!a.retryAfter.isEmpty())
+            reply += "Retry-After: " + a.retryAfter + "\r\n";
+        reply += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n";
+        reply += a.body;
+        guard->write(reply);
+        guard->disconnectFromHost();
     }
 
     // Drips the body, or streams a made-up one in chunks as the socket drains.
@@ -215,4 +234,6 @@ private:
     QHash<QString, QList<answer>> turns;
     QElapsedTimer clock;
     QHash<QTcpSocket *, QByteArray> buffers;
+    bool letGone = false;
+    QList<std::function<void()>> heldBack;
 };

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QDir>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtConcurrent>
@@ -103,6 +105,54 @@ public:
 
 private:
     QTemporaryDir dir;
+};
+
+// Keeps a connection's commit of a write that changed `rows` rows or more
+// waiting until let go, so a test looks at the file while the write, with all
+// its rows in hand, still holds it. The writing thread hooks it on and off
+// around its work; the test waits for the commit and lets it go.
+class commitHold
+{
+public:
+    explicit commitHold(int rows)
+        : rows(rows)
+    {
+    }
+    void hookOn(QSqlDatabase db)
+    {
+        handle = localStore::sqliteHandle(db);
+        sqlite3_commit_hook(handle, held, this);
+    }
+    void hookOff()
+    {
+        sqlite3_commit_hook(handle, nullptr, nullptr);
+        reached.release();
+    }
+    // True once the commit waits; false when the work ended without one.
+    bool waitForCommit()
+    {
+        reached.acquire();
+        return holding;
+    }
+    void letGo() { goOn.release(); }
+
+private:
+    static int held(void *self)
+    {
+        auto *hold = static_cast<commitHold *>(self);
+        if (hold->holding || sqlite3_total_changes(hold->handle) < hold->rows)
+            return 0;
+        hold->holding = true;
+        hold->reached.release();
+        hold->goOn.acquire();
+        return 0;
+    }
+
+    const int rows;
+    sqlite3 *handle = nullptr;
+    std::atomic<bool> holding { false };
+    QSemaphore reached;
+    QSemaphore goOn;
 };
 
 const QString everyColumn = u"select * from episode order by rowid"_s;
@@ -469,41 +519,38 @@ void tst_airTimes::wholeTableMovesWhileOthersRead()
     const QStringList berlinTimes = queryRows(db, localColumns);
 
     // While the run writes, the schedule's lock is free and the rows read as
-    // they were. The run is caught writing by a write of our own that finds
-    // the file taken.
+    // they were. The run is caught at its commit, every row written, and a
+    // write of our own finds the file taken.
     useZone("America/New_York");
     const std::atomic<bool> stop { false };
     QMutex *lock = &store->dbLock;
-    QFuture<airTimes::followResult> run = QtConcurrent::run([lock, &stop] {
+    commitHold hold(20000);
+    QFuture<airTimes::followResult> run = QtConcurrent::run([lock, &stop, &hold] {
         threadConnection connection;
-        return airTimes::followZone(*lock, connection.database(), "America/New_York", stop);
+        hold.hookOn(connection.database());
+        const airTimes::followResult result
+            = airTimes::followZone(*lock, connection.database(), "America/New_York", stop);
+        hold.hookOff();
+        return result;
     });
-    int readsWhileWriting = 0;
+    const auto finish = qScopeGuard([&] {
+        hold.letGo();
+        run.waitForFinished();
+    });
+    QVERIFY2(hold.waitForCommit(), "the run never committed the moved rows");
     {
         threadConnection other;
         QSqlDatabase probe = other.database();
         sqlite3_busy_timeout(localStore::sqliteHandle(probe), 0);
-        while (!run.isFinished()) {
-            QSqlQuery q(probe);
-            if (q.exec(u"BEGIN IMMEDIATE"_s)) {
-                q.exec(u"ROLLBACK"_s);
-                continue;
-            }
-            if (!lock->tryLock())
-                continue;
-            const QStringList seen = queryRows(db, localColumns);
-            lock->unlock();
-            // The run may have committed since the probe found the file
-            // taken: only a read it still held the file through counts.
-            if (q.exec(u"BEGIN IMMEDIATE"_s)) {
-                q.exec(u"ROLLBACK"_s);
-                continue;
-            }
-            QCOMPARE(seen, berlinTimes);
-            ++readsWhileWriting;
-        }
+        QSqlQuery q(probe);
+        QVERIFY(!q.exec(u"BEGIN IMMEDIATE"_s));
+        QVERIFY(localStore::isBusy(q.lastError()));
+        QVERIFY(lock->tryLock());
+        const QStringList seen = queryRows(db, localColumns);
+        lock->unlock();
+        QCOMPARE(seen, berlinTimes);
     }
-    QVERIFY(readsWhileWriting > 0);
+    hold.letGo();
     airTimes::followResult result = run.result();
     QCOMPARE(result.zone, QByteArray("America/New_York"));
     QCOMPARE(result.moved, qint64(20000));

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QtTest>
 
@@ -23,6 +24,7 @@
 #include "dialogs/offsetedit.h"
 #include "dialogs/tzedit.h"
 #include "guide/guideUpdater.h"
+#include "guide/storedTimes.h"
 #include "startedWindow.h"
 #include "store/markTable.h"
 #include "store/showTable.h"
@@ -30,6 +32,7 @@
 #include "store/subscriptionTable.h"
 #include "storeFixture.h"
 #include "testSupport.h"
+#include "text/showNames.h"
 
 using namespace Qt::StringLiterals;
 
@@ -117,6 +120,7 @@ private slots:
     void rowsTellEachShow_data();
     void rowsTellEachShow();
     void everyCellAndControlIsNamed();
+    void outsideTextIsCutAndPlain();
     void sortsByValue_data();
     void sortsByValue();
     void filtersByStatus_data();
@@ -146,6 +150,9 @@ void tst_myShows::init()
     list = window->parts().showList;
     QVERIFY(list);
     QVERIFY(QTest::qWaitForWindowExposed(list));
+    // The start moves Alpha's times by its offset off this thread; the list
+    // reads them again once they are stored.
+    QTRY_VERIFY(window->storedTimeKeeper()->settled());
 }
 
 void tst_myShows::cleanup()
@@ -213,7 +220,7 @@ void tst_myShows::rowsTellEachShow()
     QFETCH(QString, name);
     QFETCH(QStringList, texts);
     QCOMPARE(shownNames(list).size(), 4);
-    QCOMPARE(rowTexts(list, name), texts);
+    QTRY_COMPARE(rowTexts(list, name), texts);
 }
 
 void tst_myShows::everyCellAndControlIsNamed()
@@ -241,6 +248,31 @@ void tst_myShows::everyCellAndControlIsNamed()
         QVERIFY2(!name.isEmpty() || qobject_cast<QAbstractScrollArea *>(control->parentWidget()),
             control->metaObject()->className());
     }
+}
+
+void tst_myShows::outsideTextIsCutAndPlain()
+{
+    {
+        QMutexLocker lock(&window->updater()->dbLock);
+        QSqlDatabase db = window->updater()->database();
+        QSqlQuery q(db);
+        QVERIFY(q.exec(u"update subscription set name = '<b>' || printf('%.300c', 'n') where rowid = 4"_s));
+        QVERIFY(q.exec(u"update network set name = printf('%.300c', 'w') where rowid = 2"_s));
+        QVERIFY(q.exec(u"update show set status = '<i>' || printf('%.300c', 's') where rowid = 2"_s));
+    }
+    emit window->updater()->storeChanges().subscriptionsRemoved();
+    const QString name = u"<b>"_s + QString(300, u'n');
+    QTRY_VERIFY(shownNames(list).contains(name));
+    const QStringList cut = rowTexts(list, name);
+    QCOMPARE(cut.first().size(), showNames::lineLength);
+    QVERIFY(cut.first().startsWith(u"<b>nnn"_s) && cut.first().endsWith(u"…"_s));
+    const QStringList beta = rowTexts(list, u"Beta"_s);
+    QCOMPARE(beta.at(1), QString(QString(79, u'w') + u"… (GB)"_s));
+    QCOMPARE(beta.at(2).size(), showNames::lineLength);
+    // The whole name, within its bound, is a tool tip away.
+    const QAbstractItemModel *model = list->view()->model();
+    const QModelIndex cell = model->index(shownNames(list).indexOf(name), myShowsModel::nameColumn);
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString().size(), showNames::maxLength);
 }
 
 void tst_myShows::sortsByValue_data()
@@ -354,8 +386,10 @@ void tst_myShows::rowActions()
     QDesktopServices::setUrlHandler(u"https"_s, &pages, "open");
     pages.opened.clear();
     QStringList asked;
-    askUser::setQuestionHandler([&asked](QWidget *, const QString &, const QString &text) {
-        asked << text;
+    askUser::setQuestionHandler([this, &asked](QWidget *parent, const QString &, const QString &text) {
+        // Over the list, which may be up while the window is in the tray.
+        if (parent == list)
+            asked << text;
         return QMessageBox::Yes;
     });
     QSignalSpy cycles(window->updater(), &guideUpdater::cycleStarted);
@@ -382,11 +416,13 @@ void tst_myShows::rowActions()
         offsetedit *dialog = nullptr;
         QTRY_VERIFY((dialog = window->findChild<offsetedit *>()));
         QCOMPARE(dialog->showName, show);
+        QCOMPARE(dialog->parentWidget(), list);
         dialog->reject();
     } else if (action == u"Time &Zone…"_s) {
         tzedit *dialog = nullptr;
         QTRY_VERIFY((dialog = window->findChild<tzedit *>()));
         QCOMPARE(dialog->networkName, u"BBC One"_s);
+        QCOMPARE(dialog->parentWidget(), list);
         dialog->reject();
     } else if (action == u"&Update Now"_s) {
         QCOMPARE(cycles.size(), 1);

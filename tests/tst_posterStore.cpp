@@ -240,9 +240,9 @@ void tst_posterStore::twoRequestsAtOnce()
     serveImages(server);
     QStringList addresses;
     for (int i = 0; i < 5; ++i) {
-        guideServer::answer slow = body(png(60, 84));
-        slow.delayMs = 400;
-        server.set(QStringLiteral("/%1.png").arg(i), slow);
+        guideServer::answer held = body(png(60, 84));
+        held.held = true;
+        server.set(QStringLiteral("/%1.png").arg(i), held);
         addresses << server.base() + QStringLiteral("%1.png").arg(i);
     }
     posterStore store;
@@ -253,6 +253,7 @@ void tst_posterStore::twoRequestsAtOnce()
     QTest::qWait(200);
     QCOMPARE(server.requests.size(), 2);
     QCOMPARE(store.running(), 2);
+    server.letGo();
     QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 5, 10000);
     for (const QString &address : addresses)
         QVERIFY(!store.poster(address).isNull());

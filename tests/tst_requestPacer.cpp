@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "guide/requestPacer.h"
+#include "guide/tvmazeSource.h"
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +21,7 @@ private slots:
     void spacingAsTheSourceSaysNow();
     void clearDropsWhatWaits();
     void retryOnlyWhenStillWanted();
+    void longRunKeepsAMarginUnderTheLimit();
 };
 
 void tst_requestPacer::retryWait_data()
@@ -139,3 +141,29 @@ void tst_requestPacer::retryOnlyWhenStillWanted()
 
 QTEST_GUILESS_MAIN(tst_requestPacer)
 #include "tst_requestPacer.moc"
+
+// A long import, on the pacer's own clock: TVmaze takes 20 calls in any 10
+// seconds, and the pacer keeps below that all the way, though not far below.
+void tst_requestPacer::longRunKeepsAMarginUnderTheLimit()
+{
+    qint64 clockMs = 0;
+    QVector<qint64> sentAt;
+    requestPacer pacer([&](QNetworkAccessManager *, const QNetworkRequest &) { sentAt << clockMs; },
+        [] { return tvmazeSource().requestSpacingMs(); }, nullptr, [&] { return clockMs; });
+    const int count = 400;
+    for (int n = 0; n < count; ++n)
+        pacer.send(nullptr, QNetworkRequest(QUrl(u"http://127.0.0.1/shows/%1"_s.arg(n))));
+    // As the pacer's timer would, on time to the millisecond.
+    for (; pacer.busy() && clockMs < 10 * 60 * 1000; ++clockMs)
+        pacer.sendWaiting();
+    QCOMPARE(sentAt.size(), count);
+    qsizetype most = 0;
+    for (qsizetype first = 0, last = 0; last < sentAt.size(); ++last) {
+        while (sentAt.at(last) - sentAt.at(first) >= 10000)
+            ++first;
+        most = std::max(most, last - first + 1);
+    }
+    QCOMPARE(most, qsizetype(18));
+    // Every 10 seconds of the run full: no slower than the margin asks.
+    QVERIFY2(sentAt.last() <= qint64(count) * 10000 / 18, qPrintable(QString::number(sentAt.last())));
+}

@@ -128,6 +128,10 @@ private slots:
     void searchTextIsOnlyTheQueryValue();
     void closingStartsCycleAfterAddition_data();
     void closingStartsCycleAfterAddition();
+    void addedShowIsStoredAsTheSearchGaveIt_data();
+    void addedShowIsStoredAsTheSearchGaveIt();
+    void sameSearchAfterTrimmingGoesOutOnce_data();
+    void sameSearchAfterTrimmingGoesOutOnce();
     void noCycleWhenProgramEnds();
     void refusedAddIsTold_data();
     void refusedAddIsTold();
@@ -687,7 +691,7 @@ void tst_subadd::sameTitlesKeepCurrentRow()
     const QList<QPair<QString, QString>> two { { u"shows/alpha"_s, u"Alpha Show"_s },
         { u"shows/alpha-returns"_s, u"Alpha Returns"_s } };
     serveSearch(u"Alpha"_s, two);
-    serveSearch(u"Alpha "_s, two);
+    serveSearch(u"Alpha R"_s, two);
     serveSearch(u"Alpha S"_s, { { u"shows/alpha"_s, u"Alpha Show"_s } });
     subadd *dialog = openDialog();
     QSignalSpy finished(dialog->manager, &QNetworkAccessManager::finished);
@@ -697,15 +701,23 @@ void tst_subadd::sameTitlesKeepCurrentRow()
     const QString label = dialog->label->text();
     QVERIFY(!label.isEmpty());
 
-    // The blank is trimmed away: the same search, the same titles.
+    // The blank is trimmed away: the same search, not asked again.
     const qsizetype replies = finished.size();
     type(dialog, u" "_s);
+    QTest::qWait(200);
+    QCOMPARE(finished.size(), replies);
+    QCOMPARE(dialog->listShows->currentIndex().row(), 1);
+    QCOMPARE(dialog->label->text(), label);
+
+    // Another search, the same titles.
+    type(dialog, u"R"_s);
     QTRY_COMPARE(finished.size(), replies + 1);
     QCOMPARE(dialog->listShows->currentIndex().row(), 1);
     QCOMPARE(dialog->label->text(), label);
     QVERIFY(dialog->buttonAdd->isEnabled());
 
     // Other titles replace the list, and their first is the choice.
+    QTest::keyClick(dialog->editSearch, Qt::Key_Backspace);
     type(dialog, u"S"_s);
     QTRY_COMPARE(titlesOf(dialog), QStringList { u"Alpha Show"_s });
     QCOMPARE(dialog->listShows->currentIndex().row(), 0);
@@ -946,6 +958,122 @@ void tst_subadd::closingStartsCycleAfterAddition()
     QVERIFY(q.exec(u"select count(*) from episode"_s));
     QVERIFY(q.next());
     QVERIFY(q.value(0).toInt() > 0);
+}
+
+void tst_subadd::addedShowIsStoredAsTheSearchGaveIt_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<bool>("wholeShow");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QString>("stored");
+    const QString alpha = u"CBS|us|America/New_York|20:00|60|Running|http://127.0.0.1:9/alpha.jpg"_s;
+    QTest::newRow("first result, held whole: no request for its page")
+        << 0 << true << QStringList { u"/search/shows?q=Alpha"_s, u"/shows/101/episodes?specials=1"_s } << alpha;
+    QTest::newRow("second result: its own show, not the first one's")
+        << 1 << true << QStringList { u"/search/shows?q=Alpha"_s, u"/shows/977/episodes?specials=1"_s }
+        << u"Netflix||America/New_York||30|(null)|"_s;
+    QTest::newRow("answer without the schedule: its page gives the show")
+        << 0 << false
+        << QStringList { u"/search/shows?q=Alpha"_s, u"/shows/101"_s, u"/shows/101/episodes?specials=1"_s } << alpha;
+}
+
+// The search answer holds each show as its page gives it: what is stored of
+// a show added from it is what its page would have stored.
+void tst_subadd::addedShowIsStoredAsTheSearchGaveIt()
+{
+    QFETCH(int, chosen);
+    QFETCH(bool, wholeShow);
+    QFETCH(QStringList, requests);
+    QFETCH(QString, stored);
+    tvmazeSource::spacingMs = 1;
+    server->useForTvmaze();
+    guideServer::chooseSource(u"tvmaze"_s);
+    const auto fixture = [](const char *name) {
+        QFile file(QStringLiteral(KESTRO_TEST_DATA "/tvmaze/") + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray image = R"("status": "Running", "image": {"medium": "http://127.0.0.1:9/alpha.jpg"},)";
+    QByteArray search = fixture("search_alpha.json").replace(R"("status": "Running",)", image);
+    if (!wholeShow)
+        search.replace(R"("schedule": {"time": "20:00", "days": ["Monday"]},)", "");
+    server->json(u"/search/shows?q=Alpha"_s, search);
+    server->json(u"/shows/101"_s, fixture("show_alpha.json").replace(R"("status": "Running",)", image));
+    server->json(u"/shows/101/episodes?specials=1"_s, fixture("episodes_alpha.json"));
+    server->json(u"/shows/977/episodes?specials=1"_s, fixture("episodes_alpha.json"));
+
+    QPointer<subadd> dialog = openDialog();
+    dialog->editSearch->setText(u"Alpha"_s);
+    emit dialog->editSearch->textEdited(u"Alpha"_s);
+    QTRY_COMPARE(dialog->results->rowCount(), 2);
+    dialog->listShows->setCurrentIndex(dialog->results->index(chosen, 0));
+    QTest::mouseClick(dialog->buttonAdd, Qt::LeftButton);
+    QTest::mouseClick(dialog->buttonClose, Qt::LeftButton);
+    QTRY_VERIFY(!dialog);
+    const QList<subUpdater *> cycles = window->findChildren<subUpdater *>();
+    QCOMPARE(cycles.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(cycles.first()->windowTitle(), u"Update Complete"_s, 10000);
+
+    QCOMPARE(server->requests, requests);
+    QMutexLocker lock(&window->updater()->dbLock);
+    QSqlQuery q(window->updater()->database());
+    QVERIFY(q.exec(u"select n.name, n.country, n.timezone, s.airtime, s.runtime, coalesce(s.status, '(null)'), "
+                   "coalesce(s.image, '(null)'), (select count(*) from episode e where e.show_id = s.rowid) "
+                   "from show s join network n on n.rowid = s.network_id"_s));
+    QVERIFY(q.next());
+    QStringList values;
+    for (int column = 0; column < 7; ++column)
+        values << q.value(column).toString();
+    QCOMPARE(values.join(u'|'), stored);
+    QVERIFY(q.value(7).toInt() > 0);
+    QVERIFY(!q.next());
+}
+
+void tst_subadd::sameSearchAfterTrimmingGoesOutOnce_data()
+{
+    // Steps: text typed; "<" Backspace, "^" Home; "~" a moment for the
+    // search to reach the guide, "=" waiting for an answer.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("harborSearches");
+    QTest::addColumn<QStringList>("titles");
+    const QStringList harbor { u"Harbor Lights"_s };
+    QTest::newRow("a blank after the answer") << QStringList { u"Harbor"_s, u"="_s, u" "_s } << 1 << harbor;
+    QTest::newRow("a blank before the answer") << QStringList { u"Harbor"_s, u"~"_s, u" "_s, u"="_s } << 1 << harbor;
+    QTest::newRow("blanks in front") << QStringList { u"Harbor"_s, u"="_s, u"^"_s, u"  "_s } << 1 << harbor;
+    QTest::newRow("away and back before the other answer")
+        << QStringList { u"Harbor"_s, u"="_s, u" x"_s, u"~"_s, u"<"_s } << 1 << harbor;
+    QTest::newRow("another text answered in between: asked again")
+        << QStringList { u"Harbor"_s, u"="_s, u"s"_s, u"="_s, u"<"_s } << 2 << harbor;
+}
+
+// What the search asks for is the text without blanks at either end: a
+// change of blanks alone asks nothing new.
+void tst_subadd::sameSearchAfterTrimmingGoesOutOnce()
+{
+    QFETCH(QStringList, steps);
+    serveSearch(u"Harbor"_s, { { u"shows/harbor"_s, u"Harbor Lights"_s } }, 300);
+    serveSearch(u"Harbors"_s, { { u"shows/harbors"_s, u"Harbors"_s } });
+    // Answered only after the text is back where it was.
+    serveSearch(u"Harbor x"_s, { { u"shows/x"_s, u"Harbor X"_s } }, 600);
+    subadd *dialog = openDialog();
+    QSignalSpy read(dialog, &subadd::searchRead);
+    for (const QString &step : std::as_const(steps)) {
+        if (step == u"="_s) {
+            const qsizetype before = read.size();
+            QTRY_COMPARE(read.size(), before + 1);
+        } else if (step == u"~"_s) {
+            QTest::qWait(100);
+        } else if (step == u"<"_s) {
+            QTest::keyClick(dialog->editSearch, Qt::Key_Backspace);
+        } else if (step == u"^"_s) {
+            QTest::keyClick(dialog->editSearch, Qt::Key_Home);
+        } else {
+            type(dialog, step);
+        }
+    }
+    QTest::qWait(800);
+    QTEST(int(server->hits(searchTarget(u"Harbor"_s))), "harborSearches");
+    QTEST(titlesOf(dialog), "titles");
+    QCOMPARE(statusOf(dialog), u"1 show found"_s);
 }
 
 void tst_subadd::refusedAddIsTold_data()

@@ -629,6 +629,9 @@ void tst_subscriptions::importMerges_data()
         << QByteArray("Delta\r\nEpsilon\r\n\r\nDelta\r\nAlpha\r\n") << QStringList { u"Delta"_s, u"Epsilon"_s } << two;
     QTest::newRow("LF, no final break, UTF-8")
         << QString(u"Zeta\nΩmega & Co"_s).toUtf8() << QStringList { u"Zeta"_s, u"Ωmega & Co"_s } << two;
+    // A byte-order mark in front of a name, as an editor may write it, is no part of it.
+    QTest::newRow("a byte-order mark, then a name already there")
+        << QByteArray("\xEF\xBB\xBFSigma\nAlpha\n\xEF\xBB\xBFTau") << QStringList { u"Sigma"_s, u"Tau"_s } << two;
     QTest::newRow("a NUL byte: no text file") << QByteArray("Eta\0junk\nTheta\n",
         15) << QStringList() << u"warning|"_s + importTitle + u"|%1 is not a text file; no subscription was added."_s;
     QTest::newRow("blanks are kept, a blank line is no name, case matters")

@@ -259,11 +259,11 @@ void tst_tvmaze::addDialogTellsNamesakesApart()
     QCOMPARE(rows(u"select name, tvmaze_id from subscription"_s), QStringList { u"The Office|1036"_s });
     QCOMPARE(dialog->buttonAdd->text(), u"Added"_s);
 
-    // Closing starts the update, which fetches the chosen show, not the first namesake.
+    // Closing starts the update, which fetches the chosen show, not the first
+    // namesake, as the search answer gave it: only its episodes are asked for.
     dialog->buttonClose->click();
     waitIdle();
-    QCOMPARE(server->requests,
-        (QStringList { u"/search/shows?q=The Office"_s, u"/shows/1036"_s, u"/shows/1036/episodes?specials=1"_s }));
+    QCOMPARE(server->requests, (QStringList { u"/search/shows?q=The Office"_s, u"/shows/1036/episodes?specials=1"_s }));
     QCOMPARE(rows(u"select name, country, timezone from network"_s), QStringList { u"BBC Two|gb|Europe/London"_s });
     QCOMPARE(rows(episodeQuery(1)), QStringList { u"01x01|Downsize|Brent.|2001-07-09|22:30:00|23:00:00|3|true"_s });
 }

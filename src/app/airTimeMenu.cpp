@@ -62,14 +62,14 @@ QAction *airTimeMenu::actionFor(const QString &name, QObject *parent)
     return entry;
 }
 
-offsetedit *airTimeMenu::adjust(const QString &name)
+offsetedit *airTimeMenu::adjust(const QString &name, QWidget *over)
 {
     int minutes = 0;
     {
         QMutexLocker lock(&store.dbLock);
         minutes = subscriptionTable::showOffset(store.database(), name);
     }
-    auto *dialog = new offsetedit(name, minutes, window);
+    auto *dialog = new offsetedit(name, minutes, over ? over : window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &offsetedit::chosen, this, &airTimeMenu::apply);
     return dialog;

@@ -25,8 +25,8 @@ public:
     void populate();
     // "Adjust Air Time of <show>…", for a menu of one show's rows.
     QAction *actionFor(const QString &name, QObject *parent);
-    // Opens the dialog for `name`.
-    offsetedit *adjust(const QString &name);
+    // Opens the dialog for `name`, over `over` (by default the window).
+    offsetedit *adjust(const QString &name, QWidget *over = nullptr);
     // Applies the offset chosen in the dialog; a refusal of the store is told.
     void apply(const QString &name, int minutes);
 

@@ -438,13 +438,20 @@ void kestro::openMyShows()
         ui.showList = new myShows(data->store, &appData.posters(), this);
         ui.showList->setTimeFormat(prefs.timeFormat);
         ui.showList->follow(appData.events());
+        // An episode that ends moves its show from next to last with the clock.
+        new minuteClock(
+            ui.showList, [list = ui.showList] { list->readSoon(); }, ui.showList);
         connect(ui.showList, &myShows::showInSchedule, this, [this](const QString &name) {
             ui.navigation->chooseShow(name);
             bringToFront();
         });
-        connect(ui.showList, &myShows::airTimeAsked, airTimeChoices, &airTimeMenu::adjust);
-        connect(ui.showList, &myShows::zoneAsked, listMenus, &subscriptionMenus::editZoneOf);
-        connect(ui.showList, &myShows::removalAsked, listMenus, &subscriptionMenus::confirmRemovalOf);
+        // Their dialogs come over the list, which may be up while the window is in the tray.
+        connect(ui.showList, &myShows::airTimeAsked, this,
+            [this](const QString &name) { airTimeChoices->adjust(name, ui.showList); });
+        connect(ui.showList, &myShows::zoneAsked, this,
+            [this](const QString &network) { listMenus->editZoneOf(network, ui.showList); });
+        connect(ui.showList, &myShows::removalAsked, this,
+            [this](const QString &name) { listMenus->confirmRemovalOf(name, ui.showList); });
         connect(ui.showList, &myShows::updateAsked, this, [this](int subId) {
             if (const storeProblem refusal = data->recacheShow(subId))
                 askUser::tell(ui.showList, QMessageBox::Warning, QStringLiteral("Update Now"),
@@ -761,8 +768,10 @@ void kestro::createRowHelp()
     ui.rowActions->offerAirTimes(airTimeChoices);
     connect(ui.rowActions, &rowMenu::showOnlyShow, ui.navigation, &navigationBar::chooseShow);
     connect(ui.rowActions, &rowMenu::showOnlyNetwork, ui.navigation, &navigationBar::chooseNetwork);
-    connect(ui.rowActions, &rowMenu::zoneAsked, listMenus, &subscriptionMenus::editZoneOf);
-    connect(ui.rowActions, &rowMenu::removalAsked, listMenus, &subscriptionMenus::confirmRemovalOf);
+    connect(ui.rowActions, &rowMenu::zoneAsked, listMenus,
+        [this](const QString &network) { listMenus->editZoneOf(network); });
+    connect(ui.rowActions, &rowMenu::removalAsked, listMenus,
+        [this](const QString &name) { listMenus->confirmRemovalOf(name); });
     connect(ui.rowActions, &rowMenu::markAsked, this, &kestro::markEpisode);
 
     ui.emptyNote = new emptyScheduleNote(ui.episodes);

@@ -25,9 +25,6 @@ namespace subscriptionFile {
 
 namespace {
 
-    // Names go to the store this many at a time.
-    constexpr qsizetype mergeChunk = 1000;
-
     bool stopped(const std::atomic<bool> *stop)
     {
         return stop && stop->load(std::memory_order_relaxed);
@@ -229,6 +226,25 @@ reading keptNames::forEachName(const std::function<void(const QString &)> &take,
     return subscriptionFile::forEachName(file, take, stop);
 }
 
+bool keptNames::forEachLine(const std::function<void(QByteArrayView)> &take, const std::atomic<bool> *stop) const
+{
+    QFile file;
+    if (!isWhole() || ::lseek(fd, 0, SEEK_SET) != 0
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return false;
+    // Every kept line is a name, so no longer than a name can be.
+    char line[maxLineBytes + 1];
+    while (!stopped(stop)) {
+        qint64 size = file.readLine(line, sizeof line);
+        if (size <= 0)
+            return size == 0 || file.atEnd();
+        if (line[size - 1] == '\n')
+            --size;
+        take(QByteArrayView(line, size));
+    }
+    return true;
+}
+
 importCheck checkImport(const QString &path, QMutex &dbLock, const std::atomic<bool> &stop)
 {
     importCheck check;
@@ -251,7 +267,12 @@ importCheck checkImport(const QString &path, QMutex &dbLock, const std::atomic<b
         file,
         [&named, &kept](const QString &name, QByteArrayView line) {
             named.push_back(nameHash(name));
-            kept->add(line);
+            // The merge stores the line as it is kept: the name as read, so
+            // without the byte-order mark the reading passed over.
+            if (line.startsWith("\xEF\xBB\xBF"))
+                kept->add(name.toUtf8());
+            else
+                kept->add(line);
         },
         &stop);
     check.skipped = read.skipped;
@@ -291,25 +312,18 @@ importResult mergeImport(const importCheck &check, QMutex &dbLock, const std::at
     storeTransaction transaction(db, lock, stop);
     bool stored = transaction.begun();
     result.refusal = transaction.problem();
-    const qint64 before = stored ? subscriptionTable::subscriptionCount(db) : 0;
-    const auto add = [&](const QStringList &names) {
-        stored = stored && subscriptionTable::addNewSubscriptions(db, names);
-        if (!stored && !result.refusal)
-            result.refusal = storeTransaction::workRefused(db);
-    };
-    QStringList chunk;
-    const reading read = check.names->forEachName(
-        [&](const QString &name) {
-            chunk << name;
-            if (chunk.size() < mergeChunk)
-                return;
-            add(chunk);
-            chunk.clear();
-        },
-        &stop);
-    stored = stored && !stop && !read.binary;
-    if (stored)
-        add(chunk);
+    // Each name checked already, as its UTF-8 line: straight to the store.
+    subscriptionTable::nameAdder adder(db);
+    const bool read = stored
+        && check.names->forEachLine(
+            [&](QByteArrayView line) {
+                if (!stored || adder.add(line))
+                    return;
+                stored = false;
+                result.refusal = storeTransaction::workRefused(db);
+            },
+            &stop);
+    stored = stored && read && !stop;
     if (stored && !transaction.commit()) {
         stored = false;
         result.refusal = transaction.problem();
@@ -317,7 +331,7 @@ importResult mergeImport(const importCheck &check, QMutex &dbLock, const std::at
     if (!stored)
         return result;
     result.stored = true;
-    result.added = subscriptionTable::subscriptionCount(db) - before;
+    result.added = adder.added();
     return result;
 }
 

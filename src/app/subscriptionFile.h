@@ -77,6 +77,9 @@ public:
     QString error() const { return errorText; }
     // The names in the order added, as forEachName reads them. After finish().
     reading forEachName(const std::function<void(const QString &)> &take, const std::atomic<bool> *stop) const;
+    // The same as their UTF-8 lines, read once already: not checked again.
+    // False when the file could not be read.
+    bool forEachLine(const std::function<void(QByteArrayView)> &take, const std::atomic<bool> *stop) const;
 
 private:
     // A thread of its own writes the names out while the file is read.

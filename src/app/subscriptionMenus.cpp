@@ -98,14 +98,15 @@ void subscriptionMenus::confirmRemoval(QAction *entry)
     confirmRemovalOf(entry->data().toString());
 }
 
-void subscriptionMenus::confirmRemovalOf(const QString &name)
+void subscriptionMenus::confirmRemovalOf(const QString &name, QWidget *over)
 {
+    QWidget *parent = over ? over : window;
     QString text = QStringLiteral("Remove \"") + showNames::shown(name, showNames::lineLength) + QStringLiteral("\"?");
     // A name that looks like markup is shown as the text it is.
     if (Qt::mightBeRichText(text))
         text = Qt::convertFromPlainText(text);
     const QString title = QStringLiteral("Remove Subscription");
-    if (askUser::question(window, title, text) != QMessageBox::Yes)
+    if (askUser::question(parent, title, text) != QMessageBox::Yes)
         return;
     storeProblem refusal;
     {
@@ -114,7 +115,7 @@ void subscriptionMenus::confirmRemovalOf(const QString &name)
         refusal = storeTransaction::runBriefly(db, [&] { return subscriptionTable::removeSubscription(db, name); });
     }
     if (refusal) {
-        askUser::tell(window, QMessageBox::Warning, title,
+        askUser::tell(parent, QMessageBox::Warning, title,
             storeMessages::refused(QLatin1Char('"') + showNames::shown(name, showNames::lineLength)
                     + QStringLiteral("\" could not be removed"),
                 refusal));
@@ -175,10 +176,10 @@ void subscriptionMenus::editNetworkZone(const QObject *entry)
     if (!entry)
         return;
     openZoneDialog(entry->property("network").toString(), entry->property("country").toString(),
-        entry->property("timezone").toString());
+        entry->property("timezone").toString(), window);
 }
 
-void subscriptionMenus::editZoneOf(const QString &network)
+void subscriptionMenus::editZoneOf(const QString &network, QWidget *over)
 {
     std::optional<showTable::networkPlace> place;
     {
@@ -186,13 +187,14 @@ void subscriptionMenus::editZoneOf(const QString &network)
         place = showTable::placeOfNetwork(updater.database(), network);
     }
     if (place)
-        openZoneDialog(network, place->country, tzedit::displayForm(place->zone));
+        openZoneDialog(network, place->country, tzedit::displayForm(place->zone), over ? over : window);
 }
 
-void subscriptionMenus::openZoneDialog(const QString &network, const QString &country, const QString &zone)
+void subscriptionMenus::openZoneDialog(
+    const QString &network, const QString &country, const QString &zone, QWidget *over)
 {
-    auto *dialog = new tzedit(network, country, zone, window);
-    connect(dialog, &tzedit::changed, this, [this](const QString &network, const QString &zone) {
+    auto *dialog = new tzedit(network, country, zone, over);
+    connect(dialog, &tzedit::changed, this, [this, dialog](const QString &network, const QString &zone) {
         storeProblem refusal;
         {
             QMutexLocker lock(&updater.dbLock);
@@ -201,7 +203,7 @@ void subscriptionMenus::openZoneDialog(const QString &network, const QString &co
         }
         if (refusal) {
             // The network keeps its zone and its shows their times: nothing to fetch again.
-            askUser::tell(window, QMessageBox::Warning, QStringLiteral("Edit Time Zone"),
+            askUser::tell(dialog->parentWidget(), QMessageBox::Warning, QStringLiteral("Edit Time Zone"),
                 storeMessages::refused(QStringLiteral("The time zone of \"")
                         + showNames::shown(network, showNames::lineLength) + QStringLiteral("\" could not be saved"),
                     refusal));

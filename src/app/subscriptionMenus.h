@@ -27,13 +27,14 @@ public:
     // `entry` is one of the Remove menu's entries: "All" or a subscription.
     void confirmRemoval(QAction *entry);
     // Asks whether to remove the subscription `name`, and removes it on Yes.
-    void confirmRemovalOf(const QString &name);
+    // The question and what the store says come over `over`, by default the window.
+    void confirmRemovalOf(const QString &name, QWidget *over = nullptr);
     void populateTimeZonesMenu();
     void populateCountryMenu(QMenu *countryMenu);
     // `entry` is a network's entry of a country submenu.
     void editNetworkZone(const QObject *entry);
-    // The zone dialog for the stored network `network`.
-    void editZoneOf(const QString &network);
+    // The zone dialog for the stored network `network`, over `over` (by default the window).
+    void editZoneOf(const QString &network, QWidget *over = nullptr);
     void exportSubscriptions();
     // Reads and stores the file off the GUI thread; importEnded follows.
     void importSubscriptions();
@@ -48,7 +49,7 @@ signals:
     void importEnded();
 
 private:
-    void openZoneDialog(const QString &network, const QString &country, const QString &zone);
+    void openZoneDialog(const QString &network, const QString &country, const QString &zone, QWidget *over);
     void importChecked(const QString &path, const subscriptionFile::importCheck &check);
     void importMerged(const subscriptionFile::importResult &result);
     void endImport();

@@ -57,6 +57,7 @@ QVector<subadd::result> subadd::readResults(const guideSource &source, const QSt
             r.key = entry.key;
             r.premiered = entry.premiered;
             r.network = entry.network;
+            r.show = entry.show;
             // The page a person reads, not the API's answer.
             r.link = source.attribution()
                          .home.resolved(QUrl(QStringLiteral("shows/") + entry.key))
@@ -235,6 +236,7 @@ void subadd::supersedeSearch()
 {
     abortSearch();
     ++searchNumber;
+    searchedText.clear();
 }
 
 void subadd::clearChoice()
@@ -248,6 +250,19 @@ void subadd::clearChoice()
 
 void subadd::searchSoon()
 {
+    // A blank more or less at either end is the same search: the one out,
+    // or the one the list answers, stands.
+    const QString trimmed = editSearch->text().trimmed();
+    if (!trimmed.isEmpty() && trimmed == searchedText)
+        return;
+    if (!trimmed.isEmpty() && trimmed == listText) {
+        // Typed away and back before the other answer came: the list answers it still.
+        searchDelay->stop();
+        supersedeSearch();
+        searchedText = listText;
+        setStatus(foundText(listText, int(results->rowCount())));
+        return;
+    }
     // The answer to what the field said before must not land while the
     // search for what it says now waits its turn.
     supersedeSearch();
@@ -325,6 +340,8 @@ void subadd::showFailure(const QString &reason)
     // Results of an earlier text would pass for answers to this one.
     clearResults();
     listText.clear();
+    // The same text again is asked again.
+    searchedText.clear();
     setStatus(sourceTitle() + QStringLiteral(" could not be reached: ") + reason);
 }
 
@@ -341,7 +358,10 @@ void subadd::showResults(const QVector<result> &found)
     if (same == found.size() && !found.isEmpty())
         return;
     clearResults();
+    listedShows.clear();
     for (const result &r : found) {
+        if (r.show.valid)
+            listedShows.insert(r.key, r.show);
         auto *item = new QStandardItem(r.shown());
         QStringList values { r.title, r.link };
         if (!r.key.isEmpty())
@@ -437,6 +457,9 @@ void subadd::add()
         return;
     }
     ++addedCount;
+    // Its update then asks only for the episodes.
+    if (values.size() > 2)
+        data->rememberFound(values.at(2), listedShows.value(values.at(2)));
     emit data->storeChanges().subscriptionsAdded();
     updateAdd(index);
 }

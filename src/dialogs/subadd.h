@@ -2,12 +2,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QModelIndex>
 #include <QMutex>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QVector>
 
+#include "guide/guidePages.h"
 #include "store/storeProblem.h"
 
 class QLabel;
@@ -45,6 +47,8 @@ public:
         QString key; // what a source that remembers shows keeps; else empty
         int premiered = 0;
         QString network;
+        // The show whole, where the search answer held it; else invalid.
+        guidePages::showDetails show;
         // The title with what tells namesakes apart.
         QString shown() const;
     };
@@ -124,5 +128,7 @@ private:
     QString searchedText;
     QString listText;
     QTimer *searchDelay = nullptr;
+    // The shows of the list, by key, as the search answer held them.
+    QHash<QString, guidePages::showDetails> listedShows;
     QMutex searchLock;
 };

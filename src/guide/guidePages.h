@@ -33,15 +33,6 @@ QString decodeEntities(QString text);
 // decodeEntities of a text that is not a string of its own.
 QString decodeEntities(QStringView text);
 
-struct searchResult
-{
-    QString title;
-    QString key; // what a source's showUrl and episodesUrl take
-    // What tells namesakes apart, where the source gives it.
-    int premiered = 0; // year
-    QString network;
-};
-
 struct showDetails
 {
     bool valid = false;
@@ -53,6 +44,18 @@ struct showDetails
     QString image; // the poster's address as the source gives it; empty: none
     // Whether the show still runs, in the source's words; null when not given.
     QString status;
+};
+
+struct searchResult
+{
+    QString title;
+    QString key; // what a source's showUrl and episodesUrl take
+    // What tells namesakes apart, where the source gives it.
+    int premiered = 0; // year
+    QString network;
+    // The show as its own page would give it, where the search answer holds
+    // it whole: adding it then costs no request for its page. Else invalid.
+    showDetails show;
 };
 
 struct attribution

@@ -51,13 +51,6 @@ public:
     // Invalid when the key would lead away from the source.
     virtual QUrl showUrl(const QString &key) const = 0;
     virtual guidePages::showDetails readShow(const QString &body) const = 0;
-    // The first search result's show as readShow reads it, where the search
-    // answer carries it whole, saving the request for its page; invalid where not.
-    virtual guidePages::showDetails readSearchShow(const QString &body) const
-    {
-        (void)body;
-        return {};
-    }
     virtual QUrl episodesUrl(const QString &key) const = 0;
     virtual guidePages::listedEpisodes readEpisodes(const QString &body) const = 0;
     virtual guidePages::attribution attribution() const = 0;

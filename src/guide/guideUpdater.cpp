@@ -251,6 +251,12 @@ void guideUpdater::recacheAdded(bool prompt)
     startChains();
 }
 
+void guideUpdater::rememberFound(const QString &showKey, const guidePages::showDetails &show)
+{
+    if (show.valid && !showKey.isEmpty())
+        foundShows.insert(showKey, show);
+}
+
 storeProblem guideUpdater::recacheShow(int subId)
 {
     if (shuttingDown || unsettled.contains(subId) || joinedIds.contains(subId))
@@ -398,6 +404,15 @@ void guideUpdater::startChain(const subscriptionTable::rememberedShow &show)
     context.subName = show.name;
     context.cycle = currentCycle;
     context.showKey = show.showKey;
+    // Just added from a search answer that held the show whole: as it gave it.
+    const guidePages::showDetails found = foundShows.take(show.showKey);
+    if (found.valid && show.showId == 0) {
+        startTask([this, found, context] {
+            if (!shuttingDown)
+                recordShow(found, context);
+        });
+        return;
+    }
     // New, moved to another zone, or asked for by the user: show and episodes afresh.
     if (queue.all() || show.showId == 0 || show.lastCached == storedForms::neverCached) {
         emit safeGet(showManager, pageRequest(source().showUrl(show.showKey), context));
@@ -566,12 +581,11 @@ bool guideUpdater::busy()
     return !pendingReplies.isEmpty() || inFlight > 0 || pacer->busy();
 }
 
-void guideUpdater::startTask(void (guideUpdater::*task)(const QString &, const requestContext &), const QString &body,
-    const requestContext &context)
+void guideUpdater::startTask(std::function<void()> work)
 {
     ++inFlight;
-    (void)QtConcurrent::run(QThreadPool::globalInstance(), [this, task, body, context] {
-        (this->*task)(body, context);
+    (void)QtConcurrent::run(QThreadPool::globalInstance(), [this, work = std::move(work)] {
+        work();
         --inFlight;
     });
 }
@@ -589,7 +603,7 @@ void guideUpdater::readSearchProxy(QNetworkReply *reply)
     QString body;
     requestContext context;
     if (takeReply(reply, body, context))
-        startTask(&guideUpdater::readSearch, body, context);
+        startTask([this, body, context] { readSearch(body, context); });
 }
 
 void guideUpdater::readShowProxy(QNetworkReply *reply)
@@ -597,7 +611,7 @@ void guideUpdater::readShowProxy(QNetworkReply *reply)
     QString body;
     requestContext context;
     if (takeReply(reply, body, context))
-        startTask(&guideUpdater::readShow, body, context);
+        startTask([this, body, context] { readShow(body, context); });
 }
 
 void guideUpdater::readEpisodeProxy(QNetworkReply *reply)
@@ -605,7 +619,7 @@ void guideUpdater::readEpisodeProxy(QNetworkReply *reply)
     QString body;
     requestContext context;
     if (takeReply(reply, body, context))
-        startTask(&guideUpdater::readEpisode, body, context);
+        startTask([this, body, context] { readEpisode(body, context); });
 }
 
 void guideUpdater::readSearch(const QString &body, const requestContext &context)
@@ -617,7 +631,8 @@ void guideUpdater::readSearch(const QString &body, const requestContext &context
         fail(context, QStringLiteral("the guide does not know it"));
         return;
     }
-    const QString &key = results.first().key;
+    const guidePages::searchResult &found = results.first();
+    const QString &key = found.key;
     const QUrl url = source().showUrl(key);
     if (!url.isValid()) {
         fail(context, QStringLiteral("the guide's link leads elsewhere"));
@@ -641,9 +656,8 @@ void guideUpdater::readSearch(const QString &body, const requestContext &context
     next.waitedMs = context.waitedMs;
     next.showKey = key;
     // Where the search answer holds the show whole, its page is not asked for.
-    const guidePages::showDetails show = source().readSearchShow(body);
-    if (show.valid) {
-        recordShow(show, next);
+    if (found.show.valid) {
+        recordShow(found.show, next);
         return;
     }
     requestFromTask(showManager, url, next);

@@ -104,6 +104,10 @@ public:
     // cycle runs they join it, and its dialog counts them; else a cycle
     // starts as recacheAll(false, prompt) starts one.
     void recacheAdded(bool prompt);
+    // The add dialog's search answer held the chosen show whole: the chain of
+    // its new subscription records it as given and asks only for its
+    // episodes. GUI thread.
+    void rememberFound(const QString &showKey, const guidePages::showDetails &show);
     // Update Now for the subscription `subId` alone: its show and episodes
     // are fetched afresh, in the cycle under way when one runs (its dialog
     // counts it), else in a cycle of its own with whatever else is stale.
@@ -216,8 +220,8 @@ private:
     // Asks for the next page of a chain from a worker task.
     void requestFromTask(QNetworkAccessManager *manager, const QUrl &url, requestContext context);
     void fail(const requestContext &context, const QString &reason);
-    void startTask(void (guideUpdater::*task)(const QString &, const requestContext &), const QString &body,
-        const requestContext &context);
+    // Runs `work` on the pool, counted as in flight until it is done.
+    void startTask(std::function<void()> work);
     // Records the show and its network, then asks for its episodes.
     void recordShow(const guidePages::showDetails &show, const requestContext &context);
     void storeRows(const requestContext &context, const QVector<storedEpisode> &rows);
@@ -276,6 +280,8 @@ private:
     QDateTime cycleThreshold;
     int knownUpTo = 0;
     QVector<subscriptionTable::rememberedShow> joinedShows;
+    // rememberFound's shows by key, until a chain takes them.
+    QHash<QString, guidePages::showDetails> foundShows;
     QSet<int> joinedIds;
     // Shows what was stored, showStoredMs after the first store not yet shown.
     QTimer *showTimer = nullptr;

@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "requestPacer.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
-requestPacer::requestPacer(sender start, std::function<int()> spacing, QObject *parent)
+requestPacer::requestPacer(sender start, std::function<int()> spacing, QObject *parent, clock now)
     : QObject(parent)
     , start(std::move(start))
     , spacing(std::move(spacing))
+    , now(std::move(now))
 {
+    if (!this->now) {
+        auto steady = std::make_shared<QElapsedTimer>();
+        steady->start();
+        this->now = [steady] { return steady->elapsed(); };
+    }
     paceTimer = new QTimer(this);
     paceTimer->setSingleShot(true);
     connect(paceTimer, &QTimer::timeout, this, &requestPacer::sendWaiting);
@@ -30,13 +38,15 @@ void requestPacer::sendWaiting()
 {
     const int spacingMs = spacing();
     while (!waiting.isEmpty()) {
-        if (lastSent.isValid() && lastSent.elapsed() < spacingMs) {
+        const qint64 at = now();
+        if (sentAny && at - lastSent < spacingMs) {
             if (!paceTimer->isActive())
-                paceTimer->start(int(spacingMs - lastSent.elapsed()));
+                paceTimer->start(int(spacingMs - (at - lastSent)));
             return;
         }
         const waitingRequest next = waiting.takeFirst();
-        lastSent.start();
+        lastSent = at;
+        sentAny = true;
         start(next.manager, next.request);
     }
 }

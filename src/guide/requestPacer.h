@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkRequest>
 #include <QObject>
@@ -21,10 +20,13 @@ class requestPacer : public QObject
 
 public:
     using sender = std::function<void(QNetworkAccessManager *, const QNetworkRequest &)>;
+    // Milliseconds on a clock that only moves forward.
+    using clock = std::function<qint64()>;
     // `spacing` gives the least time between two requests in milliseconds, as
     // the source in use asks at the moment; 0 sends each one at once and
-    // leaves a 429 as the failure it is.
-    requestPacer(sender start, std::function<int()> spacing, QObject *parent);
+    // leaves a 429 as the failure it is. `now` is the computer's steady
+    // clock unless a test gives its own.
+    requestPacer(sender start, std::function<int()> spacing, QObject *parent, clock now = {});
 
     bool paced() const { return spacing() > 0; }
 
@@ -56,9 +58,11 @@ public:
     void sendLater(QNetworkAccessManager *manager, const QNetworkRequest &request, qint64 waitMs,
         std::function<bool()> stillWanted);
 
-private:
+    // Sends what waits as far as the spacing lets it by now; the pacer's
+    // timer calls it when the next one's turn comes.
     void sendWaiting();
 
+private:
     struct waitingRequest
     {
         QNetworkAccessManager *manager;
@@ -68,6 +72,8 @@ private:
     std::function<int()> spacing;
     QList<waitingRequest> waiting;
     QTimer *paceTimer = nullptr;
-    QElapsedTimer lastSent;
+    clock now;
+    qint64 lastSent = 0;
+    bool sentAny = false;
     int retryWaits = 0;
 };

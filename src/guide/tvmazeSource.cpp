@@ -251,30 +251,17 @@ QString plainText(const QString &markup)
     return kept.join(QLatin1Char('\n'));
 }
 
-QVector<guidePages::searchResult> readSearch(const QByteArray &json)
-{
-    QVector<guidePages::searchResult> results;
-    const QJsonDocument doc = parsed(json);
-    if (!doc.isArray())
-        return results;
-    const QJsonArray entries = doc.array();
-    for (const QJsonValue &entry : entries) {
-        const QJsonObject show = entry.toObject().value(QLatin1String("show")).toObject();
-        const QString key = keyText(show.value(QLatin1String("id")));
-        const QString title = show.value(QLatin1String("name")).toString().trimmed();
-        if (key.isEmpty() || title.isEmpty())
-            continue;
-        guidePages::searchResult result;
-        result.title = title;
-        result.key = key;
-        result.premiered = QDate::fromString(show.value(QLatin1String("premiered")).toString(), Qt::ISODate).year();
-        result.network = channel(show).value(QLatin1String("name")).toString().trimmed();
-        results.append(result);
-    }
-    return results;
-}
-
 namespace {
+
+    // The search answer embeds each show as its own address gives it; one
+    // without what a show is read for (its schedule, where it airs, how long)
+    // is asked for at that address.
+    bool wholeShow(const QJsonObject &show)
+    {
+        return show.value(QLatin1String("schedule")).isObject()
+            && (show.contains(QLatin1String("network")) || show.contains(QLatin1String("webChannel")))
+            && (show.contains(QLatin1String("runtime")) || show.contains(QLatin1String("averageRuntime")));
+    }
 
     guidePages::showDetails showOf(const QJsonObject &show)
     {
@@ -300,28 +287,35 @@ namespace {
 
 } // namespace
 
+QVector<guidePages::searchResult> readSearch(const QByteArray &json)
+{
+    QVector<guidePages::searchResult> results;
+    const QJsonDocument doc = parsed(json);
+    if (!doc.isArray())
+        return results;
+    const QJsonArray entries = doc.array();
+    for (const QJsonValue &entry : entries) {
+        const QJsonObject show = entry.toObject().value(QLatin1String("show")).toObject();
+        const QString key = keyText(show.value(QLatin1String("id")));
+        const QString title = show.value(QLatin1String("name")).toString().trimmed();
+        if (key.isEmpty() || title.isEmpty())
+            continue;
+        guidePages::searchResult result;
+        result.title = title;
+        result.key = key;
+        result.premiered = QDate::fromString(show.value(QLatin1String("premiered")).toString(), Qt::ISODate).year();
+        result.network = channel(show).value(QLatin1String("name")).toString().trimmed();
+        if (wholeShow(show))
+            result.show = showOf(show);
+        results.append(result);
+    }
+    return results;
+}
+
 guidePages::showDetails readShow(const QByteArray &json)
 {
     const QJsonDocument doc = parsed(json);
     return doc.isObject() ? showOf(doc.object()) : guidePages::showDetails();
-}
-
-guidePages::showDetails readSearchShow(const QByteArray &json)
-{
-    const QJsonDocument doc = parsed(json);
-    const QJsonArray entries = doc.array();
-    for (const QJsonValue &entry : entries) {
-        const QJsonObject show = entry.toObject().value(QLatin1String("show")).toObject();
-        if (keyText(show.value(QLatin1String("id"))).isEmpty()
-            || show.value(QLatin1String("name")).toString().trimmed().isEmpty())
-            continue;
-        // The entry readSearch lists first; without its schedule it is not
-        // the whole show, and its page is asked for as before.
-        if (!show.value(QLatin1String("schedule")).isObject())
-            break;
-        return showOf(show);
-    }
-    return guidePages::showDetails();
 }
 
 apiEpisodes readEpisodes(const QByteArray &json)
@@ -472,11 +466,6 @@ QUrl tvmazeSource::showUrl(const QString &key) const
 guidePages::showDetails tvmazeSource::readShow(const QString &body) const
 {
     return tvmazePages::readShow(body.toUtf8());
-}
-
-guidePages::showDetails tvmazeSource::readSearchShow(const QString &body) const
-{
-    return tvmazePages::readSearchShow(body.toUtf8());
 }
 
 QUrl tvmazeSource::episodesUrl(const QString &key) const

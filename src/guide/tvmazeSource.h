@@ -27,9 +27,6 @@ QString plainText(const QString &html);
 // Best match first, as the API lists them.
 QVector<guidePages::searchResult> readSearch(const QByteArray &json);
 guidePages::showDetails readShow(const QByteArray &json);
-// The show of the search's first result: the API's search answer carries
-// the whole show object, as its show address gives it.
-guidePages::showDetails readSearchShow(const QByteArray &json);
 
 struct episode
 {
@@ -72,15 +69,18 @@ guidePages::episodeRows storedRows(
 class tvmazeSource : public guideSource
 {
 public:
-    // Two requests a second at most; tests may shorten it.
-    static inline int spacingMs = 500;
+    // TVmaze takes 20 calls in any 10 seconds; a cycle makes 18 at most, so
+    // the add dialog's searches, and requests the network bunches up on the
+    // way, find room.
+    static constexpr int callsPerTenSeconds = 18;
+    // Tests may shorten it.
+    static inline int spacingMs = 10000 / callsPerTenSeconds + 1;
 
     QUrl searchUrl(const QString &name) const override;
     QUrl searchUrlAsTyped(const QString &text) const override;
     QVector<guidePages::searchResult> readSearch(const QString &body) const override;
     QUrl showUrl(const QString &key) const override;
     guidePages::showDetails readShow(const QString &body) const override;
-    guidePages::showDetails readSearchShow(const QString &body) const override;
     QUrl episodesUrl(const QString &key) const override;
     guidePages::listedEpisodes readEpisodes(const QString &body) const override;
     guidePages::attribution attribution() const override;

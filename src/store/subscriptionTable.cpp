@@ -5,7 +5,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 #include "store/airTimes.h"
+#include "store/localStore.h"
 #include "store/queryRows.h"
 #include "store/storeTransaction.h"
 #include "store/storedForms.h"
@@ -176,6 +179,32 @@ bool addNewSubscriptions(QSqlDatabase db, const QStringList &names)
     q.addBindValue(values);
     q.addBindValue(values);
     return q.execBatch();
+}
+
+nameAdder::nameAdder(QSqlDatabase db)
+{
+    // The name is the table's key: a name there already is ignored, exactly
+    // as it reads, and nothing else could be.
+    static const char sql[] = "insert or ignore into subscription (name) values (?)";
+    if (sqlite3 *handle = localStore::sqliteHandle(db))
+        sqlite3_prepare_v2(handle, sql, int(sizeof sql), &statement, nullptr);
+}
+
+nameAdder::~nameAdder()
+{
+    sqlite3_finalize(statement);
+}
+
+bool nameAdder::add(QByteArrayView name)
+{
+    if (!statement)
+        return false;
+    sqlite3_bind_text(statement, 1, name.data(), int(name.size()), SQLITE_STATIC);
+    const bool done = sqlite3_step(statement) == SQLITE_DONE;
+    if (done)
+        count += sqlite3_changes(sqlite3_db_handle(statement));
+    sqlite3_reset(statement);
+    return done;
 }
 
 bool recordCached(QSqlDatabase db, int subId, const QDateTime &when, QString *error)

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+struct sqlite3_stmt;
+
 // The statements of the subscription table: the shows the user follows, when
 // each was last stored, the show a guide knows it by and its air-time offset.
 // Each takes the connection of the calling thread; the caller holds dbLock.
@@ -50,6 +52,26 @@ void mergeSubscriptions(QSqlDatabase db, const QStringList &names);
 // The same within a transaction the caller holds open; false when a
 // statement failed.
 bool addNewSubscriptions(QSqlDatabase db, const QStringList &names);
+// Adds names one at a time through one statement, for a list too long to
+// hold, within a transaction the caller holds open. A name subscribed
+// already, or added before, is passed over.
+class nameAdder
+{
+public:
+    explicit nameAdder(QSqlDatabase db);
+    ~nameAdder();
+    nameAdder(const nameAdder &) = delete;
+    nameAdder &operator=(const nameAdder &) = delete;
+
+    // `name` in UTF-8; false when the store refused it.
+    bool add(QByteArrayView name);
+    // How many names were new.
+    qint64 added() const { return count; }
+
+private:
+    sqlite3_stmt *statement = nullptr;
+    qint64 count = 0;
+};
 // False, with `error` telling why, when the statement failed.
 bool recordCached(QSqlDatabase db, int subId, const QDateTime &when, QString *error = nullptr);
 // A subscription's lastCached, written with its episodes
