@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calendarFile.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -776,7 +777,7 @@ writeResult writeIfChanged(const QString &path, const episodeSource &source, con
     // the temporary file and keeps the old one, stamp, time and all.
     oldText old(path);
     if (old.isRefused())
-        return { false, QStringLiteral("Not a regular file") };
+        return { false, QCoreApplication::translate("calendarFile", "Not a regular file") };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return { false, file.errorString() };

@@ -68,7 +68,7 @@ calendarWriter::outcome calendarWriter::writeNow(
         path,
         [&db](const std::function<bool(const calendarFile::episodeBytes &)> &add) {
             const QString problem = episodeTable::eachCalendarEpisode(db, add);
-            return problem.isEmpty() ? problem : QStringLiteral("The store could not be read: ") + problem;
+            return problem.isEmpty() ? problem : tr("The store could not be read: %1").arg(problem);
         },
         QDateTime::currentDateTimeUtc());
     if (!result.error.isEmpty()) {

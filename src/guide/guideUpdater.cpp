@@ -29,9 +29,6 @@ constexpr auto contextAttribute = QNetworkRequest::User;
 // A page that never gives equal list counts is asked for again at most this often per cycle.
 constexpr int maxRestarts = 3;
 
-// Why a chain ended, as the progress dialog tells it.
-const QString notSaved = QStringLiteral("could not be saved");
-
 QDateTime nowToTheSecond()
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -120,12 +117,10 @@ void guideUpdater::switchSource(const QString &name)
 
 QString guideUpdater::stalenessQuestion(qint64 hours)
 {
-    if (hours > 23) {
-        return QStringLiteral("All subscriptions were updated less than ") + QString::number(hours / 24 + 1)
-            + QStringLiteral(" day(s) ago.\nContinue?");
-    }
-    return QStringLiteral("All subscriptions were updated less than ") + QString::number(hours)
-        + QStringLiteral(" hour(s) ago.\nContinue?");
+    // English says "day(s)" whatever the count; a translation says it by %n.
+    if (hours > 23)
+        return tr("All subscriptions were updated less than %n day(s) ago.\nContinue?", nullptr, int(hours / 24 + 1));
+    return tr("All subscriptions were updated less than %n hour(s) ago.\nContinue?", nullptr, int(hours));
 }
 
 QNetworkRequest guideUpdater::pageRequest(const QUrl &url, const requestContext &context) const
@@ -339,7 +334,7 @@ void guideUpdater::safeGetSlot(QNetworkAccessManager *manager, QNetworkRequest r
     if (context.restart) {
         int &count = restarts[context.subId];
         if (++count > maxRestarts) {
-            fail(context, QStringLiteral("its episode list never came whole"));
+            fail(context, tr("its episode list never came whole"));
             return;
         }
     }
@@ -477,7 +472,7 @@ void guideUpdater::startFetch(QNetworkAccessManager *manager, const QNetworkRequ
 void guideUpdater::retryLater(QNetworkReply *reply, requestContext context)
 {
     if (++context.tries >= requestPacer::maxTries) {
-        fail(context, QStringLiteral("the guide kept asking us to wait"));
+        fail(context, tr("the guide kept asking us to wait"));
         return;
     }
     const qint64 waitMs
@@ -485,7 +480,7 @@ void guideUpdater::retryLater(QNetworkReply *reply, requestContext context)
     // However long the guide names, a show waits no more than this in all.
     if (context.waitedMs + waitMs > requestPacer::maxWaitMs) {
         fail(context,
-            QStringLiteral("the guide asked us to wait %1, more than the %2 we wait for a show")
+            tr("the guide asked us to wait %1, more than the %2 we wait for a show")
                 .arg(requestPacer::waitText(waitMs), requestPacer::waitText(requestPacer::maxWaitMs)));
         return;
     }
@@ -539,25 +534,24 @@ bool guideUpdater::takeReply(QNetworkReply *reply, QString &body, requestContext
         return false;
     }
     if (reply->property("tooLarge").toBool()) {
-        fail(context, QStringLiteral("the guide's reply was too large"));
+        fail(context, tr("the guide's reply was too large"));
         return false;
     }
     if (reply->property("overdue").toBool()) {
-        fail(context,
-            QStringLiteral("the guide's reply did not come whole within %1")
-                .arg(requestPacer::waitText(replyDeadlineMs)));
+        fail(
+            context, tr("the guide's reply did not come whole within %1").arg(requestPacer::waitText(replyDeadlineMs)));
         return false;
     }
     if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError) {
-        fail(context, QStringLiteral("the guide stopped answering"));
+        fail(context, tr("the guide stopped answering"));
         return false;
     }
     if (status != 200 && status != 0) {
-        fail(context, QStringLiteral("the guide answered with HTTP status %1").arg(status));
+        fail(context, tr("the guide answered with HTTP status %1").arg(status));
         return false;
     }
     if (reply->error() != QNetworkReply::NoError || status != 200) {
-        fail(context, QStringLiteral("the guide could not be reached (%1)").arg(reply->errorString()));
+        fail(context, tr("the guide could not be reached (%1)").arg(reply->errorString()));
         return false;
     }
     body = QString::fromUtf8(reply->readAll());
@@ -628,14 +622,14 @@ void guideUpdater::readSearch(const QString &body, const requestContext &context
         return;
     const QVector<guidePages::searchResult> results = source().readSearch(body);
     if (results.isEmpty()) {
-        fail(context, QStringLiteral("the guide does not know it"));
+        fail(context, tr("the guide does not know it"));
         return;
     }
     const guidePages::searchResult &found = results.first();
     const QString &key = found.key;
     const QUrl url = source().showUrl(key);
     if (!url.isValid()) {
-        fail(context, QStringLiteral("the guide's link leads elsewhere"));
+        fail(context, tr("the guide's link leads elsewhere"));
         return;
     }
     // Later cycles ask for this show, not for whatever the name finds first.
@@ -669,7 +663,7 @@ void guideUpdater::readShow(const QString &body, const requestContext &context)
         return;
     const guidePages::showDetails show = source().readShow(body);
     if (!show.valid) {
-        fail(context, QStringLiteral("its show page could not be read"));
+        fail(context, tr("its show page could not be read"));
         return;
     }
     recordShow(show, context);
@@ -679,7 +673,7 @@ void guideUpdater::recordShow(const guidePages::showDetails &show, const request
 {
     const QUrl url = source().episodesUrl(context.showKey);
     if (!url.isValid()) {
-        fail(context, QStringLiteral("the guide's link leads elsewhere"));
+        fail(context, tr("the guide's link leads elsewhere"));
         return;
     }
     const QString zone = show.zone.isEmpty() ? guidePages::countryZone(show.country) : show.zone;
@@ -709,7 +703,7 @@ void guideUpdater::recordShow(const guidePages::showDetails &show, const request
             refused = transaction.error().text();
     }
     if (!kept) {
-        fail(context, notSaved + QStringLiteral(": ") + refused);
+        fail(context, tr("could not be saved: %1").arg(refused));
         return;
     }
 
@@ -731,7 +725,7 @@ void guideUpdater::readEpisode(const QString &body, const requestContext &contex
             = source().episodeRows(body, { context.airtime, context.runtime, context.zone, context.sourceZone },
                 converter, localZone::computer().today().year());
         if (!read.valid) {
-            fail(context, QStringLiteral("its episode list could not be read"));
+            fail(context, tr("its episode list could not be read"));
             return;
         }
         for (const QString &no : read.disagreements) {
@@ -743,7 +737,7 @@ void guideUpdater::readEpisode(const QString &body, const requestContext &contex
     }
     const guidePages::listedEpisodes list = source().readEpisodes(body);
     if (list.malformed) {
-        fail(context, QStringLiteral("its episode list could not be read"));
+        fail(context, tr("its episode list could not be read"));
         return;
     }
     const guidePages::episodePage page = guidePages::completeEpisodes(list, localZone::computer().today().year());
@@ -776,7 +770,7 @@ void guideUpdater::storeRows(const requestContext &context, const QVector<stored
             connection.database(), lock, shuttingDown, context.showId, rows, &error, cached);
     }
     if (!saved) {
-        fail(context, notSaved + QStringLiteral(": ") + error);
+        fail(context, tr("could not be saved: %1").arg(error));
         return;
     }
     emit updateStatusSignal(context.subId);
@@ -796,8 +790,7 @@ void guideUpdater::reportUnchanged(int subId)
     }
     if (refusal) {
         fail(context,
-            notSaved + QStringLiteral(": ")
-                + (refusal.detail.isEmpty() ? QStringLiteral("the store refused it") : refusal.detail));
+            tr("could not be saved: %1").arg(refusal.detail.isEmpty() ? tr("the store refused it") : refusal.detail));
         return;
     }
     emit updateStatusSignal(context.subId);

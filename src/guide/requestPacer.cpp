@@ -143,12 +143,13 @@ QString requestPacer::waitText(qint64 ms)
 {
     const qint64 seconds = (ms + 999) / 1000;
     if (seconds < 120)
-        return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+        return seconds == 1 ? tr("1 second") : tr("%n seconds", nullptr, int(seconds));
+    // Two or more of each below: English needs no singular.
     if (seconds < 120 * 60)
-        return QStringLiteral("%1 minutes").arg(seconds / 60);
+        return tr("%n minutes", nullptr, int(seconds / 60));
     if (seconds < 48 * 3600)
-        return QStringLiteral("%1 hours").arg(seconds / 3600);
-    return QStringLiteral("%1 days").arg(seconds / (24 * 3600));
+        return tr("%n hours", nullptr, int(seconds / 3600));
+    return tr("%n days", nullptr, int(seconds / (24 * 3600)));
 }
 
 void requestPacer::sendLater(

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storeBackup.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -291,7 +292,8 @@ QSqlError storeBackup::copyTo(QSqlDatabase db, const QString &part)
     QFile::remove(part); // left by a start that died half-way
     sqlite3 *source = localStore::sqliteHandle(db);
     if (!source)
-        return QSqlError(QStringLiteral("The database is not open."), QString(), QSqlError::ConnectionError);
+        return QSqlError(QCoreApplication::translate("storeBackup", "The database is not open."), QString(),
+            QSqlError::ConnectionError);
     return copyError(copyHeldFile(source, holdFile(source), part));
 }
 
@@ -332,15 +334,17 @@ QSqlError storeBackup::finish(const QString &part, const QString &copy, std::opt
         const QString older = datedName(copy + QLatin1Char('.'));
         if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(older).constData()) != 0) {
             QFile::remove(part);
-            return QSqlError(QStringLiteral("The older copy could not be kept as %1.").arg(older), QString(),
-                QSqlError::UnknownError);
+            return QSqlError(
+                QCoreApplication::translate("storeBackup", "The older copy could not be kept as %1.").arg(older),
+                QString(), QSqlError::UnknownError);
         }
     }
     privateFiles::keepPrivate(part);
     if (!syncToDisk(part)
         || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(copy).constData()) != 0) {
         QFile::remove(part);
-        return QSqlError(QStringLiteral("The copy could not be put in place."), QString(), QSqlError::UnknownError);
+        return QSqlError(QCoreApplication::translate("storeBackup", "The copy could not be put in place."), QString(),
+            QSqlError::UnknownError);
     }
     return QSqlError();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "episodeText.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -82,15 +83,20 @@ QString summaryHeading(const headingParts &episode)
     if (!episode.number.isEmpty())
         named << piece(episode.number);
     QString heading = named.join(QLatin1Char(' '));
+    // The punctuation between the pieces is the language's.
     if (!episode.title.isEmpty())
-        heading += QStringLiteral(": ") + piece(episode.title);
+        heading = QCoreApplication::translate("episodeText", "%1: %2", "the show and number: the title")
+                      .arg(heading, piece(episode.title));
     QStringList when;
     for (const QString &part : { episode.airdate, episode.airtime, episode.network }) {
         if (!part.isEmpty())
             when << piece(part);
     }
     if (!when.isEmpty())
-        heading += QStringLiteral(" \u2014 ") + when.join(QStringLiteral(", "));
+        heading = QCoreApplication::translate("episodeText", "%1 — %2", "the episode — when and where it airs")
+                      .arg(heading,
+                          when.join(QCoreApplication::translate(
+                              "episodeText", ", ", "between the airdate, the airtime and the network")));
     return heading;
 }
 
