@@ -56,6 +56,7 @@ private slots:
     void stuckShowHoldsBackNoOther();
     void offsetAppliesToLaterUpdates();
     void lastCachedOnlyWithItsEpisodes();
+    void refusedStoreToldInItsWords();
     void storedAtOnceShownOnceClosed();
     void statusFromTheShowPage();
     void endedShowWaitsForUpdateNow();
@@ -552,6 +553,25 @@ void tst_updateCycle::lastCachedOnlyWithItsEpisodes()
     waitIdle();
     QCOMPARE(rows(u"select count(*) from episode"_s), QStringList { u"4"_s });
     QVERIFY(lastCached(alpha) != neverCached);
+}
+
+void tst_updateCycle::refusedStoreToldInItsWords()
+{
+    serveAlpha();
+    addSubscription(u"Alpha Show"_s);
+    cycleFixture::exec(*data,
+        u"create trigger keepCached before update of lastCached on subscription begin select raise(abort, "
+        "'lastCached is kept'); end"_s);
+    QSignalSpy failed(data.get(), &guideUpdater::failureReported);
+    QSignalSpy notSaved(data.get(), &guideUpdater::saveFailed);
+    data->recacheAll(false, false);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+    waitIdle();
+    // Told by what failed, not by how its reason reads: the warning gets the
+    // store's own words, whatever language the reason is in.
+    QCOMPARE(notSaved.size(), 1);
+    QVERIFY2(notSaved.at(0).at(1).toString().startsWith(u"lastCached is kept"_s),
+        qPrintable(notSaved.at(0).at(1).toString()));
 }
 
 void tst_updateCycle::storedAtOnceShownOnceClosed()

@@ -566,7 +566,16 @@ void guideUpdater::fail(const requestContext &context, const QString &reason)
             changesRead({}, false);
         return;
     }
-    emit updateFailedSignal(context.subId, context.cycle, reason);
+    emit updateFailedSignal(context.subId, context.cycle, reason, false, QString());
+}
+
+void guideUpdater::failSaving(const requestContext &context, const QString &detail)
+{
+    if (context.updates) {
+        fail(context, QString());
+        return;
+    }
+    emit updateFailedSignal(context.subId, context.cycle, tr("could not be saved: %1").arg(detail), true, detail);
 }
 
 bool guideUpdater::busy()
@@ -703,7 +712,7 @@ void guideUpdater::recordShow(const guidePages::showDetails &show, const request
             refused = transaction.error().text();
     }
     if (!kept) {
-        fail(context, tr("could not be saved: %1").arg(refused));
+        failSaving(context, refused);
         return;
     }
 
@@ -770,7 +779,7 @@ void guideUpdater::storeRows(const requestContext &context, const QVector<stored
             connection.database(), lock, shuttingDown, context.showId, rows, &error, cached);
     }
     if (!saved) {
-        fail(context, tr("could not be saved: %1").arg(error));
+        failSaving(context, error);
         return;
     }
     emit updateStatusSignal(context.subId);
@@ -789,8 +798,7 @@ void guideUpdater::reportUnchanged(int subId)
             db, [&] { return subscriptionTable::recordCached(db, context.subId, QDateTime::currentDateTimeUtc()); });
     }
     if (refusal) {
-        fail(context,
-            tr("could not be saved: %1").arg(refusal.detail.isEmpty() ? tr("the store refused it") : refusal.detail));
+        failSaving(context, refusal.detail.isEmpty() ? tr("the store refused it") : refusal.detail);
         return;
     }
     emit updateStatusSignal(context.subId);
@@ -805,16 +813,16 @@ void guideUpdater::relayStatus(int subId)
     chainSettled(subId);
 }
 
-void guideUpdater::relayFailure(int subId, int cycle, const QString &reason)
+void guideUpdater::relayFailure(int subId, int cycle, const QString &reason, bool notSaved, const QString &storeWords)
 {
     // A chain of a cycle that was cut off ended as it was bound to.
     if (cycle != currentCycle)
         return;
     emit failureReported(subId, reason);
-    if (reason.startsWith(notSaved) && !toldNotSaved) {
+    if (notSaved && !toldNotSaved) {
         // Once a cycle: a full disk or a locked store fails every show alike.
         toldNotSaved = true;
-        emit saveFailed(localStore::databasePath(), reason.mid(notSaved.size() + 2));
+        emit saveFailed(localStore::databasePath(), storeWords);
     }
     chainSettled(subId);
 }

@@ -177,8 +177,9 @@ signals:
     // updateStatusSignal once it has reached the GUI thread; progress dialogs listen here.
     void statusReported(int subId);
     // A subscription's chain ended without storing: `reason` says why, in
-    // words for the user. Emitted on any thread; failureReported on the GUI thread.
-    void updateFailedSignal(int subId, int cycle, const QString &reason);
+    // words for the user; `notSaved` when the store refused what came, in
+    // `storeWords`. Emitted on any thread; failureReported on the GUI thread.
+    void updateFailedSignal(int subId, int cycle, const QString &reason, bool notSaved, const QString &storeWords);
     void failureReported(int subId, const QString &reason);
     // The guide asked to wait `waitMs` before the subscription's next request
     // (subId 0: the cycle's question which shows changed). GUI thread.
@@ -210,7 +211,7 @@ public slots:
 
 private slots:
     void relayStatus(int subId);
-    void relayFailure(int subId, int cycle, const QString &reason);
+    void relayFailure(int subId, int cycle, const QString &reason, bool notSaved, const QString &storeWords);
 
 private:
     QNetworkRequest pageRequest(const QUrl &url, const requestContext &context) const;
@@ -220,6 +221,8 @@ private:
     // Asks for the next page of a chain from a worker task.
     void requestFromTask(QNetworkAccessManager *manager, const QUrl &url, requestContext context);
     void fail(const requestContext &context, const QString &reason);
+    // fail, as the store refused to keep what came, in `detail`'s words.
+    void failSaving(const requestContext &context, const QString &detail);
     // Runs `work` on the pool, counted as in flight until it is done.
     void startTask(std::function<void()> work);
     // Records the show and its network, then asks for its episodes.

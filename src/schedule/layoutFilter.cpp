@@ -5,8 +5,8 @@
 
 layoutFilter::layoutFilter(QWidget *parent, QWidget *networkBox, QWidget *showBox, QWidget *dateFrom, QWidget *dateTo)
     : QGridLayout(parent)
-    , networkLink(new filterQLabel(QStringLiteral("Network:"), parent))
-    , showLink(new filterQLabel(QStringLiteral("Show:"), parent))
+    , networkLink(new filterQLabel(tr("Network:"), parent))
+    , showLink(new filterQLabel(tr("Show:"), parent))
 {
     setContentsMargins(5, 5, 5, 5);
     // A screen reader would otherwise call the boxes by their value ("All")
@@ -14,17 +14,17 @@ layoutFilter::layoutFilter(QWidget *parent, QWidget *networkBox, QWidget *showBo
     // value by design; the label it is labelled by names it there.
     networkLink->setBuddy(networkBox);
     showLink->setBuddy(showBox);
-    networkBox->setAccessibleName(QStringLiteral("Network filter"));
-    showBox->setAccessibleName(QStringLiteral("Show filter"));
-    dateFrom->setAccessibleName(QStringLiteral("Date range from"));
-    dateTo->setAccessibleName(QStringLiteral("Date range to"));
-    networkLink->setAccessibleDescription(QStringLiteral("Shows every network"));
-    showLink->setAccessibleDescription(QStringLiteral("Shows every show"));
+    networkBox->setAccessibleName(tr("Network filter"));
+    showBox->setAccessibleName(tr("Show filter"));
+    dateFrom->setAccessibleName(tr("Date range from"));
+    dateTo->setAccessibleName(tr("Date range to"));
+    networkLink->setAccessibleDescription(tr("Shows every network"));
+    showLink->setAccessibleDescription(tr("Shows every show"));
     addWidget(networkLink, 0, 0);
     addWidget(networkBox, 0, 1);
     addWidget(showLink, 0, 2);
     addWidget(showBox, 0, 3);
-    addWidget(new QLabel(QStringLiteral("Date Range:"), parent), 0, 4);
+    addWidget(new QLabel(tr("Date Range:"), parent), 0, 4);
     addWidget(dateFrom, 0, 5);
     addWidget(dateTo, 0, 6);
     setRowStretch(0, 0);

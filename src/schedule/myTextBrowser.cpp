@@ -9,7 +9,7 @@ myTextBrowser::myTextBrowser(QWidget *parent)
 {
     setReadOnly(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAccessibleName(QStringLiteral("Episode summary"));
+    setAccessibleName(tr("Episode summary"));
     // Every link goes to the system's browser; the panel itself never navigates.
     setOpenLinks(false);
     setOpenExternalLinks(false);
