@@ -3,7 +3,8 @@
 // server: how much memory the cycle takes above the idle program. Most names
 // are not found; every hundredth is a small show, read and stored.
 // And the requests of an automatic cycle over 300 TVmaze shows, 100 of them
-// ended, against the same cycle that knows no status.
+// ended, against the same cycle that knows no status; and how closely a long
+// import's requests follow TVmaze's rate limit.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -159,8 +160,41 @@ void endedShowsInAnAutomaticCycle(benchmark::State &state)
     }
 }
 
+// A long import's requests as TVmaze's pacing sends them, on the pacer's own
+// clock: the most in any 10 seconds against TVmaze's 20, and the seconds the
+// whole list takes. The time is the pacer's own cost.
+void longImportPaced(benchmark::State &state)
+{
+    const int count = 3000;
+    qsizetype most = 0;
+    qint64 lastMs = 0;
+    for (auto _ : state) {
+        qint64 clockMs = 0;
+        QVector<qint64> sentAt;
+        sentAt.reserve(count);
+        requestPacer pacer([&](QNetworkAccessManager *, const QNetworkRequest &) { sentAt << clockMs; },
+            [] { return tvmazeSource().requestSpacingMs(); }, nullptr, [&] { return clockMs; });
+        const QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:9/shows/1/episodes")));
+        for (int n = 0; n < count; ++n)
+            pacer.send(nullptr, request);
+        for (; pacer.busy(); ++clockMs)
+            pacer.sendWaiting();
+        most = 0;
+        for (qsizetype first = 0, last = 0; last < sentAt.size(); ++last) {
+            while (sentAt.at(last) - sentAt.at(first) >= 10000)
+                ++first;
+            most = std::max(most, last - first + 1);
+        }
+        lastMs = sentAt.last();
+    }
+    state.counters["mostIn10s"] = double(most);
+    state.counters["limitIn10s"] = 20;
+    state.counters["seconds"] = double(lastMs) / 1000;
+}
+
 } // namespace
 
+BENCHMARK(longImportPaced)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(cycleOverTenThousand)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(endedShowsInAnAutomaticCycle)->Unit(benchmark::kSecond)->Iterations(1);
 

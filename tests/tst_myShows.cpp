@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QtTest>
 
@@ -31,6 +32,7 @@
 #include "store/subscriptionTable.h"
 #include "storeFixture.h"
 #include "testSupport.h"
+#include "text/showNames.h"
 
 using namespace Qt::StringLiterals;
 
@@ -118,6 +120,7 @@ private slots:
     void rowsTellEachShow_data();
     void rowsTellEachShow();
     void everyCellAndControlIsNamed();
+    void outsideTextIsCutAndPlain();
     void sortsByValue_data();
     void sortsByValue();
     void filtersByStatus_data();
@@ -245,6 +248,31 @@ void tst_myShows::everyCellAndControlIsNamed()
         QVERIFY2(!name.isEmpty() || qobject_cast<QAbstractScrollArea *>(control->parentWidget()),
             control->metaObject()->className());
     }
+}
+
+void tst_myShows::outsideTextIsCutAndPlain()
+{
+    {
+        QMutexLocker lock(&window->updater()->dbLock);
+        QSqlDatabase db = window->updater()->database();
+        QSqlQuery q(db);
+        QVERIFY(q.exec(u"update subscription set name = '<b>' || printf('%.300c', 'n') where rowid = 4"_s));
+        QVERIFY(q.exec(u"update network set name = printf('%.300c', 'w') where rowid = 2"_s));
+        QVERIFY(q.exec(u"update show set status = '<i>' || printf('%.300c', 's') where rowid = 2"_s));
+    }
+    emit window->updater()->storeChanges().subscriptionsRemoved();
+    const QString name = u"<b>"_s + QString(300, u'n');
+    QTRY_VERIFY(shownNames(list).contains(name));
+    const QStringList cut = rowTexts(list, name);
+    QCOMPARE(cut.first().size(), showNames::lineLength);
+    QVERIFY(cut.first().startsWith(u"<b>nnn"_s) && cut.first().endsWith(u"…"_s));
+    const QStringList beta = rowTexts(list, u"Beta"_s);
+    QCOMPARE(beta.at(1), QString(QString(79, u'w') + u"… (GB)"_s));
+    QCOMPARE(beta.at(2).size(), showNames::lineLength);
+    // The whole name, within its bound, is a tool tip away.
+    const QAbstractItemModel *model = list->view()->model();
+    const QModelIndex cell = model->index(shownNames(list).indexOf(name), myShowsModel::nameColumn);
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString().size(), showNames::maxLength);
 }
 
 void tst_myShows::sortsByValue_data()

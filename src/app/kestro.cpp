@@ -438,6 +438,9 @@ void kestro::openMyShows()
         ui.showList = new myShows(data->store, &appData.posters(), this);
         ui.showList->setTimeFormat(prefs.timeFormat);
         ui.showList->follow(appData.events());
+        // An episode that ends moves its show from next to last with the clock.
+        new minuteClock(
+            ui.showList, [list = ui.showList] { list->readSoon(); }, ui.showList);
         connect(ui.showList, &myShows::showInSchedule, this, [this](const QString &name) {
             ui.navigation->chooseShow(name);
             bringToFront();

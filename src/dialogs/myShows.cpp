@@ -318,21 +318,20 @@ void myShows::follow(const storeEvents &events)
 {
     for (auto signal : { &storeEvents::subscriptionsAdded, &storeEvents::subscriptionsRemoved,
              &storeEvents::networksChanged, &storeEvents::settingsChanged, &storeEvents::storeReplaced })
-        connect(&events, signal, this, &myShows::readLater);
-    connect(&events, &storeEvents::episodesChanged, this, &myShows::readLater);
-    connect(&events, &storeEvents::marksChanged, this, &myShows::readLater);
+        connect(&events, signal, this, &myShows::readSoon);
+    connect(&events, &storeEvents::episodesChanged, this, &myShows::readSoon);
+    connect(&events, &storeEvents::marksChanged, this, &myShows::readSoon);
 }
 
 void myShows::setTimeFormat(const QString &format)
 {
     rows->setTimeFormat(format);
-    readLater();
+    readSoon();
 }
 
-void myShows::readLater()
+void myShows::readSoon()
 {
     stale = true;
-    // A hidden list reads nothing; it reads once as it shows again.
     if (isVisible())
         readTimer->start();
 }

@@ -36,6 +36,9 @@ public:
     void setTimeFormat(const QString &format);
     // Reads the rows now, keeping the selected show selected.
     void reload();
+    // Reads them once the events now waiting are done, however often asked
+    // meanwhile; a hidden list reads them as it shows again.
+    void readSoon();
 
     // The status filter's entries, in order: All, then each showStatus.
     static QStringList statusEntries();
@@ -67,7 +70,6 @@ private:
     void createActions();
     void updateActions();
     void popUpMenu(QPoint globalPos);
-    void readLater();
     void openPage();
     // The selected row's value of `role`; invalid with none selected.
     QVariant selected(int role) const;

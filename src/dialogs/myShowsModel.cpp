@@ -141,7 +141,7 @@ QVariant myShowsModel::text(const showOverview::row &r, int column) const
     case offsetColumn:
         return episodeText::offsetText(r.offsetMinutes);
     case zoneColumn:
-        return r.zone.isEmpty() ? QString() : tzedit::displayForm(r.zone);
+        return r.zone.isEmpty() ? QString() : showNames::shown(tzedit::displayForm(r.zone), showNames::lineLength);
     default:
         return {};
     }
@@ -167,7 +167,7 @@ QVariant myShowsModel::spoken(const showOverview::row &r, int column) const
         return r.offsetMinutes == 0 ? tr("No air-time offset")
                                     : tr("Air time moved by %1").arg(episodeText::offsetText(r.offsetMinutes));
     case zoneColumn:
-        return r.zone.isEmpty() ? tr("Zone not known") : tzedit::displayForm(r.zone);
+        return r.zone.isEmpty() ? tr("Zone not known") : text(r, column);
     default:
         return text(r, column);
     }
