@@ -7,8 +7,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QHeaderView>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QMenu>
 #include <QSpinBox>
 #include <QSqlQuery>
