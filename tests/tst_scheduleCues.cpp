@@ -698,7 +698,6 @@ void tst_scheduleCues::windowTickRepaintsWithoutQuery()
     QVERIFY(schedule && schedule->tableInterface());
     QAccessibleInterface *title = schedule->tableInterface()->cellAt(0, episodeModel::titleColumn);
     QVERIFY(title);
-    // "Today, aired", or "Aired" in the two hours after midnight.
     QVERIFY2(title->text(QAccessible::Description).contains(QLatin1String("aired"), Qt::CaseInsensitive),
         qPrintable(title->text(QAccessible::Description)));
 }

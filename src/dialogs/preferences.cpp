@@ -26,11 +26,11 @@ struct formatChoice
     const char *label;
     const char *format;
 };
+// Read before any translation is installed: translated where they are shown.
 const formatChoice formatChoices[] = {
-    { "24-hour (13:45)", "hh:mm" },
-    { "12-hour (1:45 PM)", "h:mm AP" },
+    { QT_TRANSLATE_NOOP("preferences", "24-hour (13:45)"), "hh:mm" },
+    { QT_TRANSLATE_NOOP("preferences", "12-hour (1:45 PM)"), "h:mm AP" },
 };
-const QString customLabel = QStringLiteral("Custom");
 
 } // namespace
 
@@ -60,8 +60,8 @@ preferences::preferences(localStore &store, storeEvents &events, const QString &
     ui->siteAddress->setToolTip(showNames::shown(site));
     ui->guideSite->setAccessibleDescription(ui->siteAddress->text());
     for (const formatChoice &choice : formatChoices)
-        ui->timeFormatChoice->addItem(QLatin1String(choice.label), QLatin1String(choice.format));
-    ui->timeFormatChoice->addItem(customLabel);
+        ui->timeFormatChoice->addItem(tr(choice.label), QLatin1String(choice.format));
+    ui->timeFormatChoice->addItem(tr("Custom"));
     connect(ui->timeFormatChoice, &QComboBox::activated, this, &preferences::formatChosen);
     // The system's language first, named as it is now; then English and each
     // translation, every one in its own words. The setting keeps the code.
@@ -74,9 +74,9 @@ preferences::preferences(localStore &store, storeEvents &events, const QString &
     ui->language->setAccessibleDescription(ui->languageNote->text());
     // The platform's button texts need not carry mnemonics; these do, and
     // clash with no other control's.
-    ui->buttonBox->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
-    ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
-    ui->buttonBox->button(QDialogButtonBox::RestoreDefaults)->setText(QStringLiteral("&Restore Defaults"));
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("&OK"));
+    ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("&Cancel"));
+    ui->buttonBox->button(QDialogButtonBox::RestoreDefaults)->setText(tr("&Restore Defaults"));
     // The address a desktop calendar subscribes to.
     // Read, or selected and copied into a calendar program; not edited.
     ui->calendarPath->setText(showNames::shown(calendarFile::defaultPath(), showNames::lineLength));
