@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThreadPool>
+#include <QTranslator>
 #include <QtTest>
 #include <memory>
 #include <time.h>
@@ -67,6 +68,7 @@ private slots:
     void progressDialogStates();
     void escapeOnAFinishedCycleCloses();
     void cancelAbortsAndCloseDoesNot();
+    void buttonActsTheSameTranslated();
     void emptySelectionDialogGoes();
     void nothingAfterShutdown();
     void hostileReplyFailsCleanly_data();
@@ -449,6 +451,60 @@ void tst_guide::cancelAbortsAndCloseDoesNot()
     dialog->buttonClose->click();
     QVERIFY(data->pendingReplies.isEmpty());
     QTRY_VERIFY(dialog.isNull());
+    waitIdle();
+    QCOMPARE(lastCached(alpha), neverCached);
+}
+
+namespace {
+
+// Every text of the program in brackets, as no English text is.
+class bracketing : public QTranslator
+{
+public:
+    QString translate(const char *, const char *source, const char *, int) const override
+    {
+        return u'[' + QString::fromUtf8(source) + u']';
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+void tst_guide::buttonActsTheSameTranslated()
+{
+    bracketing translation;
+    QCoreApplication::installTranslator(&translation);
+    const auto removal = qScopeGuard([&] { QCoreApplication::removeTranslator(&translation); });
+    serveAlpha();
+    guideServer::answer slow;
+    slow.delayMs = 60000;
+    server->set(alphaSearch, slow);
+    const int alpha = addSubscription(u"Alpha Show"_s);
+    QPointer<subUpdater> done = window->progressDialogs()->openProgress(QDateTime::currentDateTimeUtc(), true);
+    data->reportUnchanged(alpha);
+    QCOMPARE(done->buttonClose->text(), u"[&Close]"_s);
+    setLastCached(alpha, neverCached);
+
+    data->recacheAll(false, true);
+    QPointer<subUpdater> running;
+    for (subUpdater *d : window->findChildren<subUpdater *>()) {
+        if (d != done)
+            running = d;
+    }
+    QVERIFY(running);
+    QCOMPARE(running->buttonClose->text(), u"[&Cancel]"_s);
+    QCOMPARE(data->pendingReplies.size(), 1);
+
+    // Escape on the finished one closes it and aborts nothing.
+    done->show();
+    QTest::keyClick(done, Qt::Key_Escape);
+    QTRY_VERIFY(done.isNull());
+    QCOMPARE(data->pendingReplies.size(), 1);
+
+    // The running one's button still cancels.
+    running->buttonClose->click();
+    QVERIFY(data->pendingReplies.isEmpty());
+    QTRY_VERIFY(running.isNull());
     waitIdle();
     QCOMPARE(lastCached(alpha), neverCached);
 }
