@@ -88,6 +88,15 @@ private:
     void serveAlpha();
     void waitIdle();
     void restartWindow();
+    // A manual cycle's dialog, complete, beside a second one whose request
+    // for Alpha Show waits a minute for its answer.
+    struct cycles
+    {
+        int alpha = 0;
+        QPointer<subUpdater> done;
+        QPointer<subUpdater> running;
+    };
+    cycles finishedBesideRunning();
     QStringList storeAlphaOnce(int alpha);
     subUpdater *onlyDialog();
 
@@ -421,24 +430,32 @@ void tst_guide::escapeOnAFinishedCycleCloses()
     QTRY_VERIFY(dialog.isNull());
 }
 
-void tst_guide::cancelAbortsAndCloseDoesNot()
+tst_guide::cycles tst_guide::finishedBesideRunning()
 {
     serveAlpha();
     guideServer::answer slow;
     slow.delayMs = 60000;
     server->set(alphaSearch, slow);
-    const int alpha = addSubscription(u"Alpha Show"_s);
-    QPointer<subUpdater> done = window->progressDialogs()->openProgress(QDateTime::currentDateTimeUtc(), true);
-    data->reportUnchanged(alpha);
-    QCOMPARE(done->buttonClose->text(), u"&Close"_s);
-    setLastCached(alpha, neverCached);
-
+    cycles both;
+    both.alpha = addSubscription(u"Alpha Show"_s);
+    both.done = window->progressDialogs()->openProgress(QDateTime::currentDateTimeUtc(), true);
+    data->reportUnchanged(both.alpha);
+    setLastCached(both.alpha, neverCached);
     data->recacheAll(false, true);
-    QPointer<subUpdater> dialog;
     for (subUpdater *d : window->findChildren<subUpdater *>()) {
-        if (d != done)
-            dialog = d;
+        if (d != both.done)
+            both.running = d;
     }
+    return both;
+}
+
+void tst_guide::cancelAbortsAndCloseDoesNot()
+{
+    const cycles both = finishedBesideRunning();
+    const int alpha = both.alpha;
+    QPointer<subUpdater> done = both.done;
+    QPointer<subUpdater> dialog = both.running;
+    QCOMPARE(done->buttonClose->text(), u"&Close"_s);
     QVERIFY(dialog);
     QCOMPARE(data->pendingReplies.size(), 1);
 
@@ -475,22 +492,11 @@ void tst_guide::buttonActsTheSameTranslated()
     bracketing translation;
     QCoreApplication::installTranslator(&translation);
     const auto removal = qScopeGuard([&] { QCoreApplication::removeTranslator(&translation); });
-    serveAlpha();
-    guideServer::answer slow;
-    slow.delayMs = 60000;
-    server->set(alphaSearch, slow);
-    const int alpha = addSubscription(u"Alpha Show"_s);
-    QPointer<subUpdater> done = window->progressDialogs()->openProgress(QDateTime::currentDateTimeUtc(), true);
-    data->reportUnchanged(alpha);
+    const cycles both = finishedBesideRunning();
+    const int alpha = both.alpha;
+    QPointer<subUpdater> done = both.done;
+    QPointer<subUpdater> running = both.running;
     QCOMPARE(done->buttonClose->text(), u"[&Close]"_s);
-    setLastCached(alpha, neverCached);
-
-    data->recacheAll(false, true);
-    QPointer<subUpdater> running;
-    for (subUpdater *d : window->findChildren<subUpdater *>()) {
-        if (d != done)
-            running = d;
-    }
     QVERIFY(running);
     QCOMPARE(running->buttonClose->text(), u"[&Cancel]"_s);
     QCOMPARE(data->pendingReplies.size(), 1);
