@@ -41,7 +41,9 @@ set(CPACK_STRIP_FILES ON)
 # run time do not show up there: without the SQLite driver the store cannot open,
 # without the platform plugins no window can. qt6-wayland is the Wayland one: GNOME
 # and Plasma start Wayland sessions, where Kestro then runs natively rather than
-# through XWayland, which a session need not offer at all.
+# through XWayland, which a session need not offer at all. Qt's own translations
+# (qt6-translations-l10n) give its standard buttons and dialogs the language of
+# Kestro's, which are built into the program.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, qt6-wayland, qt6-translations-l10n")
 include(CPack)

@@ -53,26 +53,28 @@ def environment_variables(source):
     return names
 
 
-# Plugins Qt loads at run time, which dpkg-shlibdeps cannot see: the store's driver and
-# the platform of Wayland sessions. The package must depend on whatever holds them.
-RUNTIME_PLUGINS = ["sqldrivers/libqsqlite.so", "platforms/libqwayland-generic.so"]
+# Files Qt loads at run time, which dpkg-shlibdeps cannot see: the store's driver, the
+# platform of Wayland sessions and Qt's own translations of its buttons and dialogs.
+# The package must depend on whatever holds them.
+RUNTIME_FILES = ["plugins/sqldrivers/libqsqlite.so", "plugins/platforms/libqwayland-generic.so",
+                 "translations/qtbase_de.qm"]
 
 
-def check_plugin_packages(build):
+def check_runtime_packages(build):
     if not shutil.which("dpkg"):
         return
     with open(os.path.join(build, "CPackConfig.cmake"), encoding="utf-8") as f:
         found = re.search(r'set\(CPACK_DEBIAN_PACKAGE_DEPENDS "([^"]*)"\)', f.read())
     depends = {d.split("(")[0].strip() for d in found.group(1).split(",")} if found else set()
-    for plugin in RUNTIME_PLUGINS:
-        owner = subprocess.run(["dpkg", "-S", f"*/qt6/plugins/{plugin}"], capture_output=True, text=True)
+    for needed in RUNTIME_FILES:
+        owner = subprocess.run(["dpkg", "-S", f"*/qt6/{needed}"], capture_output=True, text=True)
         packages = {line.split(":")[0] for line in owner.stdout.splitlines()}
         check(owner.returncode == 0 and packages & depends,
-              f"the package does not depend on {sorted(packages) or 'the package'} that holds {plugin}")
+              f"the package does not depend on {sorted(packages) or 'the package'} that holds {needed}")
 
 
 def main(cmake, build, source):
-    check_plugin_packages(build)
+    check_runtime_packages(build)
     with tempfile.TemporaryDirectory() as prefix, tempfile.TemporaryDirectory() as home:
         subprocess.run([cmake, "--install", build, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
         files = installed_files(prefix)

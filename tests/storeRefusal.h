@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -88,6 +89,24 @@ private:
     bool letGo = false;
     std::thread thread;
 };
+
+// A worker that holds dbLock across its write while `other` keeps the file's
+// write lock: dbLock is taken in a moment, again and again for longer than
+// the worker could hold it through one wait of the busy time-out, while the
+// worker still waits (`done` says whether it has finished). Returns with a
+// failure recorded otherwise.
+inline void lockStaysFree(QMutex &dbLock, const otherProgram &other, const std::function<bool()> &done)
+{
+    // Long enough for the worker to meet the other program's lock.
+    QTest::qWait(300);
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY2(dbLock.tryLock(1000), "the worker held dbLock while it waited for the other program");
+        dbLock.unlock();
+        QTest::qWait(100);
+    }
+    QVERIFY2(other.holding(), "the other program let go before the worker could be seen waiting");
+    QVERIFY2(!done(), "the worker did not wait for the other program");
+}
 
 // What the triggers below say, as SQLite says a full disk.
 inline const QString fullDiskWords = QStringLiteral("database or disk is full");

@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 #include <time.h>
 
+#include <optional>
+
 #include "app/storeMessages.h"
 #include "guide/storedTimes.h"
 #include "store/airTimes.h"
@@ -19,6 +21,7 @@
 #include "store/storedForms.h"
 #include "store/subscriptionTable.h"
 #include "storeFixture.h"
+#include "storeRefusal.h"
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -178,6 +181,8 @@ private slots:
     void olderStoreGainsColumnsAndInstants();
     void olderProgramStillReadsAndWrites();
     void wholeTableMovesWhileOthersRead();
+    void followingLetsTheLockGoWhileAnotherProgramWrites_data();
+    void followingLetsTheLockGoWhileAnotherProgramWrites();
     void stoppedRunKeepsTheOldZone();
     void followerRunsOnlyWhenTheZoneChanged();
     void rowsAreOnTheClockTheZoneNames_data();
@@ -560,6 +565,61 @@ void tst_airTimes::wholeTableMovesWhileOthersRead()
     QCOMPARE(queryRows(db, everyColumn), berlin);
     QCOMPARE(queryRows(db, indexes), indexesBefore);
     QCOMPARE(queryRows(db, u"PRAGMA integrity_check"_s), QStringList { u"ok"_s });
+}
+
+void tst_airTimes::followingLetsTheLockGoWhileAnotherProgramWrites_data()
+{
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<bool>("logged");
+    QTest::addColumn<qint64>("settled");
+    QTest::addColumn<qint64>("moved");
+    QTest::addColumn<QString>("shown");
+    // Rows without an instant are settled a chunk at a time.
+    QTest::newRow("settling rows") << u"Europe/Berlin"_s << true << qint64(1) << qint64(0) << u"2011-07-04|20:00:00"_s;
+    // The zone is remembered for the first time.
+    QTest::newRow("first zone") << QString() << true << qint64(0) << qint64(0) << u"2011-07-04|20:00:00"_s;
+    // With the file's log the whole table moves without dbLock.
+    QTest::newRow("new zone") << u"America/New_York"_s << true << qint64(0) << qint64(1) << u"2011-07-05|02:00:00"_s;
+    // Without it the whole table moves under dbLock.
+    QTest::newRow("new zone, no log") << u"America/New_York"_s << false << qint64(0) << qint64(1)
+                                      << u"2011-07-05|02:00:00"_s;
+}
+
+void tst_airTimes::followingLetsTheLockGoWhileAnotherProgramWrites()
+{
+    QFETCH(QString, remembered);
+    QFETCH(bool, logged);
+    QFETCH(qint64, settled);
+    QFETCH(qint64, moved);
+    QFETCH(QString, shown);
+    QSqlDatabase db = store->database();
+    if (!logged)
+        QCOMPARE(queryRows(db, u"PRAGMA journal_mode=DELETE"_s), QStringList { u"delete"_s });
+    const int show = addShow(db, u"Lost"_s);
+    addEpisode(db, show, u"2011-07-04"_s, u"20:00:00"_s, u"21:00:00"_s, true,
+        settled ? QVariant() : QVariant(utc(u"2011-07-05T00:00:00Z"_s)));
+    remember(db, remembered);
+
+    std::optional<otherProgram> other;
+    other.emplace(std::chrono::minutes(1));
+    QVERIFY(other->holding());
+    const std::atomic<bool> stop { false };
+    QMutex *lock = &store->dbLock;
+    QFuture<airTimes::followResult> run = QtConcurrent::run([lock, &stop] {
+        threadConnection connection;
+        return airTimes::followZone(*lock, connection.database(), "Europe/Berlin", stop);
+    });
+    lockStaysFree(*lock, *other, [&run] { return run.isFinished(); });
+    other.reset();
+    const airTimes::followResult result = run.result();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(result.zone, QByteArray("Europe/Berlin"));
+    QCOMPARE(result.settled, settled);
+    QCOMPARE(result.moved, moved);
+    QCOMPARE(
+        queryRows(db, u"select value from settings where name = 'local_zone'"_s), QStringList { u"Europe/Berlin"_s });
+    QCOMPARE(queryRows(db, u"select date, airFrom from episode"_s), QStringList { shown });
 }
 
 void tst_airTimes::stoppedRunKeepsTheOldZone()

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@
 #include "store/episodeTable.h"
 #include "store/localStore.h"
 #include "storeFixture.h"
+#include "storeRefusal.h"
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -187,6 +189,7 @@ private slots:
     void switchedOffLeavesFileAlone();
     void burstMakesOneWrite();
     void outdatedAtStart();
+    void markWaitsOutAnotherProgramWithTheLockFree();
     void largeScheduleIsBuiltInPieces();
 
 private:
@@ -527,6 +530,30 @@ void tst_calendarWriter::outdatedAtStart()
     // A start that found the file outdated and ended before writing it leaves no mark.
     QVERIFY(outdated(true));
     QVERIFY(!QFile::exists(path + u".part"_s));
+}
+
+void tst_calendarWriter::markWaitsOutAnotherProgramWithTheLockFree()
+{
+    temporaryHome home;
+    storeEpisodes(3);
+    localStore store;
+    QCOMPARE(storeMessages::text(store.open()), QString());
+    std::optional<otherProgram> other;
+    other.emplace(std::chrono::minutes(1));
+    QVERIFY(other->holding());
+    calendarWriter writer(lock);
+    QSignalSpy ended(&writer, &calendarWriter::writeEnded);
+    writer.storeTimesChanged();
+    // The file is written meanwhile; its mark waits for the other program.
+    lockStaysFree(lock, *other, [&ended] { return !ended.isEmpty(); });
+    QVERIFY(QFile::exists(calendarFile::defaultPath()));
+    other.reset();
+    QTRY_COMPARE(ended.size(), 1);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ended.first().at(0).value<calendarWriter::outcome>(), calendarWriter::outcome::written);
+    QMutexLocker locker(&lock);
+    QVERIFY(!calendarWriter::outdated(store.database(), calendarFile::defaultPath(), true));
 }
 
 void tst_calendarWriter::largeScheduleIsBuiltInPieces()

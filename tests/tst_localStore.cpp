@@ -312,7 +312,8 @@ void tst_localStore::firstStartCreatesEverything()
         QStringLiteral("notify_delay=10"), QStringLiteral("notify_before=true"), QStringLiteral("start_login=true"),
         QStringLiteral("start_minimize=false"), QStringLiteral("first_day_is_monday=true"),
         QStringLiteral("time_format=hh:mm"), QStringLiteral("guide_source=tvmaze"),
-        QStringLiteral("keep_calendar=true"), QStringLiteral("local_zone="), QStringLiteral("hide_watched=false") };
+        QStringLiteral("keep_calendar=true"), QStringLiteral("local_zone="), QStringLiteral("hide_watched=false"),
+        QStringLiteral("language=") };
     QCOMPARE(column(db, QStringLiteral("select name || '=' || value from settings order by rowid")), expected);
     // selected_mode is the one default stored as a number.
     QCOMPARE(column(db, QStringLiteral("select typeof(value) from settings where name = 'selected_mode'")),
@@ -360,7 +361,7 @@ void tst_localStore::deletedSettingComesBack()
     store.open();
     QCOMPARE(settingsTable::readText(store.database(), QStringLiteral("time_format")), QStringLiteral("hh:mm"));
     QCOMPARE(column(store.database(), QStringLiteral("select count(*) from settings")),
-        QStringList { QStringLiteral("23") });
+        QStringList { QStringLiteral("24") });
 }
 
 void tst_localStore::readBool_data()
@@ -419,7 +420,7 @@ void tst_localStore::writeSingleAndBatch()
     QCOMPARE(settingsTable::readText(store.database(), QStringLiteral("fixed_mode")), QStringLiteral("2,3"));
     // Settings are only updated: a name without a row is not stored.
     QCOMPARE(column(store.database(), QStringLiteral("select count(*) from settings")),
-        QStringList { QStringLiteral("23") });
+        QStringList { QStringLiteral("24") });
 
     // A boolean is stored as the text statements compare with, not as 1/0.
     settingsTable::writeSetting(store.database(), QStringLiteral("hide_unaired"), true);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The preferences dialog: what it shows of the stored settings, what OK
-// writes, when the schedule follows, Restore Defaults and the format help link.
+// writes, when the schedule follows, Restore Defaults, the format help link and
+// the language.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include "storeFixture.h"
 #include "storeRefusal.h"
 #include "testSupport.h"
+#include "text/uiLanguage.h"
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +81,8 @@ private slots:
     void refusedSaveKeepsTheDialogOpen_data();
     void refusedSaveKeepsTheDialogOpen();
     void formatHelpOpensBrowser();
+    void languageChoice_data();
+    void languageChoice();
 
 private:
     void exec(const QString &sql);
@@ -393,6 +398,79 @@ void tst_preferences::formatHelpOpensBrowser()
     QDesktopServices::unsetUrlHandler(u"https"_s);
     QCOMPARE(opened, QList<QUrl> { QUrl(u"https://doc.qt.io/qt-6/qtime.html#fromString"_s) });
     QVERIFY(dialog->isVisible());
+}
+
+void tst_preferences::languageChoice_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown"); // the entry the dialog opens with
+    QTest::addColumn<QString>("choice"); // a code, or "restore" for Restore Defaults
+    QTest::addColumn<QString>("written");
+    // The tests run under the C locale, whose language is English.
+    QTest::newRow("the system's, then German") << ""
+                                               << "System language (English)"
+                                               << "de"
+                                               << "de";
+    QTest::newRow("French, then the system's") << "fr"
+                                               << "Français"
+                                               << ""
+                                               << "";
+    QTest::newRow("Hebrew, then Restore Defaults") << "he"
+                                                   << "עברית"
+                                                   << "restore"
+                                                   << "";
+    QTest::newRow("Brazilian Portuguese, then English") << "pt_BR"
+                                                        << "Português (Brasil)"
+                                                        << "en"
+                                                        << "en";
+    QTest::newRow("not shipped: English, as the start takes it") << "sv"
+                                                                 << "English"
+                                                                 << "ja"
+                                                                 << "ja";
+}
+
+void tst_preferences::languageChoice()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, choice);
+    QFETCH(QString, written);
+    exec(u"update settings set value = '%1' where name = 'language'"_s.arg(stored));
+    preferences *dialog = open();
+    QVERIFY(dialog);
+    auto *language = dialog->findChild<QComboBox *>(u"language"_s);
+    QVERIFY(language);
+    QCOMPARE(language->currentText(), shown);
+    // The system's first, then English and every translation, each in its own words.
+    QStringList entries;
+    for (int i = 0; i < language->count(); ++i)
+        entries << language->itemText(i);
+    QCOMPARE(
+        entries.mid(0, 4), (QStringList { u"System language (English)"_s, u"Deutsch"_s, u"English"_s, u"Español"_s }));
+    QVERIFY(entries.contains(u"日本語"_s));
+    QCOMPARE(language->count(), 1 + uiLanguage::offered().size());
+    // It says when a choice applies, to the eye and to a screen reader.
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto *note = dialog->findChild<QLabel *>(u"languageNote"_s);
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), u"Applies at the next start."_s);
+    QCOMPARE(language->accessibleDescription(), note->text());
+
+    if (choice == u"restore")
+        press(dialog, QDialogButtonBox::RestoreDefaults);
+    else
+        language->setCurrentIndex(language->findData(choice));
+    press(dialog, QDialogButtonBox::Ok);
+    QVERIFY(!dialog->isVisible());
+    QMutexLocker lock(&window->updater()->dbLock);
+    QSqlQuery q(window->updater()->database());
+    QVERIFY(q.exec(u"select value, typeof(value) from settings where name = 'language'"_s));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), written);
+    QCOMPARE(q.value(1).toString(), u"text"_s);
+    // Nothing changes until the next start.
+    QCOMPARE(QCoreApplication::translate("QGuiApplication", "QT_LAYOUT_DIRECTION"), u"QT_LAYOUT_DIRECTION"_s);
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
 }
 
 QTEST_MAIN(tst_preferences)

@@ -560,7 +560,7 @@ void tst_scheduleCues::windowTickRepaintsWithoutQuery()
     QVERIFY(schedule && schedule->tableInterface());
     QAccessibleInterface *title = schedule->tableInterface()->cellAt(0, episodeModel::titleColumn);
     QVERIFY(title);
-    QVERIFY2(title->text(QAccessible::Description).contains(QLatin1String("aired")),
+    QVERIFY2(title->text(QAccessible::Description).contains(QLatin1String("aired"), Qt::CaseInsensitive),
         qPrintable(title->text(QAccessible::Description)));
 }
 

@@ -16,6 +16,8 @@ class tst_settingsTable : public QObject
 private slots:
     void firstStartStores_data();
     void firstStartStores();
+    void firstStartFollowsTheLocale_data();
+    void firstStartFollowsTheLocale();
     void unknownNamesAreRefused_data();
     void unknownNamesAreRefused();
     void bounds_data();
@@ -53,6 +55,7 @@ void tst_settingsTable::firstStartStores_data()
     row("guide_source", "tvmaze");
     row("keep_calendar", "true");
     row("hide_watched", "false");
+    row("language", "");
 }
 
 void tst_settingsTable::firstStartStores()
@@ -75,6 +78,61 @@ void tst_settingsTable::firstStartStores()
     const QVariant declared = settingsTable::defaultValue(name);
     QCOMPARE(declared.typeId(), read.typeId());
     QCOMPARE(declared, read);
+}
+
+void tst_settingsTable::firstStartFollowsTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("storeExists");
+    QTest::addColumn<QString>("deletedRow"); // removed by hand before the start under `locale`
+    QTest::addColumn<QString>("firstDayIsMonday");
+    QTest::addColumn<QString>("timeFormat");
+    QTest::newRow("US: Sunday weeks, 12-hour times") << "en_US" << false << ""
+                                                     << "false"
+                                                     << "h:mm AP";
+    QTest::newRow("C: as declared") << "C" << false << ""
+                                    << "true"
+                                    << "hh:mm";
+    QTest::newRow("de_DE: Monday weeks, 24-hour times") << "de_DE" << false << ""
+                                                        << "true"
+                                                        << "hh:mm";
+    QTest::newRow("fr_CA: a quoted h is no 12-hour clock") << "fr_CA" << false << ""
+                                                           << "false"
+                                                           << "hh:mm";
+    QTest::newRow("ko_KR: AM/PM before the hour") << "ko_KR" << false << ""
+                                                  << "false"
+                                                  << "h:mm AP";
+    QTest::newRow("ar_EG: a Saturday week starts on Monday") << "ar_EG" << false << ""
+                                                             << "true"
+                                                             << "h:mm AP";
+    QTest::newRow("existing store keeps what it has") << "en_US" << true << ""
+                                                      << "true"
+                                                      << "hh:mm";
+    QTest::newRow("row removed since comes back as declared") << "en_US" << true << "time_format"
+                                                              << "true"
+                                                              << "hh:mm";
+}
+
+void tst_settingsTable::firstStartFollowsTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, storeExists);
+    QFETCH(QString, deletedRow);
+    QFETCH(QString, firstDayIsMonday);
+    QFETCH(QString, timeFormat);
+    temporaryHome home;
+    if (storeExists) {
+        localStore earlier;
+        QCOMPARE(storeMessages::text(earlier.open(QLocale::c())), QString());
+        QSqlQuery q(earlier.database());
+        q.prepare(QStringLiteral("delete from settings where name = ?"));
+        q.addBindValue(deletedRow);
+        QVERIFY(q.exec());
+    }
+    localStore store;
+    QCOMPARE(storeMessages::text(store.open(QLocale(locale))), QString());
+    QCOMPARE(settingsTable::readText(store.database(), setting::firstDayIsMonday), firstDayIsMonday);
+    QCOMPARE(settingsTable::readText(store.database(), setting::timeFormat), timeFormat);
 }
 
 void tst_settingsTable::unknownNamesAreRefused_data()

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
+#include <optional>
 #include <time.h>
 
 #include "cycleFixture.h"
@@ -72,6 +73,8 @@ private slots:
     void threeHundredStaleTenChanged();
     void refusedUnchangedMarkIsNotSaved_data();
     void refusedUnchangedMarkIsNotSaved();
+    void storingLetsTheLockGoWhileAnotherProgramWrites_data();
+    void storingLetsTheLockGoWhileAnotherProgramWrites();
     void olderStoreOpens();
     void posterAddressFollowsTheGuide();
     void offsetAppliesToLaterUpdates();
@@ -695,6 +698,52 @@ void tst_tvmazeCycle::refusedUnchangedMarkIsNotSaved()
         qPrintable(failed.first().value(1).toString()));
     QCOMPARE(reported.count(), 0);
     QCOMPARE(lastCached(one), cached);
+}
+
+void tst_tvmazeCycle::storingLetsTheLockGoWhileAnotherProgramWrites_data()
+{
+    QTest::addColumn<qint64>("key");
+    // The request after whose arrival the other program takes the file;
+    // empty: before the cycle starts.
+    QTest::addColumn<QString>("takenAt");
+    QTest::newRow("remembering the show's key") << qint64(0) << QString();
+    QTest::newRow("recording the show") << qint64(101) << QString();
+    QTest::newRow("storing the episodes") << qint64(101) << alphaEpisodes;
+}
+
+void tst_tvmazeCycle::storingLetsTheLockGoWhileAnotherProgramWrites()
+{
+    QFETCH(qint64, key);
+    QFETCH(QString, takenAt);
+    serveAlpha();
+    const int alpha = addSubscription(u"Alpha"_s, neverCached, key);
+    std::optional<otherProgram> other;
+    if (takenAt.isEmpty()) {
+        other.emplace(std::chrono::minutes(1));
+    } else {
+        // Held back a moment, so the file is taken before the answer is read.
+        guideServer::answer late;
+        late.body = fixture(u"episodes_alpha.json"_s);
+        late.delayMs = 100;
+        server->set(takenAt, late);
+    }
+    QSignalSpy failed(data.get(), &guideUpdater::failureReported);
+    QSignalSpy reported(data.get(), &guideUpdater::statusReported);
+    data->recacheAll(false, true);
+    if (!takenAt.isEmpty()) {
+        QTRY_COMPARE(server->hits(takenAt), 1);
+        other.emplace(std::chrono::minutes(1));
+    }
+    QVERIFY(other->holding());
+    lockStaysFree(data->dbLock, *other, [&] { return !failed.isEmpty() || !reported.isEmpty(); });
+    other.reset();
+    waitIdle();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(reported.size(), 1);
+    QCOMPARE(rows(u"select tvmaze_id from subscription where rowid = %1"_s.arg(alpha)), QStringList { u"101"_s });
+    QCOMPARE(rows(episodeQuery(alpha)), alphaRows);
 }
 
 void tst_tvmazeCycle::posterAddressFollowsTheGuide()

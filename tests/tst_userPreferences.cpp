@@ -66,6 +66,8 @@ class tst_userPreferences : public QObject
 private slots:
     void namesInTheDialogsOrder();
     void defaultsAreWhatAFirstStartStores();
+    void firstStartUnderALocale_data();
+    void firstStartUnderALocale();
     void writeThenRead_data();
     void writeThenRead();
     void readsAsTheWindowDoes_data();
@@ -92,6 +94,31 @@ void tst_userPreferences::defaultsAreWhatAFirstStartStores()
     // A new value holds the same.
     QCOMPARE(userPreferences(), defaults);
     QCOMPARE(defaults.firstDayOfWeek(), 1);
+}
+
+void tst_userPreferences::firstStartUnderALocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("firstDayOfWeek");
+    QTest::addColumn<QString>("timeFormat");
+    QTest::newRow("US") << "en_US" << 7 << "h:mm AP";
+    QTest::newRow("C") << "C" << 1 << "hh:mm";
+    QTest::newRow("de_DE") << "de_DE" << 1 << "hh:mm";
+}
+
+void tst_userPreferences::firstStartUnderALocale()
+{
+    // What Restore Defaults shows is what a store made under the locale holds.
+    QFETCH(QString, locale);
+    QFETCH(int, firstDayOfWeek);
+    QFETCH(QString, timeFormat);
+    temporaryHome home;
+    localStore store;
+    QCOMPARE(storeMessages::text(store.open(QLocale(locale))), QString());
+    const userPreferences expected = userPreferences::firstStart(QLocale(locale));
+    QCOMPARE(userPreferences::read(store), expected);
+    QCOMPARE(expected.firstDayOfWeek(), firstDayOfWeek);
+    QCOMPARE(expected.timeFormat, timeFormat);
 }
 
 void tst_userPreferences::writeThenRead_data()

@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include "store/episodeTable.h"
+#include "store/storeTransaction.h"
 #include "store/storedForms.h"
 #include "text/episodeText.h"
 #include "text/showNames.h"
@@ -64,7 +65,14 @@ message ticker::announce(
 {
     const span covered = next(now, delayMinutes, before);
     message m = compose(episodeTable::dueEpisodes(db, before, covered.from, covered.to), before, timeFormat);
-    episodeTable::markAnnounced(db, m.rowIds);
+    // On the window's thread: another program's lock is waited out only
+    // briefly, and the rows stay unmarked when it outlasts that.
+    if (!m.rowIds.isEmpty()) {
+        (void)storeTransaction::runBriefly(db, [&db, &m] {
+            episodeTable::markAnnounced(db, m.rowIds);
+            return true;
+        });
+    }
     return m;
 }
 

@@ -10,7 +10,7 @@
 
 appCore::appCore(QObject *parent)
     : QObject(parent)
-    , openProblem(storeMessages::text(storeFile.open()))
+    , openProblem(storeFile.open())
     , cycle(storeFile, localZone::tables(), changes)
     , timeKeeper(storeFile, changes, cycle.shuttingDown)
     , calendarFile(storeFile.dbLock)
@@ -22,7 +22,7 @@ appCore::appCore(QObject *parent)
         connect(&changes, written, &calendarFile, &calendarWriter::storeTimesChanged);
     connect(&changes, &storeEvents::episodesStored, &calendarFile, &calendarWriter::storeTimesChanged);
     // A store that could not be opened has nothing to give the calendar.
-    if (openProblem.isEmpty()) {
+    if (!openProblem) {
         QMutexLocker lock(&storeFile.dbLock);
         calendarFile.writeIfOutdated(storeFile.database(), storeFile.endedCleanly());
     }
@@ -78,11 +78,16 @@ QString appCore::restoreBackup(QString *keptAs)
 {
     {
         QMutexLocker lock(&storeFile.dbLock);
-        openProblem = storeMessages::text(storeFile.restoreBackup(keptAs));
-        if (openProblem.isEmpty())
+        openProblem = storeFile.restoreBackup(keptAs);
+        if (!openProblem)
             cycle.chooseSource(settingsTable::readText(storeFile.database(), setting::guideSource));
     }
-    if (openProblem.isEmpty())
+    if (!openProblem)
         emit changes.storeReplaced();
-    return openProblem;
+    return storeProblem();
+}
+
+QString appCore::storeProblem() const
+{
+    return storeMessages::text(openProblem);
 }

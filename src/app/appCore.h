@@ -43,8 +43,9 @@ public:
     posterStore &posters() { return posterFiles; }
 
     // What went wrong opening the store, in the user's words
-    // (app/storeMessages.h); empty when nothing did.
-    QString storeProblem() const { return openProblem; }
+    // (app/storeMessages.h); empty when nothing did. Worded when asked, in
+    // the language installed after the store told which one.
+    QString storeProblem() const;
     // Restore Backup: puts the store's backup copy in place of a store that
     // could not be used and opens it; the new storeProblem(). `keptAs` gets
     // where the unusable file went. Everything the store holds is then new.
@@ -81,7 +82,7 @@ public:
 private:
     localStore storeFile;
     storeEvents changes;
-    QString openProblem;
+    ::storeProblem openProblem;
     guideUpdater cycle;
     storedTimes timeKeeper;
     calendarWriter calendarFile;

@@ -11,6 +11,8 @@
 #include "app/quitSignals.h"
 #include "app/singleInstance.h"
 #include "store/localStore.h"
+#include "store/settingsTable.h"
+#include "text/uiLanguage.h"
 
 namespace {
 
@@ -76,6 +78,13 @@ std::optional<int> exportedOnTerminal(int argc, char *argv[])
     return std::nullopt;
 }
 
+// The Language setting, read once: a choice applies at the next start.
+QString storedLanguage(appCore &core)
+{
+    QMutexLocker lock(&core.dbLock());
+    return settingsTable::readText(core.store().database(), setting::language);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -118,6 +127,8 @@ int main(int argc, char *argv[])
     {
         // The window is built around the data, and goes before it.
         appCore core;
+        // Before the window, so that every text it makes is in the language chosen.
+        const uiTranslations translations(uiLanguage::chosen(storedLanguage(core)));
         kestro window(core, arguments);
         QObject::connect(&endAsked, &quitSignals::quitRequested, &window, &kestro::exit);
         QObject::connect(&window, &kestro::ending, [] { endWithin(endingLimit); });

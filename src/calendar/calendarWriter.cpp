@@ -14,6 +14,7 @@
 #include "store/localStore.h"
 #include "store/privateFiles.h"
 #include "store/settingsTable.h"
+#include "store/storeTransaction.h"
 
 calendarWriter::calendarWriter(QMutex &dbLock, QObject *parent)
     : QObject(parent)
@@ -110,15 +111,28 @@ void calendarWriter::writeIfOutdated(QSqlDatabase db, bool endedCleanly)
 void calendarWriter::markWritten(const QString &path, outcome result, quint64 changesSeen)
 {
     threadConnection connection;
-    QMutexLocker lock(&dbLock);
     QSqlDatabase db = connection.database();
+    QMutexLocker lock(&dbLock);
+    // Another program's lock is waited out with dbLock let go; the changes
+    // are counted once the write lock is ours, as every writer of ours holds
+    // dbLock to its commit.
+    const std::atomic<bool> never { false };
+    storeTransaction transaction(db, lock, never);
+    marked = noMark;
+    if (!transaction.begun())
+        return;
     const bool current = result == outcome::written || result == outcome::unchanged;
-    if (current && localStore::rowChanges() == changesSeen && calendarMark::record(db, markOf(path))) {
-        marked = changesSeen;
+    if (current && localStore::rowChanges() == changesSeen && calendarMark::put(db, markOf(path))) {
+        if (transaction.commit()) {
+            marked = changesSeen;
+            return;
+        }
+        // Rolled back: the mark before it must not stay either.
+        calendarMark::clear(db);
         return;
     }
-    marked = noMark;
     calendarMark::clear(db);
+    transaction.commit();
 }
 
 void calendarWriter::storeTimesChanged()

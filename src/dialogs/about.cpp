@@ -15,7 +15,7 @@ about::about(QWidget *parent)
     ui->label_2->setText(ui->label_2->text().arg(QStringLiteral(KESTRO_VERSION)));
     // Selectable, so it can be copied into a file manager or a backup line.
     ui->dataFolder->setText(QDir::toNativeSeparators(localStore::folderPath()));
-    ui->dataFolder->setAccessibleName(QStringLiteral("Data folder"));
+    ui->dataFolder->setAccessibleName(tr("Data folder"));
 }
 
 about::~about()

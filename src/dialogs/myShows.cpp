@@ -104,7 +104,7 @@ myShows::myShows(localStore &store, posterStore *posters, QWidget *parent)
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &myShows::updateActions);
     connect(shown, &QAbstractItemModel::modelReset, this, &myShows::updateActions);
     auto counted = [this] {
-        count->setText(tr("%1 of %2 shows").arg(shown->rowCount()).arg(rows->rowCount()));
+        count->setText(tr("%1 of %n shows", nullptr, rows->rowCount()).arg(shown->rowCount()));
         updateActions();
     };
     connect(shown, &QAbstractItemModel::rowsInserted, this, counted);

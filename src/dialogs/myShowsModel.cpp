@@ -68,8 +68,9 @@ QString myShowsModel::airsText(const showOverview::row &r) const
 {
     if (!r.date.isValid())
         return QString();
-    return (r.upcoming ? tr("Next: ") : tr("Last: ")) + episodeText::airdateText(r.date, 3) + QLatin1Char(' ')
-        + r.time.toString(timeFormat);
+    // The date, then the time.
+    return (r.upcoming ? tr("Next: %1 %2") : tr("Last: %1 %2"))
+        .arg(episodeText::airdateText(r.date, 3), r.time.toString(timeFormat));
 }
 
 QString myShowsModel::watchedText(const showOverview::row &r)
@@ -159,10 +160,10 @@ QVariant myShowsModel::spoken(const showOverview::row &r, int column) const
     case airsColumn:
         if (!r.date.isValid())
             return tr("No dated episode");
-        return QString((r.upcoming ? tr("Next episode ") : tr("Last episode ")) + episodeText::airdateText(r.date, 3)
-            + QLatin1Char(' ') + r.time.toString(timeFormat));
+        return (r.upcoming ? tr("Next episode %1 %2") : tr("Last episode %1 %2"))
+            .arg(episodeText::airdateText(r.date, 3), r.time.toString(timeFormat));
     case watchedColumn:
-        return tr("%1 of %2 aired episodes watched").arg(r.watched).arg(r.aired);
+        return tr("%1 of %n aired episodes watched", nullptr, r.aired).arg(r.watched);
     case offsetColumn:
         return r.offsetMinutes == 0 ? tr("No air-time offset")
                                     : tr("Air time moved by %1").arg(episodeText::offsetText(r.offsetMinutes));
@@ -230,8 +231,9 @@ QVariant myShowsModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
         return {};
-    static const char *const titles[]
-        = { "Poster", "Show", "Network", "Status", "Next or last episode", "Watched", "Air-time offset", "Zone" };
+    static const char *const titles[] = { QT_TR_NOOP("Poster"), QT_TR_NOOP("Show"), QT_TR_NOOP("Network"),
+        QT_TR_NOOP("Status"), QT_TR_NOOP("Next or last episode"), QT_TR_NOOP("Watched"), QT_TR_NOOP("Air-time offset"),
+        QT_TR_NOOP("Zone") };
     if (section < 0 || section >= columns)
         return {};
     return tr(titles[section]);

@@ -15,8 +15,7 @@ offsetedit::offsetedit(const QString &name, int minutes, QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    ui->label->setText(QStringLiteral("Move the air times of '") + showNames::shown(name, showNames::lineLength)
-        + QStringLiteral("' by:"));
+    ui->label->setText(tr("Move the air times of '%1' by:").arg(showNames::shown(name, showNames::lineLength)));
     showMinutes(minutes);
     for (QSpinBox *box : { ui->hours, ui->minutes })
         connect(box, &QSpinBox::valueChanged, this, &offsetedit::check);

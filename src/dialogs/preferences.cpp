@@ -14,6 +14,7 @@
 #include "store/storedForms.h"
 #include "store/subscriptionTable.h"
 #include "text/showNames.h"
+#include "text/uiLanguage.h"
 #include "ui_preferences.h"
 
 namespace {
@@ -25,11 +26,11 @@ struct formatChoice
     const char *label;
     const char *format;
 };
+// Read before any translation is installed: translated where they are shown.
 const formatChoice formatChoices[] = {
-    { "24-hour (13:45)", "hh:mm" },
-    { "12-hour (1:45 PM)", "h:mm AP" },
+    { QT_TRANSLATE_NOOP("preferences", "24-hour (13:45)"), "hh:mm" },
+    { QT_TRANSLATE_NOOP("preferences", "12-hour (1:45 PM)"), "h:mm AP" },
 };
-const QString customLabel = QStringLiteral("Custom");
 
 } // namespace
 
@@ -59,14 +60,23 @@ preferences::preferences(localStore &store, storeEvents &events, const QString &
     ui->siteAddress->setToolTip(showNames::shown(site));
     ui->guideSite->setAccessibleDescription(ui->siteAddress->text());
     for (const formatChoice &choice : formatChoices)
-        ui->timeFormatChoice->addItem(QLatin1String(choice.label), QLatin1String(choice.format));
-    ui->timeFormatChoice->addItem(customLabel);
+        ui->timeFormatChoice->addItem(tr(choice.label), QLatin1String(choice.format));
+    ui->timeFormatChoice->addItem(tr("Custom"));
     connect(ui->timeFormatChoice, &QComboBox::activated, this, &preferences::formatChosen);
+    // The system's language first, named as it is now; then English and each
+    // translation, every one in its own words. The setting keeps the code.
+    const QString system = uiLanguage::chosen(QString());
+    ui->language->addItem(
+        tr("System language (%1)").arg(uiLanguage::nativeName(system.isEmpty() ? uiLanguage::english : system)),
+        QString());
+    for (const QString &code : uiLanguage::offered())
+        ui->language->addItem(uiLanguage::nativeName(code), code);
+    ui->language->setAccessibleDescription(ui->languageNote->text());
     // The platform's button texts need not carry mnemonics; these do, and
     // clash with no other control's.
-    ui->buttonBox->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
-    ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
-    ui->buttonBox->button(QDialogButtonBox::RestoreDefaults)->setText(QStringLiteral("&Restore Defaults"));
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("&OK"));
+    ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("&Cancel"));
+    ui->buttonBox->button(QDialogButtonBox::RestoreDefaults)->setText(tr("&Restore Defaults"));
     // The address a desktop calendar subscribes to.
     // Read, or selected and copied into a calendar program; not edited.
     ui->calendarPath->setText(showNames::shown(calendarFile::defaultPath(), showNames::lineLength));
@@ -92,7 +102,8 @@ void preferences::load(const QString &source)
     QVariantMap stored;
     {
         QMutexLocker lock(&store.dbLock);
-        stored = settingsTable::settingRows(store.database(), settingNames() + QStringList { setting::keepCalendar });
+        stored = settingsTable::settingRows(
+            store.database(), settingNames() + QStringList { setting::keepCalendar, setting::language });
     }
     // A setting without a row leaves its control as the form has it.
     const auto has = [&stored](const QString &name) { return stored.contains(name); };
@@ -117,6 +128,12 @@ void preferences::load(const QString &source)
         ui->guideSite->setChecked(true);
     if (has(setting::keepCalendar))
         ui->keepCalendar->setChecked(stored.value(setting::keepCalendar).toBool());
+    // Shown as the start takes it: a language this Kestro does not ship is English.
+    const QString language = stored.value(setting::language).toString();
+    if (!language.isEmpty()) {
+        const QString started = uiLanguage::chosen(language);
+        ui->language->setCurrentIndex(ui->language->findData(started.isEmpty() ? uiLanguage::english : started));
+    }
 }
 
 userPreferences preferences::chosen() const
@@ -185,7 +202,8 @@ void preferences::save()
         refusal = storeTransaction::runBriefly(db, [&] {
             if (!value.write(store)
                 || !settingsTable::writeSetting(
-                    db, setting::keepCalendar, storedForms::boolText(ui->keepCalendar->isChecked())))
+                    db, setting::keepCalendar, storedForms::boolText(ui->keepCalendar->isChecked()))
+                || !settingsTable::writeSetting(db, setting::language, chosenLanguage()))
                 return false;
             // Another guide knows the shows by other pages: every one is fetched again.
             return source == openedSource
@@ -202,11 +220,20 @@ void preferences::save()
     emit saved(value, source);
 }
 
+QString preferences::chosenLanguage() const
+{
+    // The system's is stored as an empty text, not as NULL.
+    const QString code = ui->language->currentData().toString();
+    return code.isNull() ? QString::fromLatin1("") : code;
+}
+
 void preferences::restoreDefaults(QAbstractButton *button)
 {
     if (ui->buttonBox->standardButton(button) != QDialogButtonBox::RestoreDefaults)
         return;
-    showValues(userPreferences::defaults());
+    // The week and the clock a store made now would take.
+    showValues(userPreferences::firstStart(QLocale::system()));
     ui->guideTvmaze->setChecked(true);
+    ui->language->setCurrentIndex(0);
     ui->keepCalendar->setChecked(settingsTable::defaultValue(setting::keepCalendar).toBool());
 }

@@ -15,7 +15,8 @@ namespace Ui {
 class preferences;
 }
 
-// Edits the nine user preferences of the settings table and the guide source.
+// Edits the nine user preferences of the settings table, the guide source,
+// the calendar file and the language.
 // OK stores all nine, says so on the store's events, closes and tells what
 // was chosen; the window applies it. When the store refuses them the dialog
 // stays open and says so through `refused`.
@@ -49,6 +50,8 @@ private:
     void load(const QString &source);
     // The controls as one value.
     userPreferences chosen() const;
+    // The Language setting chosen: a code, or empty for the system's.
+    QString chosenLanguage() const;
     void showValues(const userPreferences &value);
     // The format's entry in the box and its text in the field, which only
     // Custom lets the user edit.

@@ -13,7 +13,7 @@ namespace {
 
 QString updatingTitle(const QString &name)
 {
-    return QStringLiteral("Updating '") + showNames::shown(name, showNames::lineLength) + QStringLiteral("'");
+    return subUpdater::tr("Updating '%1'").arg(showNames::shown(name, showNames::lineLength));
 }
 
 } // namespace
@@ -50,7 +50,7 @@ subUpdater::subUpdater(localStore &store, const QDateTime &threshold, bool all, 
         setWindowTitle(updatingTitle(selected.first().name));
     else
         deleteLater();
-    labelUpdated->setText(QStringLiteral("Connecting (please be patient)..."));
+    labelUpdated->setText(tr("Connecting (please be patient)..."));
 }
 
 subUpdater::~subUpdater()
@@ -69,7 +69,8 @@ void subUpdater::join(const QVector<subscriptionTable::subscriptionRef> &joined)
     if (progressBar->maximum() != 0)
         progressBar->setMaximum(total);
     // A cycle that had come to its end has work again.
-    buttonClose->setText(QStringLiteral("&Cancel"));
+    complete = false;
+    buttonClose->setText(tr("&Cancel"));
     showProgress();
 }
 
@@ -85,9 +86,9 @@ void subUpdater::updateStatus(int subId)
     // reports may count beyond total; keep the count ourselves.
     const int value = ++updatedCount;
     progressBar->setValue(value);
-    labelUpdated->setText(QStringLiteral("Updated '") + showNames::shown(name, showNames::lineLength)
-        + QStringLiteral("' (") + QString::number(value) + QLatin1Char('/') + QString::number(total)
-        + QLatin1Char(')'));
+    labelUpdated->setText(
+        tr("Updated '%1' (%2/%3)")
+            .arg(showNames::shown(name, showNames::lineLength), QString::number(value), QString::number(total)));
 
     showProgress();
 }
@@ -97,10 +98,9 @@ void subUpdater::updateFailed(int subId, const QString &reason)
     if (!remaining.contains(subId) || failed.contains(subId))
         return;
     failed.insert(subId, reason);
-    QStringList lines { QStringLiteral("Not updated:") };
+    QStringList lines { tr("Not updated:") };
     for (auto it = failed.cbegin(); it != failed.cend(); ++it)
-        lines << QStringLiteral("'") + showNames::shown(remaining.value(it.key()), showNames::lineLength)
-                + QStringLiteral("': ") + it.value();
+        lines << tr("'%1': %2").arg(showNames::shown(remaining.value(it.key()), showNames::lineLength), it.value());
     labelFailed->setText(lines.join(QLatin1Char('\n')));
     labelFailed->show();
     showProgress();
@@ -108,12 +108,11 @@ void subUpdater::updateFailed(int subId, const QString &reason)
 
 void subUpdater::guideAskedToWait(int subId, qint64 waitMs)
 {
-    QString text = QStringLiteral("The guide asked us to wait ") + requestPacer::waitText(waitMs);
     // A long name would stretch the dialog; the window title has it whole.
     const QString name = remaining.value(subId);
-    if (!name.isEmpty())
-        text += QStringLiteral(" ('") + showNames::shown(name, 40) + QStringLiteral("')");
-    labelUpdated->setText(text + QLatin1Char('.'));
+    labelUpdated->setText(name.isEmpty() ? tr("The guide asked us to wait %1.").arg(requestPacer::waitText(waitMs))
+                                         : tr("The guide asked us to wait %1 ('%2').")
+                                               .arg(requestPacer::waitText(waitMs), showNames::shown(name, 40)));
 }
 
 void subUpdater::showProgress()
@@ -125,15 +124,16 @@ void subUpdater::showProgress()
             return;
         }
     }
-    setWindowTitle(failed.isEmpty() ? QStringLiteral("Update Complete") : QStringLiteral("Update Incomplete"));
+    setWindowTitle(failed.isEmpty() ? tr("Update Complete") : tr("Update Incomplete"));
     if (updatedCount == 0 && !failed.isEmpty())
-        labelUpdated->setText(QStringLiteral("Nothing was updated."));
+        labelUpdated->setText(tr("Nothing was updated."));
     // Nothing is on its way any more: the bar stops its busy sweep.
     if (progressBar->maximum() == 0) {
         progressBar->setMaximum(total);
         progressBar->setValue(updatedCount);
     }
-    buttonClose->setText(QStringLiteral("&Close"));
+    complete = true;
+    buttonClose->setText(tr("&Close"));
     if (dismissed && !isVisible()) {
         // Nobody will press the button of a dialog put away with Escape.
         dismissed = false;
@@ -145,7 +145,7 @@ void subUpdater::showProgress()
 
 void subUpdater::reject()
 {
-    if (buttonClose->text() == QStringLiteral("&Close")) {
+    if (complete) {
         closeActions();
         return;
     }
@@ -155,7 +155,7 @@ void subUpdater::reject()
 
 void subUpdater::closeActions()
 {
-    if (buttonClose->text() == QStringLiteral("&Cancel"))
+    if (!complete)
         emit cancelRequested();
     emit closed();
     deleteLater();

@@ -69,4 +69,7 @@ private:
     // Hidden with Escape while its cycle ran: the schedule still wants the
     // cycle's end.
     bool dismissed = false;
+    // Nothing is on its way: the button closes rather than cancels. Kept
+    // apart from its text, which a translation changes.
+    bool complete = false;
 };

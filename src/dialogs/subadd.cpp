@@ -112,31 +112,31 @@ QString subadd::failureReason(
     QNetworkReply::NetworkError error, int status, const QString &errorText, bool tooLarge, bool overdue)
 {
     if (tooLarge)
-        return QStringLiteral("the answer was too large");
+        return tr("the answer was too large");
     if (overdue)
-        return QStringLiteral("the answer did not come whole within %1")
-            .arg(requestPacer::waitText(guideUpdater::replyDeadlineMs));
+        return tr("the answer did not come whole within %1").arg(requestPacer::waitText(guideUpdater::replyDeadlineMs));
     // The transfer timeout ends a silent reply as cancelled; a search the
     // user superseded never comes this far.
     if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
-        return QStringLiteral("no answer within %1").arg(requestPacer::waitText(guideUpdater::transferTimeoutMs));
+        return tr("no answer within %1").arg(requestPacer::waitText(guideUpdater::transferTimeoutMs));
     // A redirect is a failure too: fetch follows none.
     if (status != 0 && status != 200)
-        return QStringLiteral("it answered with HTTP status %1").arg(status);
+        return tr("it answered with HTTP status %1").arg(status);
     if (error != QNetworkReply::NoError || status != 200)
-        return errorText.isEmpty() ? QStringLiteral("no answer") : showNames::shown(errorText, showNames::lineLength);
+        return errorText.isEmpty() ? tr("no answer") : showNames::shown(errorText, showNames::lineLength);
     return QString();
 }
 
 QString subadd::foundText(const QString &text, int count)
 {
     if (count == 0)
-        return QStringLiteral("No show found for '%1'").arg(showNames::shown(text, showNames::lineLength));
+        return tr("No show found for '%1'").arg(showNames::shown(text, showNames::lineLength));
+    // One reads differently in English; %n gives other languages their plural forms.
     if (count == 1)
-        return QStringLiteral("1 show found");
+        return tr("1 show found");
     if (count >= maxResults)
-        return QStringLiteral("The first %1 shows found").arg(maxResults);
-    return QStringLiteral("%1 shows found").arg(count);
+        return tr("The first %n shows found", nullptr, maxResults);
+    return tr("%n shows found", nullptr, count);
 }
 
 subadd::subadd(guideUpdater *data, QWidget *parent)
@@ -220,7 +220,7 @@ void subadd::setStatus(const QString &text)
 QString subadd::sourceTitle() const
 {
     if (!data || data->sourceName() == setting::defaults::siteSource)
-        return QStringLiteral("The guide site");
+        return tr("The guide site");
     return data->source().attribution().name;
 }
 
@@ -242,7 +242,7 @@ void subadd::supersedeSearch()
 void subadd::clearChoice()
 {
     buttonAdd->setEnabled(false);
-    buttonAdd->setText(QStringLiteral("&Add"));
+    buttonAdd->setText(tr("&Add"));
     label->clear();
     label->setToolTip(QString());
     label->setAccessibleDescription(QString());
@@ -271,7 +271,7 @@ void subadd::searchSoon()
         search();
         return;
     }
-    setStatus(QStringLiteral("Searching…"));
+    setStatus(tr("Searching…"));
     searchDelay->start(spacing);
 }
 
@@ -287,7 +287,7 @@ void subadd::search()
         return;
     }
     searchedText = text.trimmed();
-    setStatus(QStringLiteral("Searching…"));
+    setStatus(tr("Searching…"));
     QNetworkReply *reply = guideUpdater::fetch(manager, QNetworkRequest(data->source().searchUrlAsTyped(searchedText)));
     QMutexLocker lock(&searchLock);
     pendingSearch = reply;
@@ -342,7 +342,7 @@ void subadd::showFailure(const QString &reason)
     listText.clear();
     // The same text again is asked again.
     searchedText.clear();
-    setStatus(sourceTitle() + QStringLiteral(" could not be reached: ") + reason);
+    setStatus(tr("%1 could not be reached: %2").arg(sourceTitle(), reason));
 }
 
 void subadd::showResults(const QVector<result> &found)
@@ -396,7 +396,7 @@ void subadd::updateAdd(QModelIndex index)
         subscribed = subscriptionTable::isSubscribed(data->database(), name);
     }
     buttonAdd->setEnabled(!subscribed);
-    buttonAdd->setText(subscribed ? QStringLiteral("Added") : QStringLiteral("&Add"));
+    buttonAdd->setText(subscribed ? tr("Added") : tr("&Add"));
 }
 
 bool subadd::eventFilter(QObject *watched, QEvent *event)

@@ -12,9 +12,9 @@ tzedit::tzedit(const QString &network, const QString &country, const QString &zo
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    ui->label->setText(QStringLiteral("Please select the time zone for '")
-        + showNames::shown(network, showNames::lineLength) + QStringLiteral("' (")
-        + showNames::shown(country, showNames::lineLength) + QStringLiteral("):"));
+    ui->label->setText(
+        tr("Please select the time zone for '%1' (%2):")
+            .arg(showNames::shown(network, showNames::lineLength), showNames::shown(country, showNames::lineLength)));
     // After the dialog has accepted and closed.
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &tzedit::save);
 

@@ -639,10 +639,15 @@ void guideUpdater::readSearch(const QString &body, const requestContext &context
         return;
     }
     // Later cycles ask for this show, not for whatever the name finds first.
+    // A key that is not kept is searched for again next time.
     if (source().remembersShows()) {
         QMutexLocker lock(&dbLock);
         threadConnection connection;
-        subscriptionTable::rememberShowKey(connection.database(), context.subId, key);
+        storeTransaction transaction(connection.database(), lock, shuttingDown);
+        if (transaction.begun()) {
+            subscriptionTable::rememberShowKey(connection.database(), context.subId, key);
+            transaction.commit();
+        }
     }
     requestContext next;
     next.subId = context.subId;
@@ -680,18 +685,32 @@ void guideUpdater::recordShow(const guidePages::showDetails &show, const request
     const QString zone = show.zone.isEmpty() ? guidePages::countryZone(show.country) : show.zone;
 
     showTable::recordedShow recorded;
+    bool kept = false;
+    QString refused;
     {
         QMutexLocker lock(&dbLock);
         threadConnection connection;
-        // A show without a set time (web releases) keeps an empty one, never a null.
-        const QString airtime
-            = show.airtime.isValid() ? show.airtime.toString(QStringLiteral("hh:mm")) : QString::fromLatin1("", 0);
-        recorded = showTable::recordShow(
-            connection.database(), context.subId, show.networkName, show.country, zone, airtime, show.runtime);
-        showTable::recordShowImage(connection.database(), context.subId, show.image);
-        if (source().remembersShows())
-            showTable::recordGuideZone(connection.database(), show.networkName, show.zone);
-        showTable::recordStatus(connection.database(), recorded.showId, show.status);
+        // One transaction, so another program's lock is waited out once and
+        // with dbLock let go.
+        storeTransaction transaction(connection.database(), lock, shuttingDown);
+        if (transaction.begun()) {
+            // A show without a set time (web releases) keeps an empty one, never a null.
+            const QString airtime
+                = show.airtime.isValid() ? show.airtime.toString(QStringLiteral("hh:mm")) : QString::fromLatin1("", 0);
+            recorded = showTable::recordShow(
+                connection.database(), context.subId, show.networkName, show.country, zone, airtime, show.runtime);
+            showTable::recordShowImage(connection.database(), context.subId, show.image);
+            if (source().remembersShows())
+                showTable::recordGuideZone(connection.database(), show.networkName, show.zone);
+            showTable::recordStatus(connection.database(), recorded.showId, show.status);
+        }
+        kept = transaction.begun() && transaction.commit();
+        if (!kept)
+            refused = transaction.error().text();
+    }
+    if (!kept) {
+        fail(context, notSaved + QStringLiteral(": ") + refused);
+        return;
     }
 
     requestContext next = context;
@@ -753,7 +772,8 @@ void guideUpdater::storeRows(const requestContext &context, const QVector<stored
         threadConnection connection;
         // The subscription counts as updated exactly when its rows are in.
         const subscriptionTable::cachedMark cached { context.subId, QDateTime::currentDateTimeUtc() };
-        saved = episodeTable::replaceEpisodes(connection.database(), context.showId, rows, &error, cached);
+        saved = episodeTable::replaceEpisodes(
+            connection.database(), lock, shuttingDown, context.showId, rows, &error, cached);
     }
     if (!saved) {
         fail(context, notSaved + QStringLiteral(": ") + error);

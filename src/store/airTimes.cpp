@@ -339,7 +339,8 @@ namespace {
             int read = 0;
             {
                 QMutexLocker lock(&dbLock);
-                if (!storeTransaction::run(db, [&] { return step(after, &after, &read); }))
+                storeTransaction transaction(db, lock, stop);
+                if (!transaction.begun() || !step(after, &after, &read) || !transaction.commit())
                     return false;
             }
             if (read < chunk)
@@ -407,7 +408,8 @@ followResult followZone(
     // Nothing remembered: the rows are on the computer's clock already.
     if (remembered.isEmpty()) {
         QMutexLocker lock(&dbLock);
-        if (!rememberZone(db, current))
+        storeTransaction transaction(db, lock, stop);
+        if (!transaction.begun() || !rememberZone(db, current) || !transaction.commit())
             return {};
         result.zone = current;
         return result;
@@ -415,11 +417,13 @@ followResult followZone(
     // One write: the schedule never shows rows of two zones at once, and each
     // page and index is written once. With the file's log others read the
     // rows as they were until it commits, and their writes wait for it;
-    // without one they wait for the lock throughout.
+    // without one they wait for the lock throughout, but for while another
+    // program keeps the file.
     QMutexLocker lock(localStore::keepsLog(db) ? nullptr : &dbLock);
     const localZone target = localZone::named(current);
-    const bool derived = storeTransaction::run(
-        db, [&] { return rederive(db, target, 0, QDateTime(), &stop, &result.moved) && rememberZone(db, current); });
+    storeTransaction transaction(db, lock, stop);
+    const bool derived = transaction.begun() && rederive(db, target, 0, QDateTime(), &stop, &result.moved)
+        && rememberZone(db, current) && transaction.commit();
     if (!derived)
         return {};
     result.zone = current;

@@ -88,7 +88,8 @@ struct followResult
 // `current` when none is remembered yet) and moves them by their show's
 // offset: only a program that knew no offsets stores a converted row without
 // its instant, so none of them holds one. That takes `dbLock`, a chunk of
-// `chunk` rows at a time, each chunk its own transaction. Then, when the
+// `chunk` rows at a time, each chunk its own transaction, with `dbLock` let
+// go while another program keeps the file's write lock. Then, when the
 // remembered zone is not `current` (a localZone::id()), works every
 // converted row out again on the clock of `current` and remembers it, all in
 // one transaction. When

@@ -15,14 +15,17 @@ QString stored(QSqlDatabase db)
 
 bool record(QSqlDatabase db, const QString &mark)
 {
-    return storeTransaction::run(db, [&db, &mark] {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("delete from calendar_mark")))
-            return false;
-        q.prepare(QStringLiteral("insert into calendar_mark (file) values (?)"));
-        q.addBindValue(mark);
-        return q.exec();
-    });
+    return storeTransaction::run(db, [&db, &mark] { return put(db, mark); });
+}
+
+bool put(QSqlDatabase db, const QString &mark)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("delete from calendar_mark")))
+        return false;
+    q.prepare(QStringLiteral("insert into calendar_mark (file) values (?)"));
+    q.addBindValue(mark);
+    return q.exec();
 }
 
 bool clear(QSqlDatabase db)

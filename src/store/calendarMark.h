@@ -14,6 +14,8 @@ namespace calendarMark {
 QString stored(QSqlDatabase db);
 // Puts `mark` in place of the one there.
 bool record(QSqlDatabase db, const QString &mark);
+// The same within a transaction the caller holds open.
+bool put(QSqlDatabase db, const QString &mark);
 // Removes the mark.
 bool clear(QSqlDatabase db);
 

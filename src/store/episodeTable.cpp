@@ -135,92 +135,110 @@ namespace {
 
 } // namespace
 
+namespace {
+
+    // replaceEpisodes in `transaction`, begun or not; it is committed here.
+    bool replaceIn(storeTransaction &transaction, QSqlDatabase db, int showId, const QVector<storedEpisode> &rows,
+        QString *error, const subscriptionTable::cachedMark &cached)
+    {
+        const auto failed = [&](const QSqlError &why) {
+            if (error)
+                *error = why.text();
+            return false;
+        };
+        if (!transaction.begun())
+            return failed(transaction.error());
+        const localZone clock = airTimes::storedClock(db);
+        QVector<storedEpisode> onClock = rows;
+        airTimes::putOnClock(onClock, clock, subscriptionTable::offsetOfShowRow(db, showId));
+        // Stepped through SQLite's own calls: thousands of rows, each read and
+        // bound without a QVariant per value.
+        sqlite3 *handle = localStore::sqliteHandle(db);
+        sqlite3_stmt *insert = nullptr;
+        const auto sqliteFailed = [&] {
+            if (error)
+                *error = QString::fromUtf8(sqlite3_errmsg(handle));
+            sqlite3_finalize(insert);
+            return false;
+        };
+        if (!handle)
+            return failed(db.lastError());
+        // The user's marks and the announcements are kept by the episode's key.
+        keptState kept;
+        if (!readKept(handle, showId, kept))
+            return sqliteFailed();
+        if (!renumberMarks(db, kept, onClock))
+            return failed(db.lastError());
+        const QDateTime now = clock.readingAt(QDateTime::currentDateTimeUtc());
+        {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("delete from episode where show_id = ?"));
+            q.addBindValue(showId);
+            if (!q.exec())
+                return failed(q.lastError());
+        }
+        if (sqlite3_prepare_v2(handle,
+                "INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted, air_utc, "
+                "guide_id, watched, announced) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                -1, &insert, nullptr)
+            != SQLITE_OK)
+            return sqliteFailed();
+        // As the Qt driver binds them: a null text as NULL.
+        const auto bindText = [&insert](int at, const QString &text) {
+            if (text.isNull())
+                sqlite3_bind_null(insert, at);
+            else
+                sqlite3_bind_text16(insert, at, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_STATIC);
+        };
+        const auto bindBool = [&insert](int at, bool value) {
+            sqlite3_bind_text(insert, at, value ? "true" : "false", value ? 4 : 5, SQLITE_STATIC);
+        };
+        const auto bindId = [&insert](int at, const std::optional<qint64> &value) {
+            if (value)
+                sqlite3_bind_int64(insert, at, *value);
+            else
+                sqlite3_bind_null(insert, at);
+        };
+        for (const storedEpisode &row : qAsConst(onClock)) {
+            sqlite3_bind_int(insert, 1, showId);
+            bindText(2, row.no);
+            bindText(3, row.name);
+            bindText(4, row.summary);
+            bindText(5, row.date);
+            bindText(6, row.airFrom);
+            bindText(7, row.airTo);
+            sqlite3_bind_int(insert, 8, row.mask);
+            bindBool(9, row.converted);
+            bindId(10, row.converted ? row.airUtc : std::nullopt);
+            bindId(11, row.guideId);
+            bindBool(12, watchedBy(kept, row));
+            bindBool(13, !kept.announced.isEmpty() && announcedBy(kept, row, now));
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                return sqliteFailed();
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        if (cached.subId > 0 && !subscriptionTable::recordCached(db, cached.subId, cached.at, error))
+            return false;
+        return transaction.commit() || failed(transaction.error());
+    }
+
+} // namespace
+
 bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error,
     const subscriptionTable::cachedMark &cached)
 {
     // IMMEDIATE: another writer between the delete and the inserts would
     // otherwise leave old and new rows mixed.
     storeTransaction transaction(db);
-    const auto failed = [&](const QSqlError &why) {
-        if (error)
-            *error = why.text();
-        return false;
-    };
-    if (!transaction.begun())
-        return failed(transaction.error());
-    const localZone clock = airTimes::storedClock(db);
-    QVector<storedEpisode> onClock = rows;
-    airTimes::putOnClock(onClock, clock, subscriptionTable::offsetOfShowRow(db, showId));
-    // Stepped through SQLite's own calls: thousands of rows, each read and
-    // bound without a QVariant per value.
-    sqlite3 *handle = localStore::sqliteHandle(db);
-    sqlite3_stmt *insert = nullptr;
-    const auto sqliteFailed = [&] {
-        if (error)
-            *error = QString::fromUtf8(sqlite3_errmsg(handle));
-        sqlite3_finalize(insert);
-        return false;
-    };
-    if (!handle)
-        return failed(db.lastError());
-    // The user's marks and the announcements are kept by the episode's key.
-    keptState kept;
-    if (!readKept(handle, showId, kept))
-        return sqliteFailed();
-    if (!renumberMarks(db, kept, onClock))
-        return failed(db.lastError());
-    const QDateTime now = clock.readingAt(QDateTime::currentDateTimeUtc());
-    {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("delete from episode where show_id = ?"));
-        q.addBindValue(showId);
-        if (!q.exec())
-            return failed(q.lastError());
-    }
-    if (sqlite3_prepare_v2(handle,
-            "INSERT INTO episode (show_id, no, name, summary, date, airFrom, airTo, mask, converted, air_utc, "
-            "guide_id, watched, announced) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            -1, &insert, nullptr)
-        != SQLITE_OK)
-        return sqliteFailed();
-    // As the Qt driver binds them: a null text as NULL.
-    const auto bindText = [&insert](int at, const QString &text) {
-        if (text.isNull())
-            sqlite3_bind_null(insert, at);
-        else
-            sqlite3_bind_text16(insert, at, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_STATIC);
-    };
-    const auto bindBool = [&insert](int at, bool value) {
-        sqlite3_bind_text(insert, at, value ? "true" : "false", value ? 4 : 5, SQLITE_STATIC);
-    };
-    const auto bindId = [&insert](int at, const std::optional<qint64> &value) {
-        if (value)
-            sqlite3_bind_int64(insert, at, *value);
-        else
-            sqlite3_bind_null(insert, at);
-    };
-    for (const storedEpisode &row : qAsConst(onClock)) {
-        sqlite3_bind_int(insert, 1, showId);
-        bindText(2, row.no);
-        bindText(3, row.name);
-        bindText(4, row.summary);
-        bindText(5, row.date);
-        bindText(6, row.airFrom);
-        bindText(7, row.airTo);
-        sqlite3_bind_int(insert, 8, row.mask);
-        bindBool(9, row.converted);
-        bindId(10, row.converted ? row.airUtc : std::nullopt);
-        bindId(11, row.guideId);
-        bindBool(12, watchedBy(kept, row));
-        bindBool(13, !kept.announced.isEmpty() && announcedBy(kept, row, now));
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            return sqliteFailed();
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    if (cached.subId > 0 && !subscriptionTable::recordCached(db, cached.subId, cached.at, error))
-        return false;
-    return transaction.commit() || failed(transaction.error());
+    return replaceIn(transaction, db, showId, rows, error, cached);
+}
+
+bool replaceEpisodes(QSqlDatabase db, QMutexLocker<QMutex> &held, const std::atomic<bool> &stop, int showId,
+    const QVector<storedEpisode> &rows, QString *error, const subscriptionTable::cachedMark &cached)
+{
+    storeTransaction transaction(db, held, stop);
+    return replaceIn(transaction, db, showId, rows, error, cached);
 }
 
 QVector<trayEpisode> trayEpisodes(QSqlDatabase db, const QDate &day)

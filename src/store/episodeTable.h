@@ -3,12 +3,15 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QString>
 #include <QTime>
 #include <QVariantList>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -29,6 +32,12 @@ namespace episodeTable {
 // any statement fails.
 bool replaceEpisodes(QSqlDatabase db, int showId, const QVector<storedEpisode> &rows, QString *error = nullptr,
     const subscriptionTable::cachedMark &cached = {});
+// The same for a worker that holds dbLock (`held`): while another program
+// keeps the write lock, dbLock is let go until the transaction begins
+// (storeTransaction's worker form), so the window never waits for the other
+// program. The clock and offset are read once it has begun.
+bool replaceEpisodes(QSqlDatabase db, QMutexLocker<QMutex> &held, const std::atomic<bool> &stop, int showId,
+    const QVector<storedEpisode> &rows, QString *error = nullptr, const subscriptionTable::cachedMark &cached = {});
 
 // An episode the tray's overview lists.
 struct trayEpisode

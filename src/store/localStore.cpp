@@ -323,9 +323,9 @@ QString localStore::backupPath()
     return databasePath() + QStringLiteral(".bak");
 }
 
-storeProblem localStore::open()
+storeProblem localStore::open(const QLocale &locale)
 {
-    const storeProblem problem = openFile();
+    const storeProblem problem = openFile(locale);
     // Worker connections follow: none to a file refused, read-only to one
     // that could only be read so.
     const QSqlDatabase db = database();
@@ -334,7 +334,7 @@ storeProblem localStore::open()
     return problem;
 }
 
-storeProblem localStore::openFile()
+storeProblem localStore::openFile(const QLocale &locale)
 {
     storeProblem problem;
     const QString folder = folderPath();
@@ -391,7 +391,7 @@ storeProblem localStore::openFile()
         if (!error.isValid()) {
             const QString before = changeMarks(db);
             createTables(db);
-            insertDefaults(db);
+            insertDefaults(db, locale);
             const QString after = changeMarks(db);
             // A statement that failed hard ended the transaction: what it
             // would have added is missing, as it always was when that failed.

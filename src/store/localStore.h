@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QLocale>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -47,8 +48,9 @@ public:
     // backup exists, or that is no database at all, is left as it is and not
     // opened, nor is one a Restore Backup cut short was replacing. Worker
     // connections (threadConnection) open the file as this left it: not at
-    // all when refused, read-only when only that could read it.
-    storeProblem open();
+    // all when refused, read-only when only that could read it. A store made
+    // now takes the first day of the week and the time format of `locale`.
+    storeProblem open(const QLocale &locale = QLocale::system());
 
     // What is in the store's place, as far as its first bytes tell.
     enum class fileState
@@ -117,13 +119,15 @@ public:
     // a row at a time.
     static bool createTimeIndexes(QSqlDatabase db);
     static bool dropTimeIndexes(QSqlDatabase db);
-    static void insertDefaults(QSqlDatabase db);
+    // The default settings where their rows are missing; a store without any
+    // takes `locale`'s (settingsTable::firstStartText).
+    static void insertDefaults(QSqlDatabase db, const QLocale &locale);
 
     QMutex dbLock;
 
 private:
     // open() but for telling worker connections how it went.
-    storeProblem openFile();
+    storeProblem openFile(const QLocale &locale);
     // Why the file, found in `state`, is not to be opened at all: a restore
     // was cut short, or a backup could stand in for what is there. None when
     // it is to be opened.

@@ -42,6 +42,7 @@ const std::vector<settingDeclaration> &all()
         { setting::localZone, type::text, QString() },
         // Last: an older store gains the row at the next start.
         { setting::hideWatched, type::boolean, boolText(false) },
+        { setting::language, type::text, QString() },
     };
     return table;
 }
@@ -80,6 +81,34 @@ settingBounds bounds(const QString &name)
 {
     const settingDeclaration *row = find(name);
     return row ? row->bounds : settingBounds();
+}
+
+namespace {
+
+    // Whether the locale's times carry AM/PM: an "a" or "A" outside quoted text.
+    bool twelveHourTimes(const QLocale &locale)
+    {
+        bool quoted = false;
+        for (const QChar c : locale.timeFormat(QLocale::ShortFormat)) {
+            if (c == u'\'')
+                quoted = !quoted;
+            else if (!quoted && (c == u'a' || c == u'A'))
+                return true;
+        }
+        return false;
+    }
+
+} // namespace
+
+QString firstStartText(const settingDeclaration &row, const QLocale &locale)
+{
+    // The setting knows Monday and Sunday only: Sunday where the locale's week
+    // starts on it, Monday for every other first day.
+    if (row.name == setting::firstDayIsMonday)
+        return storedForms::boolText(locale.firstDayOfWeek() != Qt::Sunday);
+    if (row.name == setting::timeFormat && twelveHourTimes(locale))
+        return setting::defaults::twelveHourTimeFormat;
+    return row.defaultText;
 }
 
 namespace {

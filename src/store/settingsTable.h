@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,9 @@ inline const QString keepCalendar = QStringLiteral("keep_calendar");
 // The computer's zone the stored local times were worked out for; empty
 // until the first start that keeps each episode's instant.
 inline const QString localZone = QStringLiteral("local_zone");
+// The language of Kestro's texts, as a code ("de", "pt_BR", "en"); empty for
+// the system's. Read once at start.
+inline const QString language = QStringLiteral("language");
 
 } // namespace setting
 
@@ -88,6 +92,10 @@ QVariant defaultValue(const QString &name);
 QString defaultText(const QString &name);
 // Both 0 for a setting that is not an integer.
 settingBounds bounds(const QString &name);
+// The text a store made under `locale` takes: weeks from Sunday and 12-hour
+// times where the locale has them, else the declared default (always that
+// under the C locale).
+QString firstStartText(const settingDeclaration &row, const QLocale &locale);
 
 // The statements of the settings table. Each takes the connection of the
 // calling thread; the caller holds dbLock. Settings are only ever updated:
@@ -117,6 +125,8 @@ inline const QString columnOrder = settingsTable::defaultText(setting::columnOrd
 inline const QString timeFormat = settingsTable::defaultText(setting::timeFormat);
 inline const QString windowSize = settingsTable::defaultText(setting::windowSize);
 inline const QString guideSource = settingsTable::defaultText(setting::guideSource);
+// The time format of 12-hour times, as the Preferences offer it.
+inline const QString twelveHourTimeFormat = QStringLiteral("h:mm AP");
 // The other guide_source a user may choose.
 inline const QString siteSource = QStringLiteral("site");
 

@@ -13,11 +13,11 @@
 namespace {
 
 // A default as the insert spells it: text quoted, a number bare.
-QString insertLiteral(const settingDeclaration &row)
+QString insertLiteral(const settingDeclaration &row, QString text)
 {
     if (row.storedAsNumber)
-        return row.defaultText;
-    return QLatin1Char('\'') + row.defaultText + QLatin1Char('\'');
+        return text;
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
 }
 
 // Adds a nullable column unless the table has it already. Names are our own.
@@ -121,10 +121,16 @@ bool localStore::dropTimeIndexes(QSqlDatabase db)
     return true;
 }
 
-void localStore::insertDefaults(QSqlDatabase db)
+void localStore::insertDefaults(QSqlDatabase db, const QLocale &locale)
 {
     QSqlQuery q(db);
+    // A store made now takes the locale's week and clock; in one that has its
+    // rows, a row removed since comes back as declared.
+    q.exec(QStringLiteral("select count(*) from settings"));
+    const bool made = q.next() && q.value(0).toInt() == 0;
     // In the table's order at every start; an existing row keeps its value.
-    for (const settingDeclaration &row : settingsTable::all())
-        q.exec(QStringLiteral("INSERT INTO \"settings\" VALUES('%1',%2);").arg(row.name, insertLiteral(row)));
+    for (const settingDeclaration &row : settingsTable::all()) {
+        const QString text = made ? settingsTable::firstStartText(row, locale) : row.defaultText;
+        q.exec(QStringLiteral("INSERT INTO \"settings\" VALUES('%1',%2);").arg(row.name, insertLiteral(row, text)));
+    }
 }

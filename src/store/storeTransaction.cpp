@@ -34,9 +34,13 @@ storeTransaction::storeTransaction(QSqlDatabase db, QMutexLocker<QMutex> &held, 
         open = step("BEGIN IMMEDIATE");
         if (open || !localStore::isBusy(failure) || deadline.hasExpired() || stop)
             break;
-        held.unlock();
+        // A locker over no mutex (a write that needs none) just waits.
+        const bool letGo = held.isLocked();
+        if (letGo)
+            held.unlock();
         QThread::msleep(turnMs);
-        held.relock();
+        if (letGo)
+            held.relock();
     }
     if (handle)
         sqlite3_busy_timeout(handle, localStore::busyTimeoutMs);

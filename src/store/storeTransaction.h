@@ -24,7 +24,8 @@ public:
     // another connection keeps the write lock, BEGIN is tried again every
     // turn with `held` let go in between, up to the busy time-out in all or
     // until `stop`. The GUI thread's statements run in between rather than
-    // wait for the other connection too. `held` is held again at the end.
+    // wait for the other connection too. `held` is held again at the end;
+    // one that holds nothing is left so.
     storeTransaction(QSqlDatabase db, QMutexLocker<QMutex> &held, const std::atomic<bool> &stop);
     ~storeTransaction();
     storeTransaction(const storeTransaction &) = delete;

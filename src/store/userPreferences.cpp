@@ -22,6 +22,16 @@ userPreferences userPreferences::defaults()
     return {};
 }
 
+userPreferences userPreferences::firstStart(const QLocale &locale)
+{
+    userPreferences p;
+    const auto text
+        = [&locale](const QString &name) { return settingsTable::firstStartText(*settingsTable::find(name), locale); };
+    p.firstDayIsMonday = QVariant(text(setting::firstDayIsMonday)).toBool();
+    p.timeFormat = text(setting::timeFormat);
+    return p;
+}
+
 const QStringList &userPreferences::names()
 {
     static const QStringList names { setting::autoUpdate, setting::updateFrequency, setting::notifyEnable,

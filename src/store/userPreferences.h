@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,9 @@ struct userPreferences
     QString timeFormat = settingsTable::defaultValue(setting::timeFormat).toString();
 
     static userPreferences defaults();
+    // What a store made under `locale` starts with: the defaults with the
+    // locale's first day of the week and time format.
+    static userPreferences firstStart(const QLocale &locale);
     // The nine setting names, in the order above.
     static const QStringList &names();
     // As the window has always read them: a row that is gone reads as false, 0
