@@ -3,10 +3,12 @@
 // in every mode, "up to here" and a season never marking what has not aired,
 // Hide watched, Up Next's rows and counts, the tray's "To watch:" section and
 // its tooltip count, and a mark the store refuses told.
+#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QMenu>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -23,6 +25,7 @@
 #include "schedule/filterBox.h"
 #include "schedule/myTextBrowser.h"
 #include "schedule/navigationBar.h"
+#include "schedule/scheduleAccessible.h"
 #include "schedule/treeViewEpisodes.h"
 #include "startedWindow.h"
 #include "storeFixture.h"
@@ -362,6 +365,21 @@ void tst_marking::upNextRowsAndCounts()
     // Whole in the summary, where a narrow Show cell cuts it.
     QVERIFY2(ui.summaryPanel->toPlainText().contains(u"3 aired episodes of Alpha are left to watch."_s),
         qPrintable(ui.summaryPanel->toPlainText()));
+    // The Show cell draws the name alone; cut, its tip and what is heard
+    // still hold the count.
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    treeViewEpisodes *view = ui.episodes;
+    const QModelIndex alpha = rowOf(u"Alpha"_s, u"01x01"_s);
+    view->header()->resizeSection(episodeModel::showColumn, view->fontMetrics().horizontalAdvance(u"Al"_s));
+    QVERIFY(view->cellCut(alpha));
+    QCOMPARE(view->cellTip(alpha), u"Alpha (3 to watch)"_s);
+    QAccessibleInterface *cell
+        = QAccessible::queryAccessibleInterface(view)->child(scheduleAccessible::childIndex(view, alpha));
+    QVERIFY(cell);
+    QCOMPARE(cell->text(QAccessible::Name), u"Alpha (3 to watch)"_s);
+    QVERIFY2(cell->text(QAccessible::Description).startsWith(u"Alpha (3 to watch)"_s),
+        qPrintable(cell->text(QAccessible::Description)));
 
     chooseInMenu(u"Alpha"_s, u"01x01"_s, u"Mark Watched &Up to Here"_s);
     QCOMPARE(shownRows(), (QStringList { u"Beta (1 to watch)|01x01"_s, u"Alpha (2 to watch)|01x02"_s }));

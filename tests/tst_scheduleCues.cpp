@@ -25,6 +25,8 @@
 #include "testSupport.h"
 #include "tz/localZone.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Wednesday 5 January 2011, and its 20:30, on the rows' clock.
@@ -115,6 +117,8 @@ private slots:
     void cues();
     void painted_data();
     void painted();
+    void narrowCells_data();
+    void narrowCells();
     void todayBar_data();
     void todayBar();
     void accentStandsOut_data();
@@ -298,16 +302,17 @@ void tst_scheduleCues::painted()
         QVERIFY(lightness(text) < qMax(lightness(plain), lightness(base)));
     }
 
-    const QStyleOptionViewItem number = optionFor(episodeModel::numberColumn);
-    QCOMPARE(bool(number.features & QStyleOptionViewItem::HasDecoration), marked);
-    QCOMPARE(!number.icon.isNull(), marked);
+    // The marks go before the title, leaving the number its whole cell.
+    const QStyleOptionViewItem title = optionFor(episodeModel::titleColumn);
+    QCOMPARE(bool(title.features & QStyleOptionViewItem::HasDecoration), marked);
+    QCOMPARE(!title.icon.isNull(), marked);
     if (marked) {
-        QCOMPARE(number.decorationPosition, QStyleOptionViewItem::Right);
+        QCOMPARE(title.decorationPosition, QStyleOptionViewItem::Left);
         // The marks are drawn in the palette's colours: the next-to-air
         // marker in the accent, the check mark as the row's text, both in
         // the selection's own text colour when selected.
         const QImage image
-            = number.icon.pixmap(number.decorationSize, selected ? QIcon::Selected : QIcon::Normal).toImage();
+            = title.icon.pixmap(title.decorationSize, selected ? QIcon::Selected : QIcon::Normal).toImage();
         QSet<QRgb> solid;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
@@ -329,14 +334,147 @@ void tst_scheduleCues::painted()
         // apart by shape, not colour.
         if (marker) {
             // The marker comes last; its middle, in the image's own pixels.
-            const qreal side = number.decorationSize.height();
+            const qreal side = title.decorationSize.height();
             const qreal ratio = image.devicePixelRatio();
             const QRgb middle
-                = image.pixel(int((number.decorationSize.width() - side + 0.43 * side) * ratio), int(side / 2 * ratio));
+                = image.pixel(int((title.decorationSize.width() - side + 0.43 * side) * ratio), int(side / 2 * ratio));
             QCOMPARE(qAlpha(middle) == 255, bool(cues & rowCues::nextToAir));
         }
     }
-    QVERIFY(!(optionFor(episodeModel::titleColumn).features & QStyleOptionViewItem::HasDecoration));
+    QVERIFY(!(optionFor(episodeModel::numberColumn).features & QStyleOptionViewItem::HasDecoration));
+}
+
+void tst_scheduleCues::narrowCells_data()
+{
+    QTest::addColumn<QString>("row"); // see rowFrom
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<int>("waiting");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("padding"); // as the first ("before") or last ("after") column has it
+    QTest::addColumn<QString>("fits"); // the text the cell is just wide enough for
+    QTest::addColumn<QString>("whole"); // the text drawn, when drawn whole
+    QTest::addColumn<QString>("ends"); // what an elided text keeps at its end
+    QTest::addColumn<QString>("count");
+
+    const QString next = u"1 20:00-21:00 3 c"_s;
+    const QString onNow = u"0 20:00-21:00 3 c"_s;
+    const QString watched = u"-1 20:00-21:00 3 c w"_s;
+    const QString watchedNext = u"1 20:00-21:00 3 c w"_s;
+    const QString aired = u"-1 20:00-21:00 3 c"_s;
+    const int number = episodeModel::numberColumn;
+    const int show = episodeModel::showColumn;
+    const int title = episodeModel::titleColumn;
+    const QString count = u"18 to watch"_s;
+    const QString none;
+    // The number, just wide enough unmarked, is whole whatever marks its row.
+    QTest::newRow("number, next") << next << false << 0 << number << none << u"01x02"_s << u"01x02"_s << none << none;
+    QTest::newRow("number, on now") << onNow << false << 0 << number << none << u"01x02"_s << u"01x02"_s << none
+                                    << none;
+    QTest::newRow("number, watched") << watched << false << 0 << number << none << u"01x02"_s << u"01x02"_s << none
+                                     << none;
+    QTest::newRow("number, watched and next")
+        << watchedNext << false << 0 << number << none << u"01x02"_s << u"01x02"_s << none << none;
+    QTest::newRow("number, first column")
+        << watchedNext << false << 0 << number << u"before"_s << u"01x02"_s << u"  01x02"_s << none << none;
+    // An ended show's name is elided before what says so.
+    QTest::newRow("ended, room") << aired << true << 0 << show << none << u"Echo Valley (ended)"_s
+                                 << u"Echo Valley (ended)"_s << none << none;
+    QTest::newRow("ended, narrow") << aired << true << 0 << show << none << u"Echo V (ended)"_s << none << u" (ended)"_s
+                                   << none;
+    QTest::newRow("ended, first column") << aired << true << 0 << show << u"before"_s << u"Echo V (ended)"_s << none
+                                         << u" (ended)"_s << none;
+    QTest::newRow("ended, last column") << aired << true << 0 << show << u"after"_s << u"Echo V (ended)"_s << none
+                                        << u" (ended)  "_s << none;
+    // Up Next: the Show cell is the name's, the count goes to the title's end.
+    QTest::newRow("up next, show") << aired << false << 18 << show << none << u"Delta Station"_s << u"Delta Station"_s
+                                   << none << none;
+    QTest::newRow("up next, show cut") << aired << false << 18 << show << none << u"Delta"_s << none << none << none;
+    QTest::newRow("up next, title with room")
+        << aired << false << 18 << title << none << u"Delta Station episode 3    18 to watch"_s
+        << u"Delta Station episode 3"_s << none << count;
+    QTest::newRow("up next, title narrow")
+        << aired << false << 18 << title << none << u"Delta S    18 to watch"_s << none << none << count;
+    QTest::newRow("up next, title last") << aired << false << 18 << title << u"after"_s << u"Delta S    18 to watch"_s
+                                         << none << u"  "_s << count;
+    QTest::newRow("up next, watched and next")
+        << watchedNext << false << 18 << title << none << u"Delta S    18 to watch"_s << none << none << count;
+    QTest::newRow("up next, no room for the count")
+        << aired << false << 18 << title << none << u"18 to"_s << none << none << none;
+}
+
+void tst_scheduleCues::narrowCells()
+{
+    QFETCH(QString, row);
+    QFETCH(bool, ended);
+    QFETCH(int, waiting);
+    QFETCH(int, column);
+    QFETCH(QString, padding);
+    QFETCH(QString, fits);
+    QFETCH(QString, whole);
+    QFETCH(QString, ends);
+    QFETCH(QString, count);
+
+    scheduleRow given = rowFrom(row);
+    given.number = u"01x02"_s;
+    given.show = ended ? u"Echo Valley"_s : u"Delta Station"_s;
+    given.title = u"Delta Station episode 3"_s;
+    given.ended = ended;
+    given.waiting = waiting;
+    episodeModel model;
+    model.setRows({ given }, {}, {}, evening);
+    const QModelIndex cell = model.index(0, column);
+    const int cues = cell.data(episodeModel::cueRole).toInt();
+
+    exposedDelegate delegate;
+    const auto padded = [&](QString text) {
+        if (padding == u"before"_s)
+            text.prepend(u"  "_s);
+        if (padding == u"after"_s)
+            text.append(u"  "_s);
+        return text;
+    };
+    const auto optionFor = [&](const QModelIndex &index) {
+        QStyleOptionViewItem option;
+        option.state = QStyle::State_Enabled | QStyle::State_Active;
+        // As the view hands it in.
+        option.textElideMode = Qt::ElideRight;
+        delegate.initStyleOption(&option, index);
+        option.text = padded(option.text);
+        return option;
+    };
+    QStyleOptionViewItem option = optionFor(cell);
+    // Marks take room in the title, never in the number.
+    QCOMPARE(bool(optionFor(model.index(0, episodeModel::titleColumn)).features & QStyleOptionViewItem::HasDecoration),
+        bool(cues & (rowCues::nextToAir | rowCues::onNow | rowCues::watched)));
+    QStyleOptionViewItem sized = option;
+    sized.text = padded(fits);
+    option.rect = QRect(QPoint(0, 0), QApplication::style()->sizeFromContents(QStyle::CT_ItemViewItem, &sized, {}));
+
+    const cueDelegate::shownText shown = cueDelegate::fitted(option, cell);
+    QCOMPARE(shown.count, count);
+    if (!whole.isEmpty()) {
+        QCOMPARE(shown.text, whole);
+    } else {
+        QVERIFY2(shown.text.contains(u'…'), qPrintable(shown.text));
+        QVERIFY2(shown.text.endsWith(u"…"_s + ends), qPrintable(shown.text));
+        // Something of the name is left before the ellipsis.
+        QVERIFY2(shown.text.indexOf(u'…') > (padding == u"before"_s ? 2 : 0), qPrintable(shown.text));
+    }
+    // The style draws it as it stands: no second eliding cuts what is kept.
+    const auto drawn = [&](Qt::TextElideMode mode) {
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem drawnOption = option;
+        drawnOption.text = shown.text;
+        drawnOption.textElideMode = mode;
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &drawnOption, &painter);
+        return image;
+    };
+    QCOMPARE(drawn(Qt::ElideRight), drawn(Qt::ElideNone));
+    // The cell asks for room enough for all it shows, so a cut one is told apart.
+    if (!count.isEmpty())
+        QVERIFY(delegate.sizeHint(option, cell).width() > option.fontMetrics.horizontalAdvance(given.title + count));
 }
 
 void tst_scheduleCues::todayBar_data()

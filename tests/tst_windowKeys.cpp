@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -483,6 +484,12 @@ void tst_windowKeys::endedShowsInAiredUnaired()
     setBetaStatus(u"Ended"_s);
     ui.actionAiredUnaired->trigger();
     QCOMPARE(shownShows(), QStringList { u"Beta (ended)"_s });
+    // A cut Show cell keeps "(ended)" in sight; its tip has the whole text.
+    const QModelIndex betaShow = ui.episodes->model()->index(0, episodeModel::showColumn);
+    ui.episodes->header()->resizeSection(
+        episodeModel::showColumn, ui.episodes->fontMetrics().horizontalAdvance(u"Be (ended)"_s));
+    QVERIFY(ui.episodes->cellCut(betaShow));
+    QCOMPARE(ui.episodes->cellTip(betaShow), u"Beta (ended)"_s);
     const QModelIndex beta = ui.episodes->model()->index(0, episodeModel::titleColumn);
     QCOMPARE(beta.data().toString(), u"Start"_s);
     // Below the rows, the shows left out.

@@ -36,17 +36,17 @@ void airTimeMenu::populate()
     QList<QAction *> entries;
     entries.reserve(shows.size());
     for (const subscriptionTable::showOffsetEntry &show : std::as_const(shows)) {
-        QString text = menuText(showNames::shown(show.name, showNames::lineLength));
-        if (show.minutes != 0)
-            text += QStringLiteral(" (") + episodeText::offsetText(show.minutes) + QLatin1Char(')');
-        auto *entry = new QAction(text + QStringLiteral("…"), menu);
+        const QString name = menuText(showNames::shown(show.name, showNames::lineLength));
+        const QString text = show.minutes != 0 ? tr("%1 (%2)…").arg(name, episodeText::offsetText(show.minutes))
+                                               : name + QStringLiteral("…");
+        auto *entry = new QAction(text, menu);
         // The text is for showing; the store knows the show by its whole name.
         entry->setData(show.name);
         connect(entry, &QAction::triggered, this, [this, entry] { adjust(entry->data().toString()); });
         entries << entry;
     }
     if (entries.isEmpty()) {
-        QAction *none = menu->addAction(QStringLiteral("No subscriptions"));
+        QAction *none = menu->addAction(tr("No subscriptions"));
         none->setEnabled(false);
         return;
     }
@@ -55,9 +55,8 @@ void airTimeMenu::populate()
 
 QAction *airTimeMenu::actionFor(const QString &name, QObject *parent)
 {
-    auto *entry = new QAction(QStringLiteral("Adjust Air Time of ")
-            + menuText(showNames::shown(name, showNames::lineLength)) + QStringLiteral("…"),
-        parent);
+    auto *entry = new QAction(
+        tr("Adjust Air Time of %1…").arg(menuText(showNames::shown(name, showNames::lineLength))), parent);
     connect(entry, &QAction::triggered, this, [this, name] { adjust(name); });
     return entry;
 }
@@ -80,8 +79,8 @@ void airTimeMenu::apply(const QString &name, int minutes)
     storeProblem refusal;
     if (times.applyOffset(name, minutes, &refusal) || !refusal)
         return;
-    askUser::tell(window, QMessageBox::Warning, QStringLiteral("Adjust Air Time"),
-        storeMessages::refused(QStringLiteral("The air time of \"") + showNames::shown(name, showNames::lineLength)
-                + QStringLiteral("\" could not be saved"),
+    askUser::tell(window, QMessageBox::Warning, tr("Adjust Air Time"),
+        storeMessages::refused(
+            tr("The air time of \"%1\" could not be saved").arg(showNames::shown(name, showNames::lineLength)),
             refusal));
 }

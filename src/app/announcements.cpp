@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "announcements.h"
 
+#include <QCoreApplication>
 #include <QTimeZone>
 
 #include "store/episodeTable.h"
@@ -24,11 +25,13 @@ span tickSpan(const QDateTime &now, int delayMinutes, bool before)
 message compose(const QVector<episodeTable::dueEpisode> &rows, bool before, const QString &timeFormat)
 {
     message m;
-    const QString verb = before ? QStringLiteral(" airs on ") : QStringLiteral(" finished airing on ");
+    // The episode, its network and the time.
+    const QString line = before ? QCoreApplication::translate("announcements", "%1 airs on %2 at %3")
+                                : QCoreApplication::translate("announcements", "%1 finished airing on %2 at %3");
     for (const episodeTable::dueEpisode &row : rows) {
         const QTime at = before ? row.airFrom : row.airTo;
-        m.lines << episodeText::label(row.name, row.no, episodeText::whole) + verb + showNames::shown(row.network)
-                + QStringLiteral(" at ") + at.toString(timeFormat);
+        m.lines << line.arg(episodeText::label(row.name, row.no, episodeText::whole), showNames::shown(row.network),
+            at.toString(timeFormat));
         m.rowIds << row.rowId;
     }
     return m;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backupFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -60,7 +61,7 @@ namespace {
             if (top.value(QLatin1String("format")).toString() != formatName) {
                 refuse(refusal::kind::notABackup);
             } else if (const QJsonValue version = top.value(QLatin1String("version")); !isWhole(version)) {
-                wrong(QStringLiteral("version"), QStringLiteral("a whole number"));
+                wrong(QStringLiteral("version"), QCoreApplication::translate("backupFile", "a whole number"));
             } else if (version.toDouble() != formatVersion) {
                 refuse(refusal::kind::newerVersion, QString(), QString::number(version.toDouble()));
             } else {
@@ -92,7 +93,7 @@ namespace {
         std::optional<QJsonArray> array(const QJsonValue &value, const QString &where, qsizetype most)
         {
             if (!value.isArray()) {
-                wrong(where, QStringLiteral("a list"));
+                wrong(where, QCoreApplication::translate("backupFile", "a list"));
                 return std::nullopt;
             }
             const QJsonArray list = value.toArray();
@@ -106,7 +107,7 @@ namespace {
         std::optional<QJsonObject> object(const QJsonValue &value, const QString &where)
         {
             if (!value.isObject()) {
-                wrong(where, QStringLiteral("an object"));
+                wrong(where, QCoreApplication::translate("backupFile", "an object"));
                 return std::nullopt;
             }
             return value.toObject();
@@ -121,8 +122,10 @@ namespace {
                 return std::optional<qint64>();
             if (!isWhole(value) || value.toDouble() < double(least)) {
                 wrong(at + QLatin1Char('.') + QLatin1String(field),
-                    (least > 0 ? QStringLiteral("a whole number above 0") : QStringLiteral("a whole number"))
-                        + (orNull ? QStringLiteral(" or null") : QString()));
+                    least > 0 ? (orNull ? QCoreApplication::translate("backupFile", "a whole number above 0 or null")
+                                        : QCoreApplication::translate("backupFile", "a whole number above 0"))
+                              : (orNull ? QCoreApplication::translate("backupFile", "a whole number or null")
+                                        : QCoreApplication::translate("backupFile", "a whole number")));
                 return std::nullopt;
             }
             return std::optional<qint64>(qint64(value.toDouble()));
@@ -132,7 +135,8 @@ namespace {
         {
             const QJsonValue value = from.value(QLatin1String(field));
             if (!value.isString()) {
-                wrong(at + QLatin1Char('.') + QLatin1String(field), QStringLiteral("a text"));
+                wrong(
+                    at + QLatin1Char('.') + QLatin1String(field), QCoreApplication::translate("backupFile", "a text"));
                 return std::nullopt;
             }
             return value.toString();
@@ -169,7 +173,7 @@ namespace {
                     return;
                 if (!airTimes::offsetAllowed(**offset)) {
                     wrong(at + QStringLiteral(".air_offset"),
-                        QStringLiteral("a whole number of minutes within two days"));
+                        QCoreApplication::translate("backupFile", "a whole number of minutes within two days"));
                     return;
                 }
                 sub.name = *name;
@@ -184,7 +188,8 @@ namespace {
         {
             const std::optional<QJsonArray> list = array(value, where, maxMarks);
             if (list && marks + list->size() > maxMarks) {
-                refuse(refusal::kind::tooMany, QStringLiteral("the backup's marks"), QString::number(maxMarks));
+                refuse(refusal::kind::tooMany, QCoreApplication::translate("backupFile", "the backup's marks"),
+                    QString::number(maxMarks));
                 return;
             }
             for (qsizetype i = 0; list && !refused && i < list->size(); ++i) {
@@ -200,13 +205,14 @@ namespace {
                 if (!season || !episode || !no || !guideId || !when)
                     return;
                 if (no->size() > maxNumberLength || !showNames::plausible(*no)) {
-                    wrong(at + QStringLiteral(".no"), QStringLiteral("an episode number"));
+                    wrong(at + QStringLiteral(".no"), QCoreApplication::translate("backupFile", "an episode number"));
                     return;
                 }
                 // An ISO 8601 time that says its offset, read as UTC.
                 const QDateTime watchedAt = QDateTime::fromString(*when, Qt::ISODateWithMs);
                 if (!watchedAt.isValid() || watchedAt.timeSpec() == Qt::LocalTime) {
-                    wrong(at + QStringLiteral(".watched_at"), QStringLiteral("a UTC time in ISO 8601"));
+                    wrong(at + QStringLiteral(".watched_at"),
+                        QCoreApplication::translate("backupFile", "a UTC time in ISO 8601"));
                     return;
                 }
                 // Season and number are read again from the text, as a mark made here has them.
@@ -232,7 +238,7 @@ namespace {
                 if (!newName(*name, at, seen))
                     return;
                 if (country->size() > maxNumberLength || (!country->isEmpty() && !showNames::plausible(*country))) {
-                    wrong(at + QStringLiteral(".country"), QStringLiteral("a country code"));
+                    wrong(at + QStringLiteral(".country"), QCoreApplication::translate("backupFile", "a country code"));
                     return;
                 }
                 // Shown with spaces, stored with underscores.
@@ -267,7 +273,8 @@ contents read(QSqlDatabase db, QString *error)
                                "'zone_choice')"))
         || !q.next() || q.value(0).toInt() != 2) {
         if (error)
-            *error = QStringLiteral("it is from an older Kestro; start Kestro once to bring it up to date");
+            *error = QCoreApplication::translate(
+                "backupFile", "it is from an older Kestro; start Kestro once to bring it up to date");
         q.exec(QStringLiteral("ROLLBACK"));
         return {};
     }
@@ -287,7 +294,8 @@ contents read(QSqlDatabase db, QString *error)
     q.exec(QStringLiteral("ROLLBACK"));
     if (!whole) {
         if (error)
-            *error = failure.isEmpty() ? QStringLiteral("the store could not be read whole") : failure;
+            *error = failure.isEmpty() ? QCoreApplication::translate("backupFile", "the store could not be read whole")
+                                       : failure;
         return {};
     }
     return backup;
@@ -350,7 +358,8 @@ parsed readFile(const QString &path, const timezoneConverter &zones)
         result.refused = { refusal::kind::unreadable, QString(), error, 0 };
         return result;
     case regularFile::found::missing:
-        result.refused = { refusal::kind::unreadable, QString(), QStringLiteral("No such file"), 0 };
+        result.refused
+            = { refusal::kind::unreadable, QString(), QCoreApplication::translate("backupFile", "No such file"), 0 };
         return result;
     case regularFile::found::folder:
     case regularFile::found::other:
@@ -378,45 +387,52 @@ QString refusalText(const QString &path, const refusal &refused)
     case refusal::kind::none:
         return QString();
     case refusal::kind::unreadable:
-        why = QStringLiteral("it could not be read (%1)").arg(refused.detail);
+        why = QCoreApplication::translate("backupFile", "it could not be read (%1)").arg(refused.detail);
         break;
     case refusal::kind::notAFile:
-        why = QStringLiteral("it is not a file");
+        why = QCoreApplication::translate("backupFile", "it is not a file");
         break;
     case refusal::kind::tooLarge:
-        why = QStringLiteral("it is larger than %1 MB, more than any backup holds").arg(maxBytes / (1024 * 1024));
+        why = QCoreApplication::translate("backupFile", "it is larger than %1 MB, more than any backup holds")
+                  .arg(maxBytes / (1024 * 1024));
         break;
     case refusal::kind::notJson:
-        why = QStringLiteral("it is not JSON (%1 at byte %2)").arg(refused.detail).arg(refused.at);
+        why = QCoreApplication::translate("backupFile", "it is not JSON (%1 at byte %2)")
+                  .arg(refused.detail)
+                  .arg(refused.at);
         break;
     case refusal::kind::tooDeep:
-        why = QStringLiteral("it is nested too deep to be a backup");
+        why = QCoreApplication::translate("backupFile", "it is nested too deep to be a backup");
         break;
     case refusal::kind::notABackup:
-        why = QStringLiteral("it is not a Kestro backup (its \"format\" is not \"kestro-backup\")");
+        why = QCoreApplication::translate(
+            "backupFile", "it is not a Kestro backup (its \"format\" is not \"kestro-backup\")");
         break;
     case refusal::kind::newerVersion:
-        why = QStringLiteral("it is of version %1, which this Kestro does not read").arg(refused.detail);
+        why = QCoreApplication::translate("backupFile", "it is of version %1, which this Kestro does not read")
+                  .arg(refused.detail);
         break;
     case refusal::kind::wrongType:
-        why = QStringLiteral("%1 is not %2").arg(refused.where, refused.detail);
+        why = QCoreApplication::translate("backupFile", "%1 is not %2").arg(refused.where, refused.detail);
         break;
     case refusal::kind::tooMany:
-        why = QStringLiteral("%1 holds more than %2 entries").arg(refused.where, refused.detail);
+        why = QCoreApplication::translate("backupFile", "%1 holds more than %2 entries")
+                  .arg(refused.where, refused.detail);
         break;
     case refusal::kind::twice:
-        why = QStringLiteral("%1 names an entry listed before").arg(refused.where);
+        why = QCoreApplication::translate("backupFile", "%1 names an entry listed before").arg(refused.where);
         break;
     case refusal::kind::badName:
-        why = QStringLiteral("%1 is not a name Kestro takes (empty, too long or with control characters)")
+        why = QCoreApplication::translate(
+            "backupFile", "%1 is not a name Kestro takes (empty, too long or with control characters)")
                   .arg(refused.where);
         break;
     case refusal::kind::badZone:
-        why = QStringLiteral("%1 is \"%2\", a time zone Kestro does not know")
+        why = QCoreApplication::translate("backupFile", "%1 is \"%2\", a time zone Kestro does not know")
                   .arg(refused.where, showNames::shown(refused.detail, showNames::lineLength));
         break;
     }
-    return QStringLiteral("%1 was not imported: %2. Nothing was changed.").arg(file, why);
+    return QCoreApplication::translate("backupFile", "%1 was not imported: %2. Nothing was changed.").arg(file, why);
 }
 
 mergeResult merge(QSqlDatabase db, const contents &backup, QMutexLocker<QMutex> &held, const std::atomic<bool> &stop)
@@ -496,9 +512,9 @@ QString exportStore(const QString &path)
     case localStore::fileState::database:
         break;
     case localStore::fileState::missing:
-        return QStringLiteral("there is no store at %1 to back up").arg(store);
+        return QCoreApplication::translate("backupFile", "there is no store at %1 to back up").arg(store);
     default:
-        return QStringLiteral("the store at %1 cannot be read").arg(store);
+        return QCoreApplication::translate("backupFile", "the store at %1 cannot be read").arg(store);
     }
     const QString name = QStringLiteral("kestro-export-backup");
     QString error;
@@ -517,9 +533,10 @@ QString exportStore(const QString &path)
     }
     QSqlDatabase::removeDatabase(name);
     if (!error.isEmpty())
-        return QStringLiteral("the store at %1 could not be read: %2").arg(store, error);
+        return QCoreApplication::translate("backupFile", "the store at %1 could not be read: %2").arg(store, error);
     if (const QString failed = writeFile(path, toJson(backup)); !failed.isEmpty())
-        return QStringLiteral("%1 could not be written: %2").arg(QDir::toNativeSeparators(path), failed);
+        return QCoreApplication::translate("backupFile", "%1 could not be written: %2")
+            .arg(QDir::toNativeSeparators(path), failed);
     return QString();
 }
 

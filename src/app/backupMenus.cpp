@@ -16,12 +16,14 @@
 
 namespace {
 
-const char exportTitle[] = "Export Backup";
-const char importTitle[] = "Import Backup";
+const char *const exportTitle = QT_TRANSLATE_NOOP("backupMenus", "Export Backup");
+const char *const importTitle = QT_TRANSLATE_NOOP("backupMenus", "Import Backup");
 
+// `one` or `many`, each with a %1 for the count: English tells 1 from more
+// without a translation loaded.
 QString counted(qint64 count, const QString &one, const QString &many)
 {
-    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+    return (count == 1 ? one : many).arg(count);
 }
 
 } // namespace
@@ -82,8 +84,8 @@ void backupMenus::exportBackup()
             } else {
                 askUser::tell(window, QMessageBox::Information, tr(exportTitle),
                     tr("Saved %1 and %2 to %3.")
-                        .arg(counted(result.subscriptions, tr("subscription"), tr("subscriptions")),
-                            counted(result.marks, tr("watched mark"), tr("watched marks")), file));
+                        .arg(counted(result.subscriptions, tr("%1 subscription"), tr("%1 subscriptions")),
+                            counted(result.marks, tr("%1 watched mark"), tr("%1 watched marks")), file));
             }
             emit exportEnded();
         });
@@ -139,9 +141,9 @@ void backupMenus::importDone(const QString &path, const imported &result)
             emit updater.storeChanges().marksChanged(0);
         askUser::tell(window, QMessageBox::Information, title,
             tr("Added %1, %2 and %3.")
-                .arg(counted(merged.subscriptions, tr("subscription"), tr("subscriptions")),
-                    counted(merged.marks, tr("watched mark"), tr("watched marks")),
-                    counted(merged.zones, tr("network time zone"), tr("network time zones"))));
+                .arg(counted(merged.subscriptions, tr("%1 subscription"), tr("%1 subscriptions")),
+                    counted(merged.marks, tr("%1 watched mark"), tr("%1 watched marks")),
+                    counted(merged.zones, tr("%1 network time zone"), tr("%1 network time zones"))));
         // The new subscriptions are fetched as an imported list's are.
         updater.recacheAdded(false);
     }

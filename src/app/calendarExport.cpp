@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calendarExport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QWidget>
 
@@ -20,9 +21,9 @@ QString defaultPath(const QString &home)
 
 void run(QWidget *window, QMutex &dbLock)
 {
-    const QString title = QWidget::tr("Export Calendar");
-    const QString path
-        = askUser::saveFileName(window, title, defaultPath(QDir::homePath()), QWidget::tr("Calendar Files (*.ics)"));
+    const QString title = QCoreApplication::translate("calendarExport", "Export Calendar");
+    const QString path = askUser::saveFileName(window, title, defaultPath(QDir::homePath()),
+        QCoreApplication::translate("calendarExport", "Calendar Files (*.ics)"));
     if (path.isEmpty())
         return;
     QMutex *lock = &dbLock;
@@ -37,7 +38,8 @@ void run(QWidget *window, QMutex &dbLock)
             if (error.isEmpty())
                 return;
             askUser::tell(window, QMessageBox::Warning, title,
-                QWidget::tr("The calendar could not be written to %1: %2").arg(QDir::toNativeSeparators(path), error));
+                QCoreApplication::translate("calendarExport", "The calendar could not be written to %1: %2")
+                    .arg(QDir::toNativeSeparators(path), error));
         });
 }
 

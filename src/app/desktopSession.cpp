@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktopSession.h"
 
+#include <QCoreApplication>
 #include <dlfcn.h>
 
 namespace {
@@ -31,38 +32,43 @@ struct library
 QString xProblem(const QByteArray &name)
 {
     if (name.isEmpty())
-        return QStringLiteral("X11: DISPLAY is not set");
-    const QString tried = QStringLiteral("X11 display \"%1\"").arg(QString::fromLocal8Bit(name));
+        return QCoreApplication::translate("desktopSession", "X11: DISPLAY is not set");
+    const QString display = QString::fromLocal8Bit(name);
     const library xcb("libxcb.so.1");
     auto *connect = xcb.symbol<void *(const char *, int *)>("xcb_connect");
     auto *hasError = xcb.symbol<int(void *)>("xcb_connection_has_error");
     auto *disconnect = xcb.symbol<void(void *)>("xcb_disconnect");
     if (!connect || !hasError || !disconnect)
-        return tried + QStringLiteral(": libxcb is not installed");
+        return QCoreApplication::translate("desktopSession", "X11 display \"%1\": libxcb is not installed")
+            .arg(display);
     // A connection that failed is still an object to free.
     void *connection = connect(name.constData(), nullptr);
     const bool failed = hasError(connection) != 0;
     disconnect(connection);
-    return failed ? tried + QStringLiteral(": cannot be reached") : QString();
+    return failed ? QCoreApplication::translate("desktopSession", "X11 display \"%1\": cannot be reached").arg(display)
+                  : QString();
 }
 
 // Why the Wayland display `name` cannot be used, or empty when it can.
 QString waylandProblem(const QByteArray &name)
 {
     if (name.isEmpty())
-        return QStringLiteral("Wayland: WAYLAND_DISPLAY is not set");
-    const QString tried = QStringLiteral("Wayland display \"%1\"").arg(QString::fromLocal8Bit(name));
+        return QCoreApplication::translate("desktopSession", "Wayland: WAYLAND_DISPLAY is not set");
+    const QString shown = QString::fromLocal8Bit(name);
     // The library would say so on the terminal itself.
     if (!name.startsWith('/') && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        return tried + QStringLiteral(": XDG_RUNTIME_DIR is not set");
+        return QCoreApplication::translate("desktopSession", "Wayland display \"%1\": XDG_RUNTIME_DIR is not set")
+            .arg(shown);
     const library client("libwayland-client.so.0");
     auto *connect = client.symbol<void *(const char *)>("wl_display_connect");
     auto *disconnect = client.symbol<void(void *)>("wl_display_disconnect");
     if (!connect || !disconnect)
-        return tried + QStringLiteral(": libwayland-client is not installed");
+        return QCoreApplication::translate(
+            "desktopSession", "Wayland display \"%1\": libwayland-client is not installed")
+            .arg(shown);
     void *display = connect(name.constData());
     if (!display)
-        return tried + QStringLiteral(": cannot be reached");
+        return QCoreApplication::translate("desktopSession", "Wayland display \"%1\": cannot be reached").arg(shown);
     disconnect(display);
     return QString();
 }
@@ -108,6 +114,6 @@ QString desktopSession::unreachable(const QStringList &arguments)
             return problem;
         problems << problem;
     }
-    return QStringLiteral("Kestro needs a graphical desktop session; tried ") + problems.join(QStringLiteral("; "))
-        + QLatin1Char('.');
+    return QCoreApplication::translate("desktopSession", "Kestro needs a graphical desktop session; tried %1.")
+        .arg(problems.join(QLatin1String("; ")));
 }

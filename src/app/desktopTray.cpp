@@ -32,8 +32,8 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString hideText = QStringLiteral("Hide Kestro");
-const QString showText = QStringLiteral("Show Kestro");
+const char *const hideText = QT_TRANSLATE_NOOP("desktopTray", "Hide Kestro");
+const char *const showText = QT_TRANSLATE_NOOP("desktopTray", "Show Kestro");
 
 // Pictures that answer to a theme name: the name travels to a desktop that
 // looks icons up itself, the pictures to one that has no such icon.
@@ -114,7 +114,7 @@ bool desktopTray::eventFilter(QObject *watched, QEvent *event)
     // A desktop that shows the menu itself does not ask before each opening
     // (or asks too late): the entry follows the window as it goes.
     if (watched == window && (event->type() == QEvent::Show || event->type() == QEvent::Hide) && visibilityEntry)
-        visibilityEntry->setText(window->isVisible() ? hideText : showText);
+        visibilityEntry->setText(tr(window->isVisible() ? hideText : showText));
     return QObject::eventFilter(watched, event);
 }
 
@@ -126,8 +126,7 @@ bool desktopTray::available()
 void desktopTray::populate(const QDate &today, const QDateTime &now)
 {
     trayMenu->clear();
-    connect(trayMenu->addAction(QStringLiteral("Schedule Overview")), &QAction::triggered, this,
-        &desktopTray::overviewChosen);
+    connect(trayMenu->addAction(tr("Schedule Overview")), &QAction::triggered, this, &desktopTray::overviewChosen);
     trayMenu->addSeparator();
     {
         QMutexLocker lock(&store.dbLock);
@@ -135,13 +134,13 @@ void desktopTray::populate(const QDate &today, const QDateTime &now)
         {
             int offset;
             const char *header;
-        } days[] = { { -1, "Yesterday:" }, { 0, "Today:" }, { 1, "Tomorrow:" } };
+        } days[] = { { -1, QT_TR_NOOP("Yesterday:") }, { 0, QT_TR_NOOP("Today:") }, { 1, QT_TR_NOOP("Tomorrow:") } };
         for (const auto &day : days) {
             const QVector<episodeTable::trayEpisode> entries
                 = episodeTable::trayEpisodes(store.database(), today.addDays(day.offset));
             if (entries.isEmpty())
                 continue;
-            trayMenu->addAction(QLatin1String(day.header));
+            trayMenu->addAction(tr(day.header));
             const QDate date = today.addDays(day.offset);
             for (const episodeTable::trayEpisode &episode : entries) {
                 const QString entry = episodeText::label(episode.name, episode.no, episodeText::inLine);
@@ -156,7 +155,7 @@ void desktopTray::populate(const QDate &today, const QDateTime &now)
         const QVector<markTable::upNextEpisode> shows = toWatch(markTable::upNext(store.database(), aired).shows);
         if (!shows.isEmpty()) {
             trayMenu->addSeparator();
-            trayMenu->addAction(QStringLiteral("To watch:"));
+            trayMenu->addAction(tr("To watch:"));
         }
         for (const markTable::upNextEpisode &show : shows) {
             const QString entry = toWatchText(show);
@@ -168,17 +167,17 @@ void desktopTray::populate(const QDate &today, const QDateTime &now)
         }
     }
     trayMenu->addSeparator();
-    connect(trayMenu->addAction(QStringLiteral("My Shows…")), &QAction::triggered, this, &desktopTray::myShowsChosen);
+    connect(trayMenu->addAction(tr("My Shows…")), &QAction::triggered, this, &desktopTray::myShowsChosen);
     // The entry says what it does when chosen; it toggles, so a label that
     // changed while it was shown still does what it said.
-    visibilityEntry = trayMenu->addAction(window->isVisible() ? hideText : showText);
+    visibilityEntry = trayMenu->addAction(tr(window->isVisible() ? hideText : showText));
     connect(visibilityEntry, &QAction::triggered, window, [this] {
         if (window->isVisible())
             window->hide();
         else
             window->showNormal();
     });
-    connect(trayMenu->addAction(QStringLiteral("Exit")), &QAction::triggered, this, &desktopTray::exitChosen);
+    connect(trayMenu->addAction(tr("Exit")), &QAction::triggered, this, &desktopTray::exitChosen);
 }
 
 QVector<markTable::upNextEpisode> desktopTray::toWatch(QVector<markTable::upNextEpisode> shows)
@@ -197,8 +196,8 @@ QVector<markTable::upNextEpisode> desktopTray::toWatch(QVector<markTable::upNext
 
 QString desktopTray::toWatchText(const markTable::upNextEpisode &show)
 {
-    return episodeText::label(show.key.show, show.key.no, episodeText::inLine)
-        + QStringLiteral(" (%1 to watch)").arg(show.waiting);
+    return tr("%1 (%2 to watch)")
+        .arg(episodeText::label(show.key.show, show.key.no, episodeText::inLine), QString::number(show.waiting));
 }
 
 QString desktopTray::busMenuText(QString name)
@@ -244,25 +243,25 @@ void desktopTray::follow(const storeEvents &events, std::function<QString()> tim
 QString desktopTray::toolTipText(const std::optional<episodeTable::upcomingEpisode> &next, const QDate &today,
     const QString &timeFormat, int waiting)
 {
-    const QString toWatchLine = waiting == 1 ? QStringLiteral("\n1 episode to watch")
-        : waiting > 1                        ? QStringLiteral("\n%1 episodes to watch").arg(waiting)
+    // English says "1 episode" and "2 episodes" without a translation loaded.
+    const QString toWatchLine = waiting == 1 ? QLatin1Char('\n') + tr("1 episode to watch")
+        : waiting > 1                        ? QLatin1Char('\n') + tr("%1 episodes to watch").arg(waiting)
                                              : QString();
     if (!next)
-        return QStringLiteral("Kestro: no episode to come") + toWatchLine;
+        return tr("Kestro: no episode to come") + toWatchLine;
     QString day;
     if (next->date == today)
-        day = QStringLiteral("Today");
+        day = tr("Today");
     else if (next->date == today.addDays(1))
-        day = QStringLiteral("Tomorrow");
+        day = tr("Tomorrow");
     else
         day = QLocale().toString(next->date, QStringLiteral("ddd, MMM d"));
     // The first line holds no name, so the tooltip is never taken for markup:
     // a tooltip is read as rich text only when its first line looks like it.
-    QStringList lines { QStringLiteral("Kestro: next episode"),
-        episodeText::label(next->name, next->no, episodeText::inLine) };
+    QStringList lines { tr("Kestro: next episode"), episodeText::label(next->name, next->no, episodeText::inLine) };
     if (!next->title.isEmpty())
         lines << showNames::shown(next->title, showNames::lineLength);
-    lines << day + QStringLiteral(" at ") + next->airFrom.toString(timeFormat);
+    lines << tr("%1 at %2").arg(day, next->airFrom.toString(timeFormat));
     return lines.join(QLatin1Char('\n')) + toWatchLine;
 }
 

@@ -70,7 +70,7 @@
 namespace {
 
 const QString quietArgument = QStringLiteral("-quiet");
-const QString restoreBackupText = QStringLiteral("Restore Backup");
+const char *const restoreBackupText = QT_TRANSLATE_NOOP("kestro", "Restore Backup");
 const QString clockFormat = QStringLiteral("ddd, MMM dd yyyy hh:mm");
 
 // The platform's keys for `key`, or `fallback` where the platform has none.
@@ -117,7 +117,7 @@ kestro::kestro(appCore &core, const QStringList &arguments)
     // The button a tool bar shows for what does not fit has no name of its own.
     for (QToolBar *bar : findChildren<QToolBar *>()) {
         if (auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
-            more->setAccessibleName(QStringLiteral("More of ") + bar->windowTitle());
+            more->setAccessibleName(tr("More of %1").arg(bar->windowTitle()));
     }
     ui.navigation->drive(ui.episodes);
     connect(ui.episodes, &treeViewEpisodes::summaryChanged, ui.summaryPanel, &QTextEdit::setHtml);
@@ -188,8 +188,8 @@ void kestro::createTray()
 void kestro::keepCalendar()
 {
     connect(calendarKeeper, &calendarWriter::writeFailed, this, [this](const QString &path, const QString &reason) {
-        showStoreWarning(QStringLiteral("Kestro could not write the calendar file %1 (%2).\n\nThe file keeps what it "
-                                        "held before; Kestro writes it again at the next change.")
+        showStoreWarning(tr("Kestro could not write the calendar file %1 (%2).\n\nThe file keeps what it "
+                            "held before; Kestro writes it again at the next change.")
                              .arg(path, reason));
     });
 }
@@ -216,54 +216,52 @@ void kestro::createMenus()
 {
     auto *bar = new QMenuBar(nullptr);
 
-    QMenu *file = bar->addMenu(QStringLiteral("&File"));
-    ui.exportCalendarAction = file->addAction(QStringLiteral("Export &Calendar…"));
+    QMenu *file = bar->addMenu(tr("&File"));
+    ui.exportCalendarAction = file->addAction(tr("Export &Calendar…"));
     connect(ui.exportCalendarAction, &QAction::triggered, this, [this] { calendarExport::run(this, data->dbLock); });
     file->addSeparator();
     auto *backups = new backupMenus(*data, this);
-    connect(
-        file->addAction(QStringLiteral("Export &Backup…")), &QAction::triggered, backups, &backupMenus::exportBackup);
-    connect(
-        file->addAction(QStringLiteral("Import Backu&p…")), &QAction::triggered, backups, &backupMenus::importBackup);
+    connect(file->addAction(tr("Export &Backup…")), &QAction::triggered, backups, &backupMenus::exportBackup);
+    connect(file->addAction(tr("Import Backu&p…")), &QAction::triggered, backups, &backupMenus::importBackup);
     file->addSeparator();
-    QAction *exitAction = file->addAction(QStringLiteral("E&xit"));
+    QAction *exitAction = file->addAction(tr("E&xit"));
     exitAction->setShortcuts(standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     connect(exitAction, &QAction::triggered, this, &kestro::exit);
 
-    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    QMenu *edit = bar->addMenu(tr("&Edit"));
     // Connected once the schedule and its find bar are made.
-    ui.findAction = edit->addAction(QStringLiteral("&Find…"));
+    ui.findAction = edit->addAction(tr("&Find…"));
     ui.findAction->setShortcuts(standardKeys(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)));
     edit->addSeparator();
-    ui.timeZonesMenu = edit->addMenu(QStringLiteral("&Time Zones"));
+    ui.timeZonesMenu = edit->addMenu(tr("&Time Zones"));
     connect(ui.timeZonesMenu, &QMenu::aboutToShow, this, &kestro::menuTzPopulate);
     edit->addSeparator();
-    QAction *preferencesAction = edit->addAction(QStringLiteral("&Preferences…"));
+    QAction *preferencesAction = edit->addAction(tr("&Preferences…"));
     preferencesAction->setShortcuts(standardKeys(QKeySequence::Preferences, QKeySequence(Qt::CTRL | Qt::Key_Comma)));
     connect(preferencesAction, &QAction::triggered, this, &kestro::slotPreferences);
 
     // Filled once the tool bars hold its actions.
-    ui.viewMenu = bar->addMenu(QStringLiteral("&View"));
+    ui.viewMenu = bar->addMenu(tr("&View"));
 
-    QMenu *subscriptions = bar->addMenu(QStringLiteral("&Subscriptions"));
-    QAction *addAction = subscriptions->addAction(QStringLiteral("&Add…"));
+    QMenu *subscriptions = bar->addMenu(tr("&Subscriptions"));
+    QAction *addAction = subscriptions->addAction(tr("&Add…"));
     addAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     connect(addAction, &QAction::triggered, this, &kestro::addSub);
-    ui.myShowsAction = subscriptions->addAction(QStringLiteral("My &Shows…"));
+    ui.myShowsAction = subscriptions->addAction(tr("My &Shows…"));
     ui.myShowsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     connect(ui.myShowsAction, &QAction::triggered, this, &kestro::openMyShows);
-    ui.removeMenu = subscriptions->addMenu(QStringLiteral("&Remove"));
+    ui.removeMenu = subscriptions->addMenu(tr("&Remove"));
     connect(ui.removeMenu, &QMenu::aboutToShow, this, &kestro::menuRemoveSubPopulate);
     createAirTimeMenu(subscriptions);
     subscriptions->addSeparator();
-    connect(subscriptions->addAction(QStringLiteral("&Import…")), &QAction::triggered, this, &kestro::restoreSub);
-    connect(subscriptions->addAction(QStringLiteral("&Export…")), &QAction::triggered, this, &kestro::backupSub);
+    connect(subscriptions->addAction(tr("&Import…")), &QAction::triggered, this, &kestro::restoreSub);
+    connect(subscriptions->addAction(tr("&Export…")), &QAction::triggered, this, &kestro::backupSub);
     subscriptions->addSeparator();
-    ui.updateNowAction = subscriptions->addAction(QStringLiteral("&Update Now"));
+    ui.updateNowAction = subscriptions->addAction(tr("&Update Now"));
     ui.updateNowAction->setShortcut(QKeySequence(Qt::Key_F5));
 
-    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
-    connect(help->addAction(QStringLiteral("&About…")), &QAction::triggered, this, &kestro::showAbout);
+    QMenu *help = bar->addMenu(tr("&Help"));
+    connect(help->addAction(tr("&About…")), &QAction::triggered, this, &kestro::showAbout);
 
     setMenuBar(bar);
     listMenus = new subscriptionMenus(*data, ui.removeMenu, ui.timeZonesMenu, this);
@@ -271,7 +269,7 @@ void kestro::createMenus()
 
 void kestro::createAirTimeMenu(QMenu *subscriptions)
 {
-    QMenu *menu = subscriptions->addMenu(QStringLiteral("Adjust Air &Time"));
+    QMenu *menu = subscriptions->addMenu(tr("Adjust Air &Time"));
     airTimeChoices = new airTimeMenu(appData.store(), *times, menu, this);
     connect(menu, &QMenu::aboutToShow, airTimeChoices, &airTimeMenu::populate);
 }
@@ -284,7 +282,7 @@ void kestro::createToolBars()
     addToolBarBreak(Qt::BottomToolBarArea);
     addToolBar(Qt::BottomToolBarArea, ui.navigation->createHideBar());
 
-    ui.naviTime = new QToolBar(QStringLiteral("Current Date/Time"), this);
+    ui.naviTime = new QToolBar(tr("Current Date/Time"), this);
     ui.naviTime->setObjectName(QStringLiteral("naviTime"));
     ui.naviTime->layout()->setContentsMargins(5, 5, 5, 5);
     ui.naviTime->layout()->setSpacing(3);
@@ -368,7 +366,7 @@ void kestro::reportStoreProblem(const QString &problem)
     // Tell the user, but never stop the start: the program runs on with an
     // empty store that keeps nothing.
     showStoreWarning(
-        problem + QStringLiteral("\n\nKestro will run, but nothing you do will be saved."), data->store.canRestore());
+        tr("%1\n\nKestro will run, but nothing you do will be saved.").arg(problem), data->store.canRestore());
 }
 
 QMessageBox *kestro::showStoreWarning(const QString &text, bool restore)
@@ -378,7 +376,7 @@ QMessageBox *kestro::showStoreWarning(const QString &text, bool restore)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     if (restore) {
-        QPushButton *button = box->addButton(restoreBackupText, QMessageBox::AcceptRole);
+        QPushButton *button = box->addButton(tr(restoreBackupText), QMessageBox::AcceptRole);
         connect(button, &QPushButton::clicked, this, &kestro::restoreStore);
     }
     box->show();
@@ -390,14 +388,14 @@ void kestro::restoreStore()
     QString keptAs;
     const QString problem = appData.restoreBackup(&keptAs);
     if (!problem.isEmpty()) {
-        reportStoreProblem(QStringLiteral("The backup could not be put back. ") + problem);
+        reportStoreProblem(tr("The backup could not be put back. %1").arg(problem));
         return;
     }
-    QString text = QStringLiteral("The backup %1 is back in place as %2.")
-                       .arg(localStore::backupPath(), localStore::databasePath());
+    QString text
+        = tr("The backup %1 is back in place as %2.").arg(localStore::backupPath(), localStore::databasePath());
     // Where no store was, nothing was kept.
     if (!keptAs.isEmpty())
-        text += QStringLiteral(" What was there before is kept as %1.").arg(keptAs);
+        text += tr(" What was there before is kept as %1.").arg(keptAs);
     QMessageBox *box = showStoreWarning(text);
     box->setIcon(QMessageBox::Information);
 }
@@ -454,8 +452,8 @@ void kestro::openMyShows()
             [this](const QString &name) { listMenus->confirmRemovalOf(name, ui.showList); });
         connect(ui.showList, &myShows::updateAsked, this, [this](int subId) {
             if (const storeProblem refusal = data->recacheShow(subId))
-                askUser::tell(ui.showList, QMessageBox::Warning, QStringLiteral("Update Now"),
-                    storeMessages::refused(QStringLiteral("The show could not be updated"), refusal));
+                askUser::tell(ui.showList, QMessageBox::Warning, tr("Update Now"),
+                    storeMessages::refused(tr("The show could not be updated"), refusal));
         });
     }
     ui.showList->setWindowState(ui.showList->windowState() & ~Qt::WindowMinimized);
@@ -543,8 +541,7 @@ void kestro::saveWindowState()
         });
     }
     if (refusal)
-        qWarning("%s",
-            qPrintable(storeMessages::refused(QStringLiteral("The window's layout could not be saved"), refusal)));
+        qWarning("%s", qPrintable(storeMessages::refused(tr("The window's layout could not be saved"), refusal)));
 }
 
 bool kestro::splitPair(const QString &text, QChar separator, int &first, int &second)
@@ -657,9 +654,8 @@ subadd *kestro::addDialog()
     auto *dialog = new subadd(data, this);
     connect(dialog, &subadd::refused, this, [dialog](const QString &name, const storeProblem &problem) {
         askUser::tell(dialog, QMessageBox::Warning, dialog->windowTitle(),
-            storeMessages::refused(QLatin1Char('"') + showNames::shown(name, showNames::lineLength)
-                    + QStringLiteral("\" could not be added"),
-                problem));
+            storeMessages::refused(
+                tr("\"%1\" could not be added").arg(showNames::shown(name, showNames::lineLength)), problem));
     });
     return dialog;
 }
@@ -694,8 +690,8 @@ void kestro::slotPreferences()
     auto *dialog = new preferences(data->store, appData.events(), data->sourceName(), this);
     connect(dialog, &preferences::saved, this, &kestro::preferencesSaved);
     connect(dialog, &preferences::refused, this, [dialog](const storeProblem &problem) {
-        askUser::tell(dialog, QMessageBox::Warning, QStringLiteral("Preferences"),
-            storeMessages::refused(QStringLiteral("The preferences could not be saved"), problem));
+        askUser::tell(dialog, QMessageBox::Warning, tr("Preferences"),
+            storeMessages::refused(tr("The preferences could not be saved"), problem));
     });
     dialog->show();
 }
@@ -785,7 +781,7 @@ void kestro::markEpisode(const markTable::episodeKey &key, appCore::markReach re
 {
     const storeProblem refusal = appData.markWatched(key, reach, watched);
     if (refusal)
-        askUser::tell(this, QMessageBox::Warning, QStringLiteral("Mark Watched"),
+        askUser::tell(this, QMessageBox::Warning, tr("Mark Watched"),
             storeMessages::refused(rowMenu::markRefused(key, reach, watched), refusal));
 }
 
@@ -797,9 +793,9 @@ void kestro::updateNow()
         count = subscriptionTable::subscriptionCount(data->database());
     }
     if (count == 0) {
-        askUser::tell(this, QMessageBox::Information, QStringLiteral("Update Now"),
-            QStringLiteral("There is nothing to update: no show is subscribed yet.\nAdd one with Subscriptions > "
-                           "Add\u2026 (Ctrl+N)."));
+        askUser::tell(this, QMessageBox::Information, tr("Update Now"),
+            tr("There is nothing to update: no show is subscribed yet.\nAdd one with Subscriptions > "
+               "Add… (Ctrl+N)."));
         return;
     }
     data->recacheAll(false, true);

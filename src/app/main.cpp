@@ -19,27 +19,38 @@ namespace {
 // How long an ending program waits for work it cannot stop.
 constexpr std::chrono::seconds endingLimit { 5 };
 
-const char helpText[] = "Usage: kestro [-quiet]\n"
-                        "       kestro --export-backup FILE\n"
-                        "       kestro -h | --help | --version\n"
-                        "Keeps a schedule of TV episodes in the system tray.\n"
-                        "\n"
-                        "  -quiet               start with only the tray icon\n"
-                        "  --export-backup FILE write the subscriptions, chosen zones and watched marks\n"
-                        "                       to FILE as File > Export Backup does, and end; works\n"
-                        "                       while Kestro runs\n"
-                        "  -h, --help           print this help and end\n"
-                        "  --version            print the version and end\n"
-                        "\n"
-                        "Guides come from TVmaze (or the guide site, chosen in Preferences). Only the\n"
-                        "first three arguments are looked at. The store is ~/.kestro/kestro.db, with a\n"
-                        "copy from the last start in ~/.kestro/kestro.db.bak; ~/.kestro/kestro.ics is\n"
-                        "a calendar of the schedule. The keys and the environment variables that\n"
-                        "replace the guide addresses are in kestro(1).\n";
+const char *const helpText = QT_TRANSLATE_NOOP("main",
+    "Usage: kestro [-quiet]\n"
+    "       kestro --export-backup FILE\n"
+    "       kestro -h | --help | --version\n"
+    "Keeps a schedule of TV episodes in the system tray.\n"
+    "\n"
+    "  -quiet               start with only the tray icon\n"
+    "  --export-backup FILE write the subscriptions, chosen zones and watched marks\n"
+    "                       to FILE as File > Export Backup does, and end; works\n"
+    "                       while Kestro runs\n"
+    "  -h, --help           print this help and end\n"
+    "  --version            print the version and end\n"
+    "\n"
+    "Guides come from TVmaze (or the guide site, chosen in Preferences). Only the\n"
+    "first three arguments are looked at. The store is ~/.kestro/kestro.db, with a\n"
+    "copy from the last start in ~/.kestro/kestro.db.bak; ~/.kestro/kestro.ics is\n"
+    "a calendar of the schedule. The keys and the environment variables that\n"
+    "replace the guide addresses are in kestro(1).\n");
+
+// What is said on the terminal comes before the store is open, so it follows
+// the system's languages rather than the Language setting; `say` runs with
+// that translation installed.
+template<typename Say> auto inSystemLanguage(int &argc, char *argv[], Say say)
+{
+    QCoreApplication app(argc, argv);
+    const uiTranslations translations(uiLanguage::chosen(QString()));
+    return say();
+}
 
 // Answers --help and --version on the terminal, before anything opens a
 // display, claims the home or touches the store. Returns whether it answered.
-bool answeredOnTerminal(const QStringList &arguments)
+bool answeredOnTerminal(const QStringList &arguments, int &argc, char *argv[])
 {
     for (const QString &argument : arguments) {
         if (argument == QLatin1String("--version")) {
@@ -47,7 +58,8 @@ bool answeredOnTerminal(const QStringList &arguments)
             return true;
         }
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            std::fputs(helpText, stdout);
+            inSystemLanguage(argc, argv,
+                [] { return std::fputs(qPrintable(QCoreApplication::translate("main", helpText)), stdout); });
             return true;
         }
     }
@@ -57,23 +69,28 @@ bool answeredOnTerminal(const QStringList &arguments)
 // kestro --export-backup FILE: reads the store and writes the backup, with
 // no display and without the claim on the home, so it runs beside a running
 // Kestro. No value when the option is not given.
-std::optional<int> exportedOnTerminal(int argc, char *argv[])
+std::optional<int> exportedOnTerminal(int &argc, char *argv[])
 {
     // Only the first three arguments are looked at, as for every option.
     for (int i = 1; i < argc && i <= 3; ++i) {
         if (std::strcmp(argv[i], "--export-backup") != 0)
             continue;
-        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-            std::fputs("kestro: --export-backup needs the FILE to write\n", stderr);
-            return 2;
-        }
-        // The SQL driver is a plug-in, which wants an application object.
-        QCoreApplication app(argc, argv);
-        const QString problem = backupFile::exportStore(QString::fromLocal8Bit(argv[i + 1]));
-        if (problem.isEmpty())
-            return 0;
-        std::fprintf(stderr, "kestro: no backup was written: %s\n", qPrintable(problem.simplified()));
-        return 1;
+        // The SQL driver is a plug-in, which wants the application object this makes.
+        return inSystemLanguage(argc, argv, [i, argc, argv] {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                std::fputs(qPrintable(QCoreApplication::translate(
+                               "main", "kestro: --export-backup needs the FILE to write\n")),
+                    stderr);
+                return 2;
+            }
+            const QString problem = backupFile::exportStore(QString::fromLocal8Bit(argv[i + 1]));
+            if (problem.isEmpty())
+                return 0;
+            std::fputs(qPrintable(QCoreApplication::translate("main", "kestro: no backup was written: %1\n")
+                                      .arg(problem.simplified())),
+                stderr);
+            return 1;
+        });
     }
     return std::nullopt;
 }
@@ -90,7 +107,7 @@ QString storedLanguage(appCore &core)
 int main(int argc, char *argv[])
 {
     const QStringList arguments = kestro::argumentList(argc, argv);
-    if (answeredOnTerminal(arguments))
+    if (answeredOnTerminal(arguments, argc, argv))
         return 0;
     if (const std::optional<int> exported = exportedOnTerminal(argc, argv))
         return *exported;
@@ -98,8 +115,11 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         commandLine << QString::fromLocal8Bit(argv[i]);
     // Qt would abort with advice to reinstall; say what is missing instead.
-    if (const QString problem = desktopSession::unreachable(commandLine); !problem.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
+    if (!desktopSession::unreachable(commandLine).isEmpty()) {
+        // Asked again to be told in the user's language.
+        inSystemLanguage(argc, argv, [&commandLine] {
+            return std::fprintf(stderr, "%s\n", qPrintable(desktopSession::unreachable(commandLine)));
+        });
         return 1;
     }
     QApplication app(argc, argv);

@@ -46,29 +46,28 @@ QMenu *rowMenu::menuFor(const QModelIndex &index, QWidget *parent)
 
     auto *menu = new QMenu(parent);
     // "U" is Up to Here's: Unwatched takes its "n".
-    QAction *toggle = menu->addAction(
-        row.watched ? QStringLiteral("Mark U&nwatched\tSpace") : QStringLiteral("Mark &Watched\tSpace"));
+    QAction *toggle = menu->addAction(row.watched ? tr("Mark U&nwatched\tSpace") : tr("Mark &Watched\tSpace"));
     connect(toggle, &QAction::triggered, this,
         [this, key, watched = !row.watched] { emit markAsked(key, appCore::markReach::episode, watched); });
-    connect(menu->addAction(QStringLiteral("Mark Watched &Up to Here")), &QAction::triggered, this,
+    connect(menu->addAction(tr("Mark Watched &Up to Here")), &QAction::triggered, this,
         [this, key] { emit markAsked(key, appCore::markReach::upToHere, true); });
-    connect(menu->addAction(QStringLiteral("Mark &Season Watched")), &QAction::triggered, this,
+    connect(menu->addAction(tr("Mark &Season Watched")), &QAction::triggered, this,
         [this, key] { emit markAsked(key, appCore::markReach::season, true); });
     menu->addSeparator();
-    QAction *onlyShow = menu->addAction(QStringLiteral("Show Only ") + entryName(show));
+    QAction *onlyShow = menu->addAction(tr("Show Only %1").arg(entryName(show)));
     onlyShow->setEnabled(filters.show != show);
     connect(onlyShow, &QAction::triggered, this, [this, show] { emit showOnlyShow(show); });
-    QAction *onlyNetwork = menu->addAction(QStringLiteral("Show Only ") + entryName(network));
+    QAction *onlyNetwork = menu->addAction(tr("Show Only %1").arg(entryName(network)));
     onlyNetwork->setEnabled(filters.network != network);
     connect(onlyNetwork, &QAction::triggered, this, [this, network] { emit showOnlyNetwork(network); });
     menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("Time Zone of ") + entryName(network) + QStringLiteral("\u2026")),
-        &QAction::triggered, this, [this, network] { emit zoneAsked(network); });
+    connect(menu->addAction(tr("Time Zone of %1…").arg(entryName(network))), &QAction::triggered, this,
+        [this, network] { emit zoneAsked(network); });
     if (airTimes)
         menu->addAction(airTimes->actionFor(show, menu));
     menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("Remove ") + entryName(show) + QStringLiteral("\u2026")),
-        &QAction::triggered, this, [this, show] { emit removalAsked(show); });
+    connect(menu->addAction(tr("Remove %1…").arg(entryName(show))), &QAction::triggered, this,
+        [this, show] { emit removalAsked(show); });
     return menu;
 }
 
@@ -113,17 +112,20 @@ bool rowMenu::eventFilter(QObject *watched, QEvent *event)
 
 QString rowMenu::markRefused(const markTable::episodeKey &key, appCore::markReach reach, bool watched)
 {
-    const QString episode
-        = QLatin1Char('"') + episodeText::label(key.show, key.no, episodeText::inLine) + QLatin1Char('"');
-    const QString how
-        = watched ? QStringLiteral(" could not be marked watched") : QStringLiteral(" could not be marked unwatched");
+    const QString episode = episodeText::label(key.show, key.no, episodeText::inLine);
+    // Whole sentences, each as a translation reads it.
     switch (reach) {
     case appCore::markReach::upToHere:
-        return episode + QStringLiteral(" and the episodes before it") + how;
+        return (watched ? tr("\"%1\" and the episodes before it could not be marked watched")
+                        : tr("\"%1\" and the episodes before it could not be marked unwatched"))
+            .arg(episode);
     case appCore::markReach::season:
-        return QStringLiteral("The season of ") + episode + how;
+        return (watched ? tr("The season of \"%1\" could not be marked watched")
+                        : tr("The season of \"%1\" could not be marked unwatched"))
+            .arg(episode);
     default:
-        return episode + how;
+        return (watched ? tr("\"%1\" could not be marked watched") : tr("\"%1\" could not be marked unwatched"))
+            .arg(episode);
     }
 }
 

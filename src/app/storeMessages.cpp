@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storeMessages.h"
 
+#include <QCoreApplication>
+
 namespace storeMessages {
 
 namespace {
@@ -16,7 +18,9 @@ namespace {
         if (problem.backup.isEmpty())
             return text;
         return text
-            + QStringLiteral("\n\nA copy of the database from an earlier start is kept at %1.").arg(problem.backup);
+            + QCoreApplication::translate(
+                "storeMessages", "\n\nA copy of the database from an earlier start is kept at %1.")
+                  .arg(problem.backup);
     }
 
     // Why the data folder could not be made.
@@ -24,13 +28,15 @@ namespace {
     {
         switch (problem.what) {
         case kind::folderBlocked:
-            return QStringLiteral("a file of that name is in the way.");
+            return QCoreApplication::translate("storeMessages", "a file of that name is in the way.");
         case kind::homeMissing:
-            return QStringLiteral("the home folder %1 does not exist.").arg(problem.otherPath);
+            return QCoreApplication::translate("storeMessages", "the home folder %1 does not exist.")
+                .arg(problem.otherPath);
         case kind::homeReadOnly:
-            return QStringLiteral("the home folder %1 is not writable.").arg(problem.otherPath);
+            return QCoreApplication::translate("storeMessages", "the home folder %1 is not writable.")
+                .arg(problem.otherPath);
         default:
-            return QStringLiteral("the system refused.");
+            return QCoreApplication::translate("storeMessages", "the system refused.");
         }
     }
 
@@ -41,24 +47,27 @@ namespace {
         const QString &file = problem.path;
         QString text;
         if (problem.what == kind::restoreCutShort) {
-            text = QStringLiteral("Restore Backup was cut short before its copy %1 took the place of the database %2.")
+            text = QCoreApplication::translate(
+                "storeMessages", "Restore Backup was cut short before its copy %1 took the place of the database %2.")
                        .arg(problem.otherPath, file);
         } else {
-            text = QStringLiteral("The database %1 is missing.").arg(file);
+            text = QCoreApplication::translate("storeMessages", "The database %1 is missing.").arg(file);
         }
         if (problem.backup.isEmpty())
             return text;
         if (problem.what == kind::restoreCutShort) {
             return text
-                + QStringLiteral("\n\nChoose Restore Backup to finish putting back the copy %1 from an earlier "
-                                 "start; what is at %2 now is kept beside it under a name ending in \".damaged-\" and "
-                                 "the time. Or exit Kestro and remove %3 to go on with %2 as it is.")
+                + QCoreApplication::translate("storeMessages",
+                    "\n\nChoose Restore Backup to finish putting back the copy %1 from an earlier "
+                    "start; what is at %2 now is kept beside it under a name ending in \".damaged-\" and "
+                    "the time. Or exit Kestro and remove %3 to go on with %2 as it is.")
                       .arg(problem.backup, file, problem.otherPath);
         }
         return text
-            + QStringLiteral("\n\nKestro keeps a copy of it from an earlier start at %1. Choose Restore Backup to put "
-                             "that copy in its place. To begin with an empty store instead, exit Kestro, move %1 "
-                             "aside and start Kestro again.")
+            + QCoreApplication::translate("storeMessages",
+                "\n\nKestro keeps a copy of it from an earlier start at %1. Choose Restore Backup to put "
+                "that copy in its place. To begin with an empty store instead, exit Kestro, move %1 "
+                "aside and start Kestro again.")
                   .arg(problem.backup);
     }
 
@@ -68,50 +77,63 @@ namespace {
         QString why;
         switch (problem.what) {
         case kind::fileEmpty:
-            why = QStringLiteral("the file is empty");
+            why = QCoreApplication::translate("storeMessages", "the file is empty");
             break;
         case kind::fileIsFolder:
-            why = QStringLiteral("it is a folder, not a file");
+            why = QCoreApplication::translate("storeMessages", "it is a folder, not a file");
             break;
         case kind::notAFile:
-            why = QStringLiteral("it is not a plain file");
+            why = QCoreApplication::translate("storeMessages", "it is not a plain file");
             break;
         case kind::fileUnreadable:
-            why = QStringLiteral("it cannot be read");
+            why = QCoreApplication::translate("storeMessages", "it cannot be read");
             break;
         case kind::notADatabase:
-            why = QStringLiteral("it is not a database");
+            why = QCoreApplication::translate("storeMessages", "it is not a database");
             break;
         default:
-            why = problem.detail.isEmpty() ? QStringLiteral("it is damaged")
-                                           : QStringLiteral("it is damaged (%1)").arg(problem.detail);
+            why = problem.detail.isEmpty()
+                ? QCoreApplication::translate("storeMessages", "it is damaged")
+                : QCoreApplication::translate("storeMessages", "it is damaged (%1)").arg(problem.detail);
             break;
         }
-        QString text = QStringLiteral("The database %1 could not be used: %2.").arg(file, why);
+        QString text
+            = QCoreApplication::translate("storeMessages", "The database %1 could not be used: %2.").arg(file, why);
         if (!problem.backup.isEmpty()) {
-            text += QStringLiteral("\n\nKestro keeps a copy of it from an earlier start at %1. Choose Restore Backup "
-                                   "to put that copy back; what is at %2 now is kept beside it under a name ending "
-                                   "in \".damaged-\" and the time. Or exit Kestro, move %2 aside and copy %1 in its "
-                                   "place.")
+            text += QCoreApplication::translate("storeMessages",
+                "\n\nKestro keeps a copy of it from an earlier start at %1. Choose Restore Backup "
+                "to put that copy back; what is at %2 now is kept beside it under a name ending "
+                "in \".damaged-\" and the time. Or exit Kestro, move %2 aside and copy %1 in its "
+                "place.")
                         .arg(problem.backup, file);
         } else {
-            text += QStringLiteral("\n\nThere is no backup copy to go back to. Exit Kestro, move %1 aside (or remove "
-                                   "it) and start Kestro again to begin with an empty store.")
+            text += QCoreApplication::translate("storeMessages",
+                "\n\nThere is no backup copy to go back to. Exit Kestro, move %1 aside (or remove "
+                "it) and start Kestro again to begin with an empty store.")
                         .arg(file);
         }
         return text;
     }
 
     // Why a read-only store cannot be changed, after "... could not be saved: "
-    // or, with a capital, standing alone.
-    QString readOnlyReason(const storeProblem &problem)
+    // or, with a capital, standing alone: two sentences, as a language may
+    // change more than the first letter.
+    QString readOnlyReason(const storeProblem &problem, bool standalone)
     {
         if (problem.what == kind::folderReadOnly) {
-            return QStringLiteral("the folder %1 is read-only, so the database %2 cannot be changed. Make the folder "
-                                  "writable for your user.")
+            return (standalone ? QCoreApplication::translate("storeMessages",
+                        "The folder %1 is read-only, so the database %2 cannot be changed. "
+                        "Make the folder writable for your user.")
+                               : QCoreApplication::translate("storeMessages",
+                                   "the folder %1 is read-only, so the database %2 cannot be changed. "
+                                   "Make the folder writable for your user."))
                 .arg(problem.otherPath, problem.path);
         }
-        return QStringLiteral("the database %1 is read-only. Make the file writable for your user.").arg(problem.path);
+        return (standalone ? QCoreApplication::translate(
+                    "storeMessages", "The database %1 is read-only. Make the file writable for your user.")
+                           : QCoreApplication::translate(
+                               "storeMessages", "the database %1 is read-only. Make the file writable for your user."))
+            .arg(problem.path);
     }
 
     QString writeText(const storeProblem &problem)
@@ -119,21 +141,19 @@ namespace {
         const QString &file = problem.path;
         switch (problem.what) {
         case kind::diskFull:
-            return QStringLiteral(
+            return QCoreApplication::translate("storeMessages",
                 "The disk that holds the database %1 is full. Free some space there and start Kestro again.")
                 .arg(file);
         case kind::lockedByOther:
-            return QStringLiteral(
+            return QCoreApplication::translate("storeMessages",
                 "The database %1 is locked by another program. Close that program and start Kestro again.")
                 .arg(file);
         case kind::folderReadOnly:
-        case kind::fileReadOnly: {
-            QString text = readOnlyReason(problem);
-            text[0] = text.at(0).toUpper();
-            return text;
-        }
+        case kind::fileReadOnly:
+            return readOnlyReason(problem, true);
         default:
-            return QStringLiteral("The database %1 could not be used: %2").arg(file, problem.detail);
+            return QCoreApplication::translate("storeMessages", "The database %1 could not be used: %2")
+                .arg(file, problem.detail);
         }
     }
 
@@ -143,21 +163,23 @@ namespace {
         const QString &file = problem.path;
         switch (problem.what) {
         case kind::lockedByOther:
-            return QStringLiteral("the database is busy. Something else is writing to %1; try again in a moment.")
+            return QCoreApplication::translate(
+                "storeMessages", "the database is busy. Something else is writing to %1; try again in a moment.")
                 .arg(file);
         case kind::diskFull:
-            return QStringLiteral(
+            return QCoreApplication::translate("storeMessages",
                 "the database is full: the disk that holds %1 has no room left. Free some space there and try again.")
                 .arg(file);
         case kind::folderReadOnly:
         case kind::fileReadOnly:
-            return readOnlyReason(problem);
+            return readOnlyReason(problem, false);
         case kind::notOpened:
-            return QStringLiteral("the database %1 could not be opened.").arg(file);
+            return QCoreApplication::translate("storeMessages", "the database %1 could not be opened.").arg(file);
         default:
             return problem.detail.isEmpty()
-                ? QStringLiteral("the database %1 refused it.").arg(file)
-                : QStringLiteral("the database %1 refused it (%2).").arg(file, problem.detail);
+                ? QCoreApplication::translate("storeMessages", "the database %1 refused it.").arg(file)
+                : QCoreApplication::translate("storeMessages", "the database %1 refused it (%2).")
+                      .arg(file, problem.detail);
         }
     }
 
@@ -172,8 +194,9 @@ QString text(const storeProblem &problem)
     case kind::homeMissing:
     case kind::homeReadOnly:
     case kind::folderRefused:
-        return withCopyNote(
-            QStringLiteral("The folder %1 could not be created: %2").arg(problem.path, folderReason(problem)), problem);
+        return withCopyNote(QCoreApplication::translate("storeMessages", "The folder %1 could not be created: %2")
+                                .arg(problem.path, folderReason(problem)),
+            problem);
     case kind::fileMissing:
     case kind::restoreCutShort:
         return missingText(problem);
@@ -185,8 +208,9 @@ QString text(const storeProblem &problem)
     case kind::fileDamaged:
         return unusableText(problem);
     case kind::notOpened:
-        return withCopyNote(
-            QStringLiteral("The database %1 could not be opened: %2").arg(problem.path, problem.detail), problem);
+        return withCopyNote(QCoreApplication::translate("storeMessages", "The database %1 could not be opened: %2")
+                                .arg(problem.path, problem.detail),
+            problem);
     case kind::diskFull:
     case kind::lockedByOther:
     case kind::folderReadOnly:
@@ -194,12 +218,13 @@ QString text(const storeProblem &problem)
     case kind::writeFailed:
         return withCopyNote(writeText(problem), problem);
     case kind::noBackup:
-        return QStringLiteral("There is no backup copy at %1.").arg(problem.path);
+        return QCoreApplication::translate("storeMessages", "There is no backup copy at %1.").arg(problem.path);
     case kind::notMovedAside:
-        return QStringLiteral("%1 could not be moved aside to %2: %3")
+        return QCoreApplication::translate("storeMessages", "%1 could not be moved aside to %2: %3")
             .arg(problem.path, problem.otherPath, problem.detail);
     case kind::copyNotPlaced:
-        return QStringLiteral("The copy %1 could not be put in place as %2.").arg(problem.path, problem.otherPath);
+        return QCoreApplication::translate("storeMessages", "The copy %1 could not be put in place as %2.")
+            .arg(problem.path, problem.otherPath);
     }
     return QString();
 }
@@ -208,7 +233,7 @@ QString refused(const QString &failed, const storeProblem &problem)
 {
     if (!problem)
         return QString();
-    return failed + QStringLiteral(": ") + refusalReason(problem);
+    return QCoreApplication::translate("storeMessages", "%1: %2").arg(failed, refusalReason(problem));
 }
 
 QString damageWarning(const QString &database, const QString &backup, bool backupExists, const QStringList &findings)
@@ -216,18 +241,21 @@ QString damageWarning(const QString &database, const QString &backup, bool backu
     // A check that gave no row at all is an empty finding.
     QStringList shown;
     for (const QString &finding : findings.mid(0, findingsShown))
-        shown << (finding.isEmpty() ? QStringLiteral("the check gave no answer") : finding);
-    QString text = QStringLiteral("The database %1 is damaged: %2").arg(database, shown.join(QStringLiteral("; ")));
+        shown << (finding.isEmpty() ? QCoreApplication::translate("storeMessages", "the check gave no answer")
+                                    : finding);
+    QString text = QCoreApplication::translate("storeMessages", "The database %1 is damaged: %2")
+                       .arg(database, shown.join(QLatin1String("; ")));
     if (findings.size() > findingsShown)
-        text += QStringLiteral(" (and %1 more)").arg(findings.size() - findingsShown);
+        text += QCoreApplication::translate("storeMessages", " (and %1 more)").arg(findings.size() - findingsShown);
     if (backupExists) {
-        text += QStringLiteral(
+        text += QCoreApplication::translate("storeMessages",
             "\n\nKestro keeps a copy of the last database it could read through at %1. To go back to it, exit "
             "Kestro and copy that file over %2.")
                     .arg(backup, database);
     } else {
-        text += QStringLiteral("\n\nThere is no backup copy yet; copy %1 somewhere safe before Kestro changes it "
-                               "further.")
+        text += QCoreApplication::translate("storeMessages",
+            "\n\nThere is no backup copy yet; copy %1 somewhere safe before Kestro changes it "
+            "further.")
                     .arg(database);
     }
     return text;

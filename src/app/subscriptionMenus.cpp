@@ -24,12 +24,12 @@
 
 namespace {
 
+// `one` or `many`, each with a %1 for the count: English tells 1 from more
+// without a translation loaded.
 QString counted(qint64 count, const QString &one, const QString &many)
 {
-    return subscriptionMenus::grouped(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+    return (count == 1 ? one : many).arg(subscriptionMenus::grouped(count));
 }
-
-const QString noCountry = QStringLiteral("No country");
 
 } // namespace
 
@@ -48,7 +48,7 @@ void subscriptionMenus::populateRemoveMenu()
     removeMenu->clear();
     // Entries are told apart by their data, not their text: "All" may also be
     // a subscription's name, and a name's "&" is doubled in the text.
-    QAction *all = removeMenu->addAction(QStringLiteral("All"));
+    QAction *all = removeMenu->addAction(tr("All"));
     connect(all, &QAction::triggered, this, [this, all] { confirmRemoval(all); });
     removeMenu->addSeparator();
 
@@ -75,8 +75,7 @@ void subscriptionMenus::confirmRemoval(QAction *entry)
     entry->deleteLater();
 
     if (!entry->data().isValid()) {
-        if (askUser::question(
-                window, QStringLiteral("Clear Subscriptions"), QStringLiteral("Remove <u>All</u> subscriptions?"))
+        if (askUser::question(window, tr("Clear Subscriptions"), tr("Remove <u>All</u> subscriptions?"))
             != QMessageBox::Yes)
             return;
         updater.abortAll();
@@ -87,8 +86,8 @@ void subscriptionMenus::confirmRemoval(QAction *entry)
             refusal = storeTransaction::runBriefly(db, [&db] { return subscriptionTable::removeAllSubscriptions(db); });
         }
         if (refusal) {
-            askUser::tell(window, QMessageBox::Warning, QStringLiteral("Clear Subscriptions"),
-                storeMessages::refused(QStringLiteral("The subscriptions could not be removed"), refusal));
+            askUser::tell(window, QMessageBox::Warning, tr("Clear Subscriptions"),
+                storeMessages::refused(tr("The subscriptions could not be removed"), refusal));
             return;
         }
         emit updater.storeChanges().subscriptionsRemoved();
@@ -101,11 +100,11 @@ void subscriptionMenus::confirmRemoval(QAction *entry)
 void subscriptionMenus::confirmRemovalOf(const QString &name, QWidget *over)
 {
     QWidget *parent = over ? over : window;
-    QString text = QStringLiteral("Remove \"") + showNames::shown(name, showNames::lineLength) + QStringLiteral("\"?");
+    QString text = tr("Remove \"%1\"?").arg(showNames::shown(name, showNames::lineLength));
     // A name that looks like markup is shown as the text it is.
     if (Qt::mightBeRichText(text))
         text = Qt::convertFromPlainText(text);
-    const QString title = QStringLiteral("Remove Subscription");
+    const QString title = tr("Remove Subscription");
     if (askUser::question(parent, title, text) != QMessageBox::Yes)
         return;
     storeProblem refusal;
@@ -116,9 +115,8 @@ void subscriptionMenus::confirmRemovalOf(const QString &name, QWidget *over)
     }
     if (refusal) {
         askUser::tell(parent, QMessageBox::Warning, title,
-            storeMessages::refused(QLatin1Char('"') + showNames::shown(name, showNames::lineLength)
-                    + QStringLiteral("\" could not be removed"),
-                refusal));
+            storeMessages::refused(
+                tr("\"%1\" could not be removed").arg(showNames::shown(name, showNames::lineLength)), refusal));
         return;
     }
     emit updater.storeChanges().subscriptionsRemoved();
@@ -139,7 +137,7 @@ void subscriptionMenus::populateTimeZonesMenu()
     for (const QString &country : countries) {
         // Web channels often have no country; their zone is the user's to set all the same.
         QMenu *countryMenu = timeZonesMenu->addMenu(
-            country.isEmpty() ? noCountry : menuText(showNames::shown(country, showNames::lineLength)));
+            country.isEmpty() ? tr("No country") : menuText(showNames::shown(country, showNames::lineLength)));
         // The title is for showing; the store knows the country by its code.
         countryMenu->setProperty("country", country);
         connect(countryMenu, &QMenu::aboutToShow, this, [this, countryMenu] { populateCountryMenu(countryMenu); });
@@ -162,8 +160,8 @@ void subscriptionMenus::populateCountryMenu(QMenu *countryMenu)
     }
     for (const showTable::networkZone &network : std::as_const(networks)) {
         const QString zone = tzedit::displayForm(network.zone);
-        QAction *entry = countryMenu->addAction(menuText(
-            showNames::shown(network.name, showNames::lineLength) + QStringLiteral(" (") + zone + QStringLiteral(")")));
+        QAction *entry = countryMenu->addAction(
+            menuText(tr("%1 (%2)").arg(showNames::shown(network.name, showNames::lineLength), zone)));
         entry->setProperty("network", network.name);
         entry->setProperty("country", country);
         entry->setProperty("timezone", zone);
@@ -203,9 +201,9 @@ void subscriptionMenus::openZoneDialog(
         }
         if (refusal) {
             // The network keeps its zone and its shows their times: nothing to fetch again.
-            askUser::tell(dialog->parentWidget(), QMessageBox::Warning, QStringLiteral("Edit Time Zone"),
-                storeMessages::refused(QStringLiteral("The time zone of \"")
-                        + showNames::shown(network, showNames::lineLength) + QStringLiteral("\" could not be saved"),
+            askUser::tell(dialog->parentWidget(), QMessageBox::Warning, tr("Edit Time Zone"),
+                storeMessages::refused(tr("The time zone of \"%1\" could not be saved")
+                                           .arg(showNames::shown(network, showNames::lineLength)),
                     refusal));
             return;
         }
@@ -318,10 +316,10 @@ void subscriptionMenus::importMerged(const subscriptionFile::importResult &resul
         endImport();
         return;
     }
-    QString text = tr("Added %1.").arg(counted(result.added, tr("subscription"), tr("subscriptions")));
+    QString text = tr("Added %1.").arg(counted(result.added, tr("%1 subscription"), tr("%1 subscriptions")));
     if (result.skipped > 0)
         text += QLatin1Char('\n')
-            + tr("Skipped %1 that held no show name.").arg(counted(result.skipped, tr("line"), tr("lines")));
+            + tr("Skipped %1 that held no show name.").arg(counted(result.skipped, tr("%1 line"), tr("%1 lines")));
     if (result.added > 0)
         emit updater.storeChanges().subscriptionsAdded();
     askUser::tell(window, QMessageBox::Information, title, text);

@@ -65,8 +65,8 @@ void updateDialogs::cycleJoined(const QDateTime &threshold, const QVector<subscr
 void updateDialogs::warnNotSaved(const QString &databasePath, const QString &reason)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestro"),
-        QStringLiteral("Kestro could not save the guide it fetched to %1 (%2).\n\nThe shows keep the episodes "
-                       "stored before and will be fetched again at the next update.")
+        tr("Kestro could not save the guide it fetched to %1 (%2).\n\nThe shows keep the episodes "
+           "stored before and will be fetched again at the next update.")
             .arg(databasePath, reason),
         QMessageBox::Ok, window);
     box->setAttribute(Qt::WA_DeleteOnClose);

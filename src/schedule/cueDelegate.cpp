@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cueDelegate.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
 #include <QWidget>
 
 #include <cmath>
@@ -15,7 +17,7 @@
 
 namespace {
 
-// The marker by the number: the next to air's filled, the one on now's hollow.
+// The marker before the title: the next to air's filled, the one on now's hollow.
 enum class marker
 {
     none,
@@ -30,7 +32,7 @@ QSize marksSize(marker shown, bool watched, int side)
     return QSize(count * side + (count - 1) * (side / 4), side);
 }
 
-// The marks by the number, drawn rather than typed: every font has them then.
+// The marks before the title, drawn rather than typed: every font has them then.
 QPixmap marks(marker shown, bool watched, int side, qreal ratio, const QColor &check, const QColor &accent)
 {
     const int gap = side / 4;
@@ -174,6 +176,12 @@ void cueDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInde
         option->palette = softPalette(option->palette, option->features & QStyleOptionViewItem::Alternate,
             (cues & rowCues::watched) ? watchedSoftening : airedSoftening);
     const int column = index.column();
+    // Up Next's count goes to the end of the Title cell, leaving the Show cell to the name.
+    if (column == episodeModel::showColumn) {
+        const int waiting = index.data(episodeModel::waitingRole).toInt();
+        if (waiting > 0 && option->text.endsWith(episodeModel::waitingText(waiting)))
+            option->text.chop(episodeModel::waitingText(waiting).size());
+    }
     if (column == episodeModel::airdateColumn || column == episodeModel::airtimeColumn) {
         const bool bold = cues & rowCues::today;
         const bool italic = !(cues & rowCues::aired);
@@ -187,13 +195,14 @@ void cueDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInde
         : (cues & rowCues::onNow)                    ? marker::onNow
                                                      : marker::none;
     const bool watched = cues & rowCues::watched;
-    if (column == episodeModel::numberColumn && (shown != marker::none || watched)) {
+    // Ahead of the title, which elides at its end: the number is never cut by them.
+    if (column == episodeModel::titleColumn && (shown != marker::none || watched)) {
         const int side = qMax(8, option->fontMetrics.height() * 4 / 5);
         const qreal ratio = option->widget ? option->widget->devicePixelRatioF() : 1.0;
         const QColor text = option->palette.color(QPalette::Active, QPalette::Text);
         option->icon = marksIcon(shown, watched, side, ratio, text, unsoftened);
         option->features |= QStyleOptionViewItem::HasDecoration;
-        option->decorationPosition = QStyleOptionViewItem::Right;
+        option->decorationPosition = QStyleOptionViewItem::Left;
         option->decorationAlignment = Qt::AlignCenter;
         option->decorationSize = marksSize(shown, watched, side);
     }
@@ -208,4 +217,143 @@ void cueDelegate::paintTodayBar(QPainter *painter, const QStyleOptionViewItem &o
         = selected ? option.palette.color(QPalette::Active, QPalette::HighlightedText) : accent(option.palette);
     const int width = qMax(3, option.fontMetrics.height() / 6);
     painter->fillRect(QRect(option.rect.left(), option.rect.top(), width, option.rect.height()), colour);
+}
+
+namespace {
+
+QStyle *styleOf(const QStyleOptionViewItem &option)
+{
+    return option.widget ? option.widget->style() : QApplication::style();
+}
+
+int textMargin(const QStyleOptionViewItem &option)
+{
+    return styleOf(option)->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+}
+
+// The width the style leaves a cell's text: the cell's, less what the style
+// puts around the text (the style's own text rect is only as wide as the text).
+int textRoom(const QStyleOptionViewItem &option)
+{
+    const QSize needs = styleOf(option)->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), option.widget);
+    return option.rect.width() - (needs.width() - option.fontMetrics.horizontalAdvance(option.text));
+}
+
+// The padding a column put after the text.
+QString trailingSpaces(const QString &text)
+{
+    qsizetype at = text.size();
+    while (at > 0 && text.at(at - 1) == QLatin1Char(' '))
+        --at;
+    return text.mid(at);
+}
+
+int waitingOf(const QModelIndex &index)
+{
+    return index.column() == episodeModel::titleColumn ? index.data(episodeModel::waitingRole).toInt() : 0;
+}
+
+// The gap between a title and the count after it.
+int countGap(const QFontMetrics &metrics)
+{
+    return metrics.horizontalAdvance(QStringLiteral("  "));
+}
+
+} // namespace
+
+cueDelegate::shownText cueDelegate::fitted(const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    shownText shown { option.text, QString() };
+    const QFontMetrics &metrics = option.fontMetrics;
+    int room = textRoom(option);
+    const QString padding = trailingSpaces(option.text);
+    QString whole = padding;
+    const QString value = index.data(episodeModel::valueRole).toString();
+    const QString display = index.data().toString();
+    if (!value.isEmpty() && display.size() > value.size() && display.startsWith(value)) {
+        const QString suffix = display.mid(value.size());
+        if (option.text.chopped(padding.size()).endsWith(suffix))
+            whole.prepend(suffix);
+    }
+    const int waiting = waitingOf(index);
+    if (waiting > 0) {
+        const QString count = episodeModel::waitingCount(waiting);
+        const int needs = metrics.horizontalAdvance(count) + countGap(metrics);
+        if (needs <= room - metrics.horizontalAdvance(padding)) {
+            shown.count = count;
+            room -= needs;
+        }
+    }
+    if (metrics.horizontalAdvance(option.text) <= room)
+        return shown;
+    // Cut a pixel short of the room: the style's own measure may round up.
+    --room;
+    if (whole.isEmpty()) {
+        shown.text = metrics.elidedText(option.text, option.textElideMode, room);
+        return shown;
+    }
+    const QString name = option.text.chopped(whole.size());
+    shown.text = metrics.elidedText(name, Qt::ElideRight, qMax(0, room - metrics.horizontalAdvance(whole))) + whole;
+    return shown;
+}
+
+void cueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    drawCell(painter, cell, index);
+}
+
+QSize cueDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QVariant given = index.data(Qt::SizeHintRole);
+    if (given.isValid())
+        return given.toSize();
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    return cellSize(cell, index);
+}
+
+void cueDelegate::drawCell(QPainter *painter, QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    QStyle *style = styleOf(option);
+    // Only the cells that keep a part whole are measured here; the style elides the others.
+    const int waiting = waitingOf(index);
+    if (waiting == 0 && index.column() != episodeModel::showColumn) {
+        style->drawControl(QStyle::CE_ItemViewItem, &option, painter, option.widget);
+        return;
+    }
+    const shownText shown = fitted(option, index);
+    const QString padding = trailingSpaces(option.text);
+    option.text = shown.text;
+    style->drawControl(QStyle::CE_ItemViewItem, &option, painter, option.widget);
+    if (shown.count.isEmpty())
+        return;
+    const QRect room
+        = option.rect.adjusted(0, 0, -(textMargin(option) + option.fontMetrics.horizontalAdvance(padding)), 0);
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette &palette = option.palette;
+    const QColor colour = selected
+        ? softened(palette.color(QPalette::Active, QPalette::HighlightedText),
+            palette.color(QPalette::Active, QPalette::Highlight), airedSoftening)
+        : softened(palette.color(QPalette::Active, QPalette::Text),
+            palette.color(QPalette::Active,
+                (option.features & QStyleOptionViewItem::Alternate) ? QPalette::AlternateBase : QPalette::Base),
+            airedSoftening);
+    painter->save();
+    painter->setFont(option.font);
+    painter->setPen(colour);
+    painter->drawText(room, int(Qt::AlignRight | Qt::AlignVCenter) | Qt::TextSingleLine, shown.count);
+    painter->restore();
+}
+
+QSize cueDelegate::cellSize(const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    QSize size = styleOf(option)->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), option.widget);
+    const int waiting = waitingOf(index);
+    if (waiting > 0) {
+        size.rwidth()
+            += option.fontMetrics.horizontalAdvance(episodeModel::waitingCount(waiting)) + countGap(option.fontMetrics);
+    }
+    return size;
 }

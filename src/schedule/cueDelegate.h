@@ -9,11 +9,13 @@
 
 // Paints a schedule cell with its row's cues (rowCues), each in a form of its
 // own so that they combine: today's rows with a bar at the row's start and
-// the date and time in bold; the next to air with a marker by the number, the
-// one on now with the marker hollow; a watched row with a check mark there,
-// and dimmed; an aired row softened, the others with the date and time in
-// italics. Colours come from the view's palette; a selected row keeps the
-// selection's own colours.
+// the date and time in bold; the next to air with a marker before the title,
+// the one on now with the marker hollow; a watched row with a check mark
+// there, and dimmed; an aired row softened, the others with the date and time
+// in italics. Colours come from the view's palette; a selected row keeps the
+// selection's own colours. A narrow cell keeps what the Show cell adds after
+// the name whole and elides the name before it; Up Next's count to watch is
+// drawn at the end of the Title cell.
 class cueDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -34,8 +36,25 @@ public:
     // column on screen.
     static void paintTodayBar(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
 
+    // What a cell draws in the room `option` (as initStyleOption made it,
+    // with its rect) gives its text: the text, elided where it must be, and
+    // Up Next's count to watch, none where it has no room.
+    struct shownText
+    {
+        QString text;
+        QString count;
+    };
+    static shownText fitted(const QStyleOptionViewItem &option, const QModelIndex &index);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+    // Draws a cell whose option already holds its text, padded as its column wants.
+    static void drawCell(QPainter *painter, QStyleOptionViewItem &option, const QModelIndex &index);
+    // The size of such a cell, with room for the count to watch.
+    static QSize cellSize(const QStyleOptionViewItem &option, const QModelIndex &index);
 
 private:
     // `palette` with its text softened by `by` toward its background, made once.

@@ -104,6 +104,8 @@ QVariant episodeModel::data(const QModelIndex &index, int role) const
         return rows[shown[index.row()]].airtimeOrder;
     if (role == watchedRole)
         return rows[shown[index.row()]].watched;
+    if (role == waitingRole)
+        return rows[shown[index.row()]].waiting;
     if (role == cueRole)
         return rowCues::of(rows[shown[index.row()]], cueClock);
     if (role == Qt::AccessibleDescriptionRole)
@@ -113,7 +115,12 @@ QVariant episodeModel::data(const QModelIndex &index, int role) const
 
 QString episodeModel::waitingText(int waiting)
 {
-    return QStringLiteral(" (%1 to watch)").arg(waiting);
+    return QStringLiteral(" (%1)").arg(waitingCount(waiting));
+}
+
+QString episodeModel::waitingCount(int waiting)
+{
+    return QStringLiteral("%1 to watch").arg(waiting);
 }
 
 QString episodeModel::waitingLine(const QString &show, int waiting)

@@ -38,7 +38,10 @@ public:
         // Whether the user marked the row's episode watched, on every cell.
         watchedRole,
         // The row's rowCues, in every column: what the painter shows.
-        cueRole
+        cueRole,
+        // Up Next: how many of the row's show are left to watch, on every
+        // cell; the painter puts it where it has room.
+        waitingRole
     };
     enum column
     {
@@ -61,6 +64,8 @@ public:
 
     // What the Show cell of an Up Next row adds after the name.
     static QString waitingText(int waiting);
+    // The same count on its own, as the painter shows it.
+    static QString waitingCount(int waiting);
     // The same as a sentence about the show `show`, for its summary.
     static QString waitingLine(const QString &show, int waiting);
 

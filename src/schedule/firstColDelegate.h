@@ -15,9 +15,4 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // The room the padded text needs, so a cut cell is told apart as in other columns.
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-
-    // Draws an item whose option already holds the text to show.
-    static void drawItem(QPainter *painter, const QStyleOptionViewItem &option);
-    // The size of an item whose option already holds the text to show.
-    static QSize paddedSize(const QStyleOptionViewItem &option);
 };

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lastColDelegate.h"
 
-#include "schedule/firstColDelegate.h"
-
 void lastColDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem padded(option);
     initStyleOption(&padded, index);
     padded.text.append(QLatin1String("  "));
-    firstColDelegate::drawItem(painter, padded);
+    drawCell(painter, padded, index);
 }
 
 QSize lastColDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -16,5 +14,5 @@ QSize lastColDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     QStyleOptionViewItem padded(option);
     initStyleOption(&padded, index);
     padded.text.append(QLatin1String("  "));
-    return firstColDelegate::paddedSize(padded);
+    return cellSize(padded, index);
 }
