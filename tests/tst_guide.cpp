@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThreadPool>
+#include <QTranslator>
 #include <QtTest>
 #include <memory>
 #include <time.h>
@@ -67,6 +68,7 @@ private slots:
     void progressDialogStates();
     void escapeOnAFinishedCycleCloses();
     void cancelAbortsAndCloseDoesNot();
+    void buttonActsTheSameTranslated();
     void emptySelectionDialogGoes();
     void nothingAfterShutdown();
     void hostileReplyFailsCleanly_data();
@@ -86,6 +88,15 @@ private:
     void serveAlpha();
     void waitIdle();
     void restartWindow();
+    // A manual cycle's dialog, complete, beside a second one whose request
+    // for Alpha Show waits a minute for its answer.
+    struct cycles
+    {
+        int alpha = 0;
+        QPointer<subUpdater> done;
+        QPointer<subUpdater> running;
+    };
+    cycles finishedBesideRunning();
     QStringList storeAlphaOnce(int alpha);
     subUpdater *onlyDialog();
 
@@ -419,24 +430,32 @@ void tst_guide::escapeOnAFinishedCycleCloses()
     QTRY_VERIFY(dialog.isNull());
 }
 
-void tst_guide::cancelAbortsAndCloseDoesNot()
+tst_guide::cycles tst_guide::finishedBesideRunning()
 {
     serveAlpha();
     guideServer::answer slow;
     slow.delayMs = 60000;
     server->set(alphaSearch, slow);
-    const int alpha = addSubscription(u"Alpha Show"_s);
-    QPointer<subUpdater> done = window->progressDialogs()->openProgress(QDateTime::currentDateTimeUtc(), true);
-    data->reportUnchanged(alpha);
-    QCOMPARE(done->buttonClose->text(), u"&Close"_s);
-    setLastCached(alpha, neverCached);
-
+    cycles both;
+    both.alpha = addSubscription(u"Alpha Show"_s);
+    both.done = window->progressDialogs()->openProgress(QDateTime::currentDateTimeUtc(), true);
+    data->reportUnchanged(both.alpha);
+    setLastCached(both.alpha, neverCached);
     data->recacheAll(false, true);
-    QPointer<subUpdater> dialog;
     for (subUpdater *d : window->findChildren<subUpdater *>()) {
-        if (d != done)
-            dialog = d;
+        if (d != both.done)
+            both.running = d;
     }
+    return both;
+}
+
+void tst_guide::cancelAbortsAndCloseDoesNot()
+{
+    const cycles both = finishedBesideRunning();
+    const int alpha = both.alpha;
+    QPointer<subUpdater> done = both.done;
+    QPointer<subUpdater> dialog = both.running;
+    QCOMPARE(done->buttonClose->text(), u"&Close"_s);
     QVERIFY(dialog);
     QCOMPARE(data->pendingReplies.size(), 1);
 
@@ -449,6 +468,49 @@ void tst_guide::cancelAbortsAndCloseDoesNot()
     dialog->buttonClose->click();
     QVERIFY(data->pendingReplies.isEmpty());
     QTRY_VERIFY(dialog.isNull());
+    waitIdle();
+    QCOMPARE(lastCached(alpha), neverCached);
+}
+
+namespace {
+
+// Every text of the program in brackets, as no English text is.
+class bracketing : public QTranslator
+{
+public:
+    QString translate(const char *, const char *source, const char *, int) const override
+    {
+        return u'[' + QString::fromUtf8(source) + u']';
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+void tst_guide::buttonActsTheSameTranslated()
+{
+    bracketing translation;
+    QCoreApplication::installTranslator(&translation);
+    const auto removal = qScopeGuard([&] { QCoreApplication::removeTranslator(&translation); });
+    const cycles both = finishedBesideRunning();
+    const int alpha = both.alpha;
+    QPointer<subUpdater> done = both.done;
+    QPointer<subUpdater> running = both.running;
+    QCOMPARE(done->buttonClose->text(), u"[&Close]"_s);
+    QVERIFY(running);
+    QCOMPARE(running->buttonClose->text(), u"[&Cancel]"_s);
+    QCOMPARE(data->pendingReplies.size(), 1);
+
+    // Escape on the finished one closes it and aborts nothing.
+    done->show();
+    QTest::keyClick(done, Qt::Key_Escape);
+    QTRY_VERIFY(done.isNull());
+    QCOMPARE(data->pendingReplies.size(), 1);
+
+    // The running one's button still cancels.
+    running->buttonClose->click();
+    QVERIFY(data->pendingReplies.isEmpty());
+    QTRY_VERIFY(running.isNull());
     waitIdle();
     QCOMPARE(lastCached(alpha), neverCached);
 }
