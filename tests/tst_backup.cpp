@@ -26,6 +26,7 @@
 #include "store/storeEvents.h"
 #include "storeFixture.h"
 #include "storeRefusal.h"
+#include "terminalRun.h"
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -83,31 +84,12 @@ QByteArray markWith(const QByteArray &fields)
         + fields + "}]");
 }
 
-struct answer
-{
-    int exitCode = -1;
-    QString err;
-};
+using answer = terminalAnswer;
 
 // kestro --export-backup `file`, with no display to reach.
 answer exportOnTerminal(const QStringList &arguments)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    environment.remove(u"DISPLAY"_s);
-    environment.remove(u"WAYLAND_DISPLAY"_s);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KESTRO_BINARY), arguments);
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    answer result;
-    if (process.exitStatus() == QProcess::NormalExit)
-        result.exitCode = process.exitCode();
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return runOnTerminal(arguments);
 }
 
 // What group and others may do, and the owner.

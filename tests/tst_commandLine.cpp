@@ -10,46 +10,21 @@
 #include "app/kestro.h"
 #include "dialogs/about.h"
 #include "startedWindow.h"
+#include "terminalRun.h"
 #include "testSupport.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct answer
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using answer = terminalAnswer;
 
-// Runs the program where no display can be reached: with the X11 platform and
-// no DISPLAY, creating the application object would abort it. `set` names
-// variables to set on top ("NAME=value") or to remove ("NAME").
+// Runs the program in `home` where no display can be reached, unless `set`
+// says otherwise (see runOnTerminal).
 answer run(const QString &home, const QStringList &arguments,
     const QStringList &set = { u"QT_QPA_PLATFORM=xcb"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s })
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"HOME"_s, home);
-    for (const QString &variable : set) {
-        if (variable.contains(u'='))
-            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
-        else
-            environment.remove(variable);
-    }
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KESTRO_BINARY), arguments);
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    answer result;
-    if (process.exitStatus() == QProcess::NormalExit)
-        result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return runOnTerminal(arguments, QStringList(set) << u"HOME="_s + home);
 }
 
 QStringList entries(const QString &folder)

@@ -976,7 +976,18 @@ void tst_tvmazeCycle::endedShowsOnlyWhenChanged()
 
     data->recacheAll(automatic, true);
     waitIdle();
-    QCOMPARE(server->requests, requests);
+    // Requests a millisecond apart on connections of their own may arrive in
+    // either order; what is pinned is which are sent, the changed-shows
+    // question first, and an ended show's page before its episodes.
+    QStringList sent = server->requests;
+    QStringList expected = requests;
+    if (expected.value(0).startsWith(u"/updates/shows"_s))
+        QCOMPARE(sent.value(0), expected.value(0));
+    if (expected.contains(u"/shows/2"_s))
+        QVERIFY(sent.indexOf(u"/shows/2"_s) < sent.indexOf(u"/shows/2/episodes?specials=1"_s));
+    sent.sort();
+    expected.sort();
+    QCOMPARE(sent, expected);
     QCOMPARE(failed.count(), 0);
     // Settled either way: not stale at the next tick.
     QVERIFY(lastCached(over) > endedCached);
