@@ -20,20 +20,20 @@ tzedit::tzedit(const QString &network, const QString &country, const QString &zo
 
     QFile table(QStringLiteral(":/tz/timezones"));
     table.open(QIODevice::ReadOnly);
-    ui->comboBox->addItems(entries(table.readAll()));
+    // Each entry keeps its zone beside the text, which is for reading only.
+    for (const QString &entry : entries(table.readAll()))
+        ui->comboBox->addItem(entry, entryZone(entry));
+    networkName = network;
+    currentZone = QString(zone).replace(QLatin1Char(' '), QLatin1Char('_'));
     // A zone the table does not list leaves the choice to the user.
-    const QString ending = QStringLiteral(" - ") + zone;
     int preselected = -1;
     for (int i = 0; i < ui->comboBox->count(); ++i) {
-        if (ui->comboBox->itemText(i).endsWith(ending, Qt::CaseInsensitive)) {
+        if (ui->comboBox->itemData(i).toString().compare(currentZone, Qt::CaseInsensitive) == 0) {
             preselected = i;
             break;
         }
     }
     ui->comboBox->setCurrentIndex(preselected);
-
-    networkName = network;
-    currentZone = QString(zone).replace(QLatin1Char(' '), QLatin1Char('_'));
     show();
 }
 
@@ -71,7 +71,7 @@ void tzedit::save()
 {
     if (ui->comboBox->currentIndex() < 0)
         return;
-    const QString zone = entryZone(ui->comboBox->currentText());
+    const QString zone = ui->comboBox->currentData().toString();
     if (zone.isEmpty() || zone == currentZone)
         return;
     emit changed(networkName, zone);
