@@ -92,7 +92,7 @@ QVariant episodeModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     if (role == Qt::DisplayRole && index.column() == showColumn && rows[shown[index.row()]].ended)
-        return QString(text(index.row(), index.column()) + QStringLiteral(" (ended)"));
+        return tr("%1 (ended)", "a show that has ended").arg(text(index.row(), index.column()));
     // Up Next: the count is text of the cell, so a screen reader reads it with the name.
     if (role == Qt::DisplayRole && index.column() == showColumn && rows[shown[index.row()]].waiting > 0)
         return QString(text(index.row(), index.column()) + waitingText(rows[shown[index.row()]].waiting));
@@ -115,20 +115,19 @@ QVariant episodeModel::data(const QModelIndex &index, int role) const
 
 QString episodeModel::waitingText(int waiting)
 {
-    return QStringLiteral(" (%1)").arg(waitingCount(waiting));
+    return tr(" (%1)", "after a show's name: how many episodes to watch").arg(waitingCount(waiting));
 }
 
 QString episodeModel::waitingCount(int waiting)
 {
-    return QStringLiteral("%1 to watch").arg(waiting);
+    return tr("%n to watch", nullptr, waiting);
 }
 
 QString episodeModel::waitingLine(const QString &show, int waiting)
 {
     const QString name = showNames::shown(show, showNames::lineLength);
-    return waiting == 1
-        ? QStringLiteral("1 aired episode of %1 is left to watch.").arg(name)
-        : QStringLiteral("%1 aired episodes of %2 are left to watch.").arg(QString::number(waiting), name);
+    return waiting == 1 ? tr("1 aired episode of %1 is left to watch.").arg(name)
+                        : tr("%n aired episodes of %1 are left to watch.", nullptr, waiting).arg(name);
 }
 
 QVariant episodeModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -137,17 +136,17 @@ QVariant episodeModel::headerData(int section, Qt::Orientation orientation, int 
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case networkColumn:
-        return QStringLiteral("Network");
+        return tr("Network");
     case showColumn:
-        return QStringLiteral("Show");
+        return tr("Show");
     case numberColumn:
-        return QStringLiteral("No.");
+        return tr("No.");
     case titleColumn:
-        return QStringLiteral("Title");
+        return tr("Title");
     case airdateColumn:
-        return QStringLiteral("Airdate");
+        return tr("Airdate");
     case airtimeColumn:
-        return QStringLiteral("Airtime");
+        return tr("Airtime");
     default:
         return QAbstractTableModel::headerData(section, orientation, role);
     }
@@ -428,18 +427,18 @@ QString episodeModel::cueWords(int cues)
 {
     QStringList words;
     if (cues & rowCues::today)
-        words << QStringLiteral("today");
+        words << tr("today");
     if (cues & rowCues::nextToAir)
-        words << QStringLiteral("next to air");
+        words << tr("next to air");
     if (cues & rowCues::onNow)
-        words << QStringLiteral("on now");
+        words << tr("on now");
     if (cues & rowCues::aired)
-        words << QStringLiteral("aired");
+        words << tr("aired");
     else if (!(cues & rowCues::onNow))
-        words << QStringLiteral("not aired yet");
+        words << tr("not aired yet");
     if (cues & rowCues::watched)
-        words << QStringLiteral("watched");
-    QString spoken = words.join(QStringLiteral(", "));
+        words << tr("watched");
+    QString spoken = words.join(tr(", ", "between the words of a row's cues"));
     spoken[0] = spoken[0].toUpper();
     return spoken;
 }
