@@ -123,8 +123,9 @@ bool desktopTray::available()
     return presentForTests.value_or(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
-void desktopTray::populate(const QDate &today, const QDateTime &now)
+int desktopTray::populate(const QDate &today, const QDateTime &now)
 {
+    int waiting = 0;
     trayMenu->clear();
     connect(trayMenu->addAction(tr("Schedule Overview")), &QAction::triggered, this, &desktopTray::overviewChosen);
     trayMenu->addSeparator();
@@ -152,7 +153,9 @@ void desktopTray::populate(const QDate &today, const QDateTime &now)
                 trayMenu->addSeparator();
         }
         const QString aired = storedForms::momentText(now.isValid() ? now : localZone::computer().now());
-        const QVector<markTable::upNextEpisode> shows = toWatch(markTable::upNext(store.database(), aired).shows);
+        const markTable::upNextList next = markTable::upNext(store.database(), aired);
+        waiting = next.waiting;
+        const QVector<markTable::upNextEpisode> shows = toWatch(next.shows);
         if (!shows.isEmpty()) {
             trayMenu->addSeparator();
             trayMenu->addAction(tr("To watch:"));
@@ -178,6 +181,7 @@ void desktopTray::populate(const QDate &today, const QDateTime &now)
             window->showNormal();
     });
     connect(trayMenu->addAction(tr("Exit")), &QAction::triggered, this, &desktopTray::exitChosen);
+    return waiting;
 }
 
 QVector<markTable::upNextEpisode> desktopTray::toWatch(QVector<markTable::upNextEpisode> shows)
@@ -215,16 +219,18 @@ QString desktopTray::busMenuText(QString name)
 void desktopTray::refresh(const QDateTime &now, const QString &timeFormat)
 {
     // Without a tray the menu is never shown; one that opens reads it anew.
+    // A menu read now has counted the waiting episodes already.
+    std::optional<int> waiting;
     if (available() && !trayMenu->isVisible())
-        populate(now.date(), now);
+        waiting = populate(now.date(), now);
     std::optional<episodeTable::upcomingEpisode> next;
-    int waiting = 0;
     {
         QMutexLocker lock(&store.dbLock);
         next = episodeTable::nextEpisode(store.database(), now);
-        waiting = markTable::waitingCount(store.database(), storedForms::momentText(now));
+        if (!waiting)
+            waiting = markTable::waitingCount(store.database(), storedForms::momentText(now));
     }
-    const QString tip = toolTipText(next, now.date(), timeFormat, waiting);
+    const QString tip = toolTipText(next, now.date(), timeFormat, *waiting);
     // Each change is a signal to the desktop; an unchanged tip sends none.
     if (tip != trayIcon->toolTip())
         trayIcon->setToolTip(tip);

@@ -39,7 +39,8 @@ public:
     // Rebuilds the overview of yesterday, `today` and tomorrow, then what
     // is left to watch as it stands at `now` (on the rows' clock; invalid:
     // the computer's).
-    void populate(const QDate &today, const QDateTime &now = QDateTime());
+    // Returns how many aired episodes wait to be watched, read on the way.
+    int populate(const QDate &today, const QDateTime &now = QDateTime());
     // At most this many shows under "To watch:".
     static constexpr int mostToWatch = 10;
     // The shows with an aired episode not watched, the most recent such
